@@ -1,0 +1,38 @@
+# Third-party libraries, found as Debian 12 ships them (see scripts/setup).
+find_package(PkgConfig REQUIRED)
+find_package(SDL2 REQUIRED CONFIG)
+find_package(glm REQUIRED CONFIG)
+find_package(nlohmann_json REQUIRED CONFIG)
+find_package(fmt REQUIRED CONFIG)
+find_package(CLI11 REQUIRED CONFIG)
+find_package(tomlplusplus REQUIRED CONFIG)
+find_package(OpenAL REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(OpenGL REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+
+# Debian's BulletConfig.cmake is broken; pkg-config works.
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+
+# Recast/Detour ship neither a CMake config nor a .pc file.
+find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
+foreach(lib Recast Detour DetourCrowd)
+  find_library(${lib}_LIBRARY ${lib} REQUIRED)
+  add_library(recast::${lib} UNKNOWN IMPORTED)
+  set_target_properties(recast::${lib} PROPERTIES
+    IMPORTED_LOCATION "${${lib}_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${RECAST_INCLUDE_DIR}")
+endforeach()
+
+# Everything the engine uses behind its own interfaces; never visible to game code.
+add_library(ws_thirdparty_private INTERFACE)
+target_link_libraries(ws_thirdparty_private INTERFACE
+  SDL2::SDL2 tomlplusplus::tomlplusplus OpenAL::OpenAL SQLite::SQLite3 CURL::libcurl
+  Freetype::Freetype OpenGL::GL PkgConfig::BULLET PkgConfig::SPNG PkgConfig::EPOXY
+  recast::DetourCrowd recast::Detour recast::Recast Threads::Threads)
