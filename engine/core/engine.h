@@ -1,0 +1,142 @@
+#pragma once
+// The engine: owns the scenes, the routines and the modules, and runs one frame per call of
+// frame(). There is never a blocking loop inside; the app (window, runner, demo) calls frame().
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "engine/core/time.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ws {
+
+enum class Platform { Desktop, Android, IOS };
+const char* platformName(Platform p); // "desktop", "android", "ios"
+
+// The device the game believes it runs on, and app-level services.
+struct Application {
+    static inline Platform platform = Platform::Desktop;
+    static inline bool headless = true;
+    static inline bool quitRequested = false;
+    static inline std::filesystem::path dataPath;
+    static bool isMobile() { return platform != Platform::Desktop; }
+    static void quit() { quitRequested = true; }
+};
+
+class Scene {
+public:
+    explicit Scene(std::string name) : name_(std::move(name)) {}
+    const std::string& name() const { return name_; }
+    const std::vector<std::shared_ptr<SceneObject>>& roots() const { return roots_; }
+    void addRoot(std::shared_ptr<SceneObject> obj);
+    std::shared_ptr<SceneObject> removeRoot(SceneObject* obj);
+    // Object by path from a root ("/a/b" or "a/b"), any activity.
+    SceneObject* findPath(const std::string& path) const;
+
+private:
+    friend class Engine;
+    friend struct SceneBuild;
+    std::string name_;
+    std::vector<std::shared_ptr<SceneObject>> roots_;
+};
+
+// Engine services (physics, audio, input, UI, rendering) hook into fixed points of the frame.
+class EngineModule {
+public:
+    virtual ~EngineModule() = default;
+    virtual const char* moduleName() const = 0;
+    virtual void beginFrame() {}           // step 1: poll input, deliver queued events
+    virtual void fixedStep(float /*dt*/) {} // step 3: after the behaviours' fixed updates
+    virtual void afterUpdate() {}          // after step 4's updates
+    virtual void afterLateUpdate() {}      // after step 6
+    virtual void render() {}               // step 7 (window mode)
+    virtual void sceneLoaded(Scene&) {}    // after a new scene's objects were created
+    virtual void sceneUnloading(Scene&) {} // before the old scene's objects are destroyed
+};
+
+struct RoutineRecord {
+    Routine::handle_type root;
+    std::weak_ptr<Component> owner;
+    bool cancelled = false;
+    bool done = false;
+    ~RoutineRecord();
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& get();           // the running engine
+    static bool exists();
+
+    void frame(float unscaledDt);
+
+    // Scene switching by name: takes effect at the end of the frame.
+    void loadScene(const std::string& name);
+    // Loads at once (outside a frame), for the runner and tools. Returns false on a load error.
+    bool loadSceneNow(const std::string& name);
+    bool loadPending() const { return !pendingLoad_.empty(); }
+    Scene& activeScene() { return *active_; }
+    Scene& persistentScene() { return *persistent_; }
+    const std::string& activeSceneName() const { return active_->name(); }
+    // Loader of scene trees by name; installed by the scene module.
+    using SceneBuilder = std::function<std::unique_ptr<Scene>(const std::string& name, std::string& error)>;
+    void setSceneBuilder(SceneBuilder b) { builder_ = std::move(b); }
+
+    template <class T>
+    T* module() const {
+        for (auto& m : modules_)
+            if (auto* p = dynamic_cast<T*>(m.get())) return p;
+        return nullptr;
+    }
+    EngineModule& addModule(std::unique_ptr<EngineModule> m);
+    const std::vector<std::unique_ptr<EngineModule>>& modules() const { return modules_; }
+
+    // Runs fn at the start of the next frame (step 1): SDK callbacks and finished transfers.
+    void post(std::function<void()> fn) { posted_.push_back(std::move(fn)); }
+
+    // Behaviours in scene order, rebuilt after any change of the hierarchy.
+    const std::vector<Behaviour*>& behavioursInOrder();
+    void markHierarchyDirty() { orderDirty_ = true; }
+    // Objects in scene order (active scene roots, then the surviving objects).
+    void forEachObject(const std::function<void(SceneObject&)>& fn);
+
+    // Internal services for SceneObject and Behaviour.
+    void queueStart(Behaviour& b);
+    void queueDestroy(std::shared_ptr<SceneObject> obj);
+    void queueDestroy(std::shared_ptr<Component> c);
+    RoutineHandle startRoutine(Behaviour& owner, Routine r);
+    void cancelRoutinesOf(const Component& owner);
+    size_t routineCount() const { return routines_.size(); }
+    bool inFrame() const { return inFrame_; }
+
+private:
+    void runStarts();
+    void runRoutines();
+    void applyDestroys();
+    void applySceneLoad();
+    void destroyScene(Scene& s);
+
+    std::vector<std::unique_ptr<EngineModule>> modules_;
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> persistent_;
+    SceneBuilder builder_;
+    std::string pendingLoad_;
+    std::vector<std::function<void()>> posted_;
+    std::vector<std::weak_ptr<Component>> startQueue_;
+    std::vector<std::shared_ptr<SceneObject>> destroyObjects_;
+    std::vector<std::shared_ptr<Component>> destroyComponents_;
+    std::vector<std::shared_ptr<RoutineRecord>> routines_;
+    std::vector<Behaviour*> order_;
+    bool orderDirty_ = true;
+    double fixedOwed_ = 0;
+    bool inFrame_ = false;
+};
+
+} // namespace ws

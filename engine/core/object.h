@@ -1,0 +1,276 @@
+#pragma once
+// Scene objects, their transforms and their components.
+#include "engine/core/handle.h"
+#include "engine/core/math.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+namespace ws {
+
+class SceneObject;
+class Component;
+class Behaviour;
+class Scene;
+struct TypeInfo;
+struct ContactInfo;
+struct TriggerInfo;
+struct PointerEvent;
+struct SceneBuild; // the scene loader's access to construction internals
+
+class Transform {
+public:
+    explicit Transform(SceneObject& owner) : owner_(owner) {}
+
+    Vec3 localPosition{0, 0, 0};
+    Quat localRotation{1, 0, 0, 0};
+    Vec3 localScale{1, 1, 1};
+
+    SceneObject& object() const { return owner_; }
+    Transform* parent() const;
+
+    Vec3 position() const;
+    void setPosition(const Vec3& world);
+    Quat rotation() const;
+    void setRotation(const Quat& world);
+    Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
+    void setEulerAngles(const Vec3& deg) { setRotation(quatFromEuler(deg)); }
+    Vec3 localEulerAngles() const { return eulerFromQuat(localRotation); }
+    void setLocalEulerAngles(const Vec3& deg) { localRotation = quatFromEuler(deg); }
+    Vec3 lossyScale() const;
+
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+    Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+
+    Mat4 localMatrix() const;
+    Mat4 localToWorld() const;
+    Vec3 transformPoint(const Vec3& p) const;
+    Vec3 inverseTransformPoint(const Vec3& p) const;
+    Vec3 transformDirection(const Vec3& d) const { return rotation() * d; }
+
+    void translate(const Vec3& delta, bool worldSpace = false);
+    void rotate(const Vec3& eulerDegrees, bool worldSpace = false);
+    void lookAt(const Vec3& target, const Vec3& up = Vec3(0, 1, 0));
+
+    int childCount() const;
+    Transform* child(int i) const;
+
+private:
+    SceneObject& owner_;
+};
+
+class SceneObject : public std::enable_shared_from_this<SceneObject> {
+public:
+    explicit SceneObject(std::string name);
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    // Creates an object in the active scene (under `parent` when given), active at once.
+    static SceneObject& create(const std::string& name, SceneObject* parent = nullptr);
+    // Destroys at the end of the frame; handles read as empty from now on.
+    static void destroy(SceneObject& obj);
+    // Keeps the object (a root) across scene loads.
+    static void dontDestroyOnLoad(SceneObject& obj);
+
+    // Lookups see active objects only. `find` also takes a path "/a/b" from a root.
+    static SceneObject* find(const std::string& nameOrPath);
+    static SceneObject* findWithTag(const std::string& tag);
+    static std::vector<SceneObject*> findAllWithTag(const std::string& tag);
+
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string t) { tag_ = std::move(t); }
+    bool compareTag(const std::string& t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void setLayer(int l) { layer_ = l; }
+    const std::string& id() const { return id_; }
+    void setId(std::string id) { id_ = std::move(id); }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void setActive(bool active);
+    bool isDestroyed() const { return destroyed_; }
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    SceneObject* parent() const { return parent_; }
+    void setParent(SceneObject* newParent, bool keepWorldPosition = true);
+    const std::vector<std::shared_ptr<SceneObject>>& children() const { return children_; }
+    SceneObject* child(int i) const;
+    SceneObject* findChild(const std::string& nameOrPath) const; // "a/b" relative, any activity
+    std::string path() const;
+    Scene* scene() const { return scene_; }
+
+    template <class T, class... A>
+    T& addComponent(A&&... args) {
+        auto c = std::make_shared<T>(std::forward<A>(args)...);
+        T& ref = *c;
+        attach(c, std::type_index(typeid(T)));
+        return ref;
+    }
+    Component& addComponent(std::shared_ptr<Component> c);
+
+    template <class T>
+    T* getComponent() const {
+        for (auto& c : components_)
+            if (auto* p = dynamic_cast<T*>(c.get()); p && !isComponentDestroyed(*c)) return p;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> getComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* p = dynamic_cast<T*>(c.get()); p && !isComponentDestroyed(*c)) out.push_back(p);
+        return out;
+    }
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const {
+        if (includeInactive || activeInHierarchy_)
+            if (auto* p = getComponent<T>()) return p;
+        for (auto& ch : children_)
+            if (auto* p = ch->getComponentInChildren<T>(includeInactive)) return p;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        collectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    template <class T>
+    Handle<T> handleOf(T* component) const {
+        for (auto& c : components_)
+            if (c.get() == component) return Handle<T>(std::static_pointer_cast<T>(c));
+        return {};
+    }
+    Handle<SceneObject> handle() { return Handle<SceneObject>(shared_from_this()); }
+    const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+
+    // Runs the operation `op` (no argument, or the bound value) on every component of this object
+    // whose type declares it. Returns how many components ran it.
+    int sendMessage(const std::string& op);
+    int sendMessage(const std::string& op, const nlohmann::json& arg);
+
+    bool dontDestroy() const { return dontDestroy_; }
+
+private:
+    friend class Engine;
+    friend class Scene;
+    friend class SceneLoader;
+    friend struct SceneBuild;
+    friend class Component;
+    friend class Behaviour;
+
+    template <class T>
+    void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (includeInactive || activeInHierarchy_)
+            for (auto* p : getComponents<T>()) out.push_back(p);
+        for (auto& ch : children_) ch->collectInChildren<T>(out, includeInactive);
+    }
+    static bool isComponentDestroyed(const Component& c);
+    void attach(std::shared_ptr<Component> c, std::type_index type);
+    void addChild(std::shared_ptr<SceneObject> child);
+    std::shared_ptr<SceneObject> detachChild(SceneObject* child);
+    void activateTree();   // becomes active in hierarchy: create, enable
+    void deactivateTree(); // leaves the hierarchy's active set: disable, cancel routines
+    void destroyTree();    // disable, destroy components, release
+    void setSceneRecursive(Scene* s);
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    std::string id_;
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool created_ = false;
+    bool destroyed_ = false;
+    bool dontDestroy_ = false;
+    Transform transform_{*this};
+    SceneObject* parent_ = nullptr;
+    Scene* scene_ = nullptr;
+    std::vector<std::shared_ptr<SceneObject>> children_;
+    std::vector<std::shared_ptr<Component>> components_;
+};
+
+class Component : public std::enable_shared_from_this<Component> {
+public:
+    virtual ~Component() = default;
+    SceneObject& object() const { return *object_; }
+    Transform& transform() const { return object_->transform(); }
+    const std::string& name() const { return object_->name(); }
+    const TypeInfo* type() const { return type_; }
+    bool isDestroyed() const { return destroyed_ || !object_ || object_->isDestroyed(); }
+    // Plain components have no enabled flag; behaviours override.
+    virtual bool isBehaviour() const { return false; }
+
+    // Lifecycle hooks, called by the engine. Plain components get create and destroy only.
+    virtual void onCreate() {}
+    virtual void onDestroy() {}
+
+    // Events from the physics module and the UI event system.
+    virtual void onTriggerEnter(const TriggerInfo&) {}
+    virtual void onTriggerExit(const TriggerInfo&) {}
+    virtual void onContactBegin(const ContactInfo&) {}
+    virtual void onPointerDown(const PointerEvent&) {}
+    virtual void onPointerUp(const PointerEvent&) {}
+    virtual void onPointerClick(const PointerEvent&) {}
+    virtual void onDrag(const PointerEvent&) {}
+
+    template <class T>
+    T* getComponent() const { return object_->getComponent<T>(); }
+
+    static void destroy(Component& c);
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    friend class TypeRegistry;
+    friend class Behaviour;
+    friend struct SceneBuild;
+    SceneObject* object_ = nullptr;
+    const TypeInfo* type_ = nullptr;
+    bool destroyed_ = false;
+    bool created_ = false;
+};
+
+class RoutineHandle;
+class Routine;
+
+class Behaviour : public Component {
+public:
+    bool isBehaviour() const override { return true; }
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    bool isActiveAndEnabled() const { return enabled_ && !isDestroyed() && object().activeInHierarchy(); }
+    bool started() const { return started_; }
+
+    virtual void onEnable() {}
+    virtual void onStart() {}
+    virtual void onUpdate() {}
+    virtual void onLateUpdate() {}
+    virtual void onFixedUpdate() {}
+    virtual void onDisable() {}
+
+    // Starts a timed routine owned by this behaviour; it runs at once until its first wait.
+    RoutineHandle startRoutine(Routine routine);
+    void stopAllRoutines();
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    friend struct SceneBuild;
+    void enableHooks();
+    bool enabled_ = true;
+    bool started_ = false;
+    bool startQueued_ = false;
+};
+
+} // namespace ws
