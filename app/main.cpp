@@ -1,6 +1,92 @@
+// whistlestop: the game in a window, or headless (autoplay demo, scenario runner, benchmarks).
+#include "app/app_options.h"
+#include "engine/core/engine.h"
+#include "engine/core/layers.h"
+#include "engine/engine_types.h"
 #include "engine/log/log.h"
+#include "engine/scenario/scenario.h"
+#include "game/game_types.h"
 
-int main() {
-    ws::Log::info("whistlestop");
-    return 0;
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path defaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return fs::path(x) / "whistlestop";
+    if (const char* h = std::getenv("HOME"); h && *h) return fs::path(h) / ".local/share/whistlestop";
+    return fs::current_path() / ".whistlestop-data";
+}
+
+fs::path freshTempDir() {
+    std::random_device rd;
+    for (int i = 0; i < 100; ++i) {
+        fs::path p = fs::temp_directory_path() / ("whistlestop-run-" + std::to_string(rd()));
+        std::error_code ec;
+        if (fs::create_directories(p, ec)) return p;
+    }
+    return fs::temp_directory_path() / "whistlestop-run";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ws::AppOptions o;
+    CLI::App cli{"Whistlestop: drive the train from station to station."};
+    cli.set_version_flag("--version", std::string("whistlestop ") + WS_VERSION);
+    cli.add_flag("--headless", o.headless, "Run without window, GPU or sound card");
+    cli.add_option("--scenario", o.scenario, "Run a scenario file (implies --headless)");
+    cli.add_option("--data-dir", o.dataDir, "Folder for player data (preference store, caches, logs)");
+    cli.add_option("--device", o.device, "Platform the game reports")
+        ->check(CLI::IsMember({"desktop", "android", "ios"}));
+    cli.add_option("--set", o.sets, "Override a deployment setting: key=value");
+    cli.add_option("--dt", o.dt, "Fixed frame step in seconds (headless)")->check(CLI::PositiveNumber);
+    cli.add_option("--frames", o.frames, "Stop after N frames");
+    cli.add_option("--level", o.level, "Autoplay: level to play")->check(CLI::Range(1, 10));
+    cli.add_option("--train", o.train, "Autoplay: train to drive (green, red, yellow)");
+    cli.add_option("--levels", o.levels, "Autoplay: number of levels in a row")->check(CLI::Range(1, 100));
+    cli.add_option("--bench", o.bench, "Run a benchmark workload headless");
+    cli.add_option("--screenshot", o.screenshot, "Window: save a PNG after --frames frames");
+    CLI11_PARSE(cli, argc, argv);
+
+    if (!o.scenario.empty() || !o.bench.empty()) o.headless = true;
+    if (!o.scenario.empty()) ws::Log::setStderrEnabled(false); // the runner prints the log itself
+
+    fs::path data = !o.dataDir.empty() ? fs::path(o.dataDir) : (!o.scenario.empty() ? freshTempDir() : defaultDataDir());
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    ws::Application::dataPath = data;
+    ws::Application::headless = o.headless;
+    ws::Application::platform = o.device == "android" ? ws::Platform::Android
+                                : o.device == "ios"   ? ws::Platform::IOS
+                                                      : ws::Platform::Desktop;
+
+    ws::registerEngineTypes();
+    ws::registerGameTypes();
+    ws::Layers::loadFromAssets();
+
+    int rc = 0;
+    {
+        ws::Engine engine;
+        ws::installEngineModules(engine, o.headless);
+        ws::installGameModules(engine);
+
+        if (!o.scenario.empty()) {
+            ws::registerCoreScenarioCommands();
+            ws::ScenarioRunner runner(engine);
+            rc = runner.runFile(o.scenario);
+        } else if (o.headless) {
+            rc = ws::runAutoplay(engine, o);
+        } else {
+            ws::Log::error("window mode is not available in this build; run with --headless");
+            rc = ws::runAutoplay(engine, o);
+        }
+    }
+    if (o.dataDir.empty() && !o.scenario.empty()) fs::remove_all(data, ec);
+    return rc;
 }

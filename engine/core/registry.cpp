@@ -1,5 +1,6 @@
 #include "engine/core/registry.h"
 
+#include "engine/core/debug_probe.h"
 #include "engine/core/engine.h"
 
 #include <filesystem>
@@ -80,7 +81,7 @@ std::vector<const FieldInfo*> TypeRegistry::allFields(const TypeInfo* t) {
     return out;
 }
 
-void registerCoreTypes() {}
+void registerCoreTypes() { registerDebugProbe(); }
 
 // ---- converters -----------------------------------------------------------------------------
 

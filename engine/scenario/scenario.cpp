@@ -1,0 +1,419 @@
+#include "engine/scenario/scenario.h"
+
+#include "engine/log/log.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace ws {
+
+namespace {
+struct CommandTable {
+    std::map<std::string, ScenarioCommand> commands;
+    ScenarioCommands::PressHandler press;
+    std::vector<std::function<void()>> resets;
+};
+CommandTable& table() {
+    static CommandTable t;
+    return t;
+}
+} // namespace
+
+void ScenarioCommands::add(const std::string& name, ScenarioCommand cmd) { table().commands[name] = std::move(cmd); }
+const ScenarioCommand* ScenarioCommands::find(const std::string& name) {
+    auto it = table().commands.find(name);
+    return it == table().commands.end() ? nullptr : &it->second;
+}
+void ScenarioCommands::setPressHandler(PressHandler h) { table().press = std::move(h); }
+const ScenarioCommands::PressHandler& ScenarioCommands::pressHandler() { return table().press; }
+void ScenarioCommands::addResetHook(std::function<void()> fn) { table().resets.push_back(std::move(fn)); }
+void ScenarioCommands::runResetHooks() {
+    for (auto& f : table().resets) f();
+}
+
+bool tokenizeScenarioLine(const std::string& text, std::vector<ScenarioWord>& out, std::string& error) {
+    out.clear();
+    size_t i = 0, n = text.size();
+    while (i < n) {
+        while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r')) ++i;
+        if (i >= n || text[i] == '#') break;
+        ScenarioWord w;
+        size_t start = i;
+        while (i < n && text[i] != ' ' && text[i] != '\t' && text[i] != '\r') {
+            if (text[i] == '"') {
+                w.quoted = true;
+                ++i;
+                while (i < n && text[i] != '"') {
+                    if (text[i] == '\\' && i + 1 < n && (text[i + 1] == '"' || text[i + 1] == '\\')) ++i;
+                    w.text += text[i++];
+                }
+                if (i >= n) {
+                    error = "unterminated string";
+                    return false;
+                }
+                ++i;
+            } else {
+                w.text += text[i++];
+            }
+        }
+        w.raw = text.substr(start, i - start);
+        out.push_back(std::move(w));
+    }
+    return true;
+}
+
+// ---- context --------------------------------------------------------------------------------
+
+Engine& ScenarioContext::engine() { return runner_.engine_; }
+const ScenarioLine& ScenarioContext::line() const { return *runner_.current_; }
+void ScenarioContext::pass() { ++runner_.passed_; }
+void ScenarioContext::fail(const std::string& why) {
+    ++runner_.failed_;
+    std::printf("FAIL %s:%d: %s\n    %s\n", runner_.name_.c_str(), line().number, why.c_str(), line().text.c_str());
+    std::fflush(stdout);
+}
+bool ScenarioContext::error(const std::string& why) {
+    ++runner_.errors_;
+    std::printf("ERROR %s:%d: %s\n    %s\n", runner_.name_.c_str(), line().number, why.c_str(), line().text.c_str());
+    std::fflush(stdout);
+    return false;
+}
+void ScenarioContext::runFrames(int n) {
+    for (int i = 0; i < n && !Application::quitRequested; ++i) runner_.engine_.frame(runner_.dt_);
+}
+void ScenarioContext::advance(double seconds) {
+    double until = Time::unscaledTime + seconds - 1e-9;
+    while (Time::unscaledTime < until && !Application::quitRequested) runner_.engine_.frame(runner_.dt_);
+}
+float ScenarioContext::dt() const { return runner_.dt_; }
+void ScenarioContext::setDt(float dt) { runner_.dt_ = dt; }
+const std::vector<LogLine>& ScenarioContext::log() const { return runner_.log_; }
+size_t& ScenarioContext::logCursor() { return runner_.cursor_; }
+
+std::optional<nlohmann::json> ScenarioContext::parseValue(const ScenarioWord& w) {
+    if (w.quoted) return nlohmann::json(w.text);
+    if (w.text == "true") return nlohmann::json(true);
+    if (w.text == "false") return nlohmann::json(false);
+    if (w.text == "null") return nlohmann::json(nullptr);
+    try {
+        size_t used = 0;
+        double d = std::stod(w.text, &used);
+        if (used == w.text.size()) {
+            if (w.text.find_first_of(".eE") == std::string::npos) return nlohmann::json((long long)d);
+            return nlohmann::json(d);
+        }
+    } catch (...) {
+    }
+    // Bare words are strings (scene names, object paths, enum names).
+    return nlohmann::json(w.text);
+}
+
+bool ScenarioContext::valueMatches(const nlohmann::json& actual, const ScenarioWord& expected) {
+    auto e = parseValue(expected);
+    if (!e) return false;
+    if (actual.is_number() && e->is_number()) return std::abs(actual.get<double>() - e->get<double>()) <= 1e-4;
+    if (actual.is_boolean() && e->is_boolean()) return actual == *e;
+    if (actual.is_boolean() && e->is_number()) return actual.get<bool>() == (e->get<double>() != 0);
+    if (actual.is_string()) return actual.get<std::string>() == expected.text;
+    if (actual.is_null()) return expected.text == "null" || (expected.quoted && expected.text.empty());
+    if (actual.is_array() && expected.quoted) return actual.dump() == expected.text;
+    return actual == *e;
+}
+
+namespace {
+
+// First object matching `pred` in scene order: active ones first, then inactive ones.
+SceneObject* findObject(Engine& eng, const std::function<bool(SceneObject&)>& pred) {
+    SceneObject* active = nullptr;
+    SceneObject* inactive = nullptr;
+    eng.forEachObject([&](SceneObject& o) {
+        if (o.isDestroyed() || !pred(o)) return;
+        if (o.activeInHierarchy()) {
+            if (!active) active = &o;
+        } else if (!inactive) {
+            inactive = &o;
+        }
+    });
+    return active ? active : inactive;
+}
+
+struct TargetParser {
+    const std::string& s;
+    size_t i = 0;
+    std::string readName() {
+        std::string out;
+        while (i < s.size() && s[i] != '.' && s[i] != '/' && s[i] != '[') {
+            if (s[i] == '"') {
+                ++i;
+                while (i < s.size() && s[i] != '"') out += s[i++];
+                if (i < s.size()) ++i;
+            } else {
+                out += s[i++];
+            }
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+std::optional<ScenarioTarget> ScenarioContext::resolve(const std::string& target, std::string& why) {
+    Engine& eng = engine();
+    ScenarioTarget t;
+    TargetParser p{target};
+    if (target.empty()) {
+        why = "empty target";
+        return std::nullopt;
+    }
+    // Base.
+    if (target[0] == '@') {
+        p.i = 1;
+        std::string type = p.readName();
+        const TypeInfo* ti = types().find(type);
+        if (!ti) {
+            why = "unknown component type " + type;
+            return std::nullopt;
+        }
+        Component* activeC = nullptr;
+        Component* inactiveC = nullptr;
+        eng.forEachObject([&](SceneObject& o) {
+            if (o.isDestroyed()) return;
+            for (auto& c : o.components()) {
+                if (c->isDestroyed() || !c->type() || !c->type()->isA(ti)) continue;
+                if (o.activeInHierarchy()) {
+                    if (!activeC) activeC = c.get();
+                } else if (!inactiveC) {
+                    inactiveC = c.get();
+                }
+            }
+        });
+        t.component = activeC ? activeC : inactiveC;
+        if (!t.component) {
+            why = "no component " + type + " in the scene";
+            return std::nullopt;
+        }
+        t.object = &t.component->object();
+    } else if (target[0] == '/') {
+        // A path from a scene root: consume segments up to the first '.'.
+        std::string path;
+        while (p.i < target.size() && target[p.i] == '/') {
+            ++p.i;
+            std::string seg = p.readName();
+            path += "/" + seg;
+        }
+        t.object = eng.activeScene().findPath(path);
+        if (!t.object) t.object = eng.persistentScene().findPath(path);
+        if (!t.object) {
+            why = "no object at path " + path;
+            return std::nullopt;
+        }
+    } else {
+        std::string name = p.readName();
+        t.object = findObject(eng, [&](SceneObject& o) { return o.name() == name; });
+        if (!t.object) {
+            why = "no object named " + name;
+            return std::nullopt;
+        }
+    }
+    // Steps.
+    while (p.i < target.size()) {
+        char c = target[p.i];
+        if (c == '/') {
+            ++p.i;
+            SceneObject* from = t.object;
+            if (p.i < target.size() && target[p.i] == '#') {
+                ++p.i;
+                std::string num = p.readName();
+                int idx = -1;
+                try {
+                    idx = std::stoi(num);
+                } catch (...) {
+                }
+                t.object = from->child(idx);
+                if (!t.object) {
+                    why = from->path() + " has no child #" + num;
+                    return std::nullopt;
+                }
+            } else {
+                std::string name = p.readName();
+                t.object = from->findChild(name);
+                if (!t.object) {
+                    why = from->path() + " has no child " + name;
+                    return std::nullopt;
+                }
+            }
+            t.component = nullptr;
+            t.field = nullptr;
+            t.op = nullptr;
+            t.builtin.clear();
+            t.index = -1;
+            continue;
+        }
+        if (c == '.') {
+            ++p.i;
+            std::string name = p.readName();
+            int index = -1;
+            if (p.i < target.size() && target[p.i] == '[') {
+                size_t close = target.find(']', p.i);
+                if (close == std::string::npos) {
+                    why = "missing ]";
+                    return std::nullopt;
+                }
+                try {
+                    index = std::stoi(target.substr(p.i + 1, close - p.i - 1));
+                } catch (...) {
+                    why = "bad index";
+                    return std::nullopt;
+                }
+                p.i = close + 1;
+            }
+            t.field = nullptr;
+            t.op = nullptr;
+            t.builtin.clear();
+            t.index = index;
+            if (name == "active") {
+                t.builtin = "active";
+                continue;
+            }
+            if (name == "enabled") {
+                if (!t.component) {
+                    Component* only = nullptr;
+                    int count = 0;
+                    for (auto& comp : t.object->components())
+                        if (comp->isBehaviour() && !comp->isDestroyed()) {
+                            only = comp.get();
+                            ++count;
+                        }
+                    if (count != 1) {
+                        why = "\"enabled\" is ambiguous on " + t.object->path() + ": name the component with @Type";
+                        return std::nullopt;
+                    }
+                    t.component = only;
+                }
+                t.builtin = "enabled";
+                continue;
+            }
+            // Field or operation of the picked component, or of whichever component has it.
+            std::vector<std::pair<Component*, const FieldInfo*>> fields;
+            std::vector<std::pair<Component*, const OpInfo*>> ops;
+            auto consider = [&](Component* comp) {
+                if (auto* f = TypeRegistry::field(comp->type(), name)) fields.push_back({comp, f});
+                if (auto* o = TypeRegistry::op(comp->type(), name)) ops.push_back({comp, o});
+            };
+            if (t.component)
+                consider(t.component);
+            else
+                for (auto& comp : t.object->components())
+                    if (!comp->isDestroyed()) consider(comp.get());
+            if (fields.size() + ops.size() == 0) {
+                why = t.object->path() + " has no field or operation " + name;
+                return std::nullopt;
+            }
+            if (fields.size() + ops.size() > 1) {
+                why = name + " is ambiguous on " + t.object->path() + ": name the component with @Type";
+                return std::nullopt;
+            }
+            if (!fields.empty()) {
+                t.component = fields[0].first;
+                t.field = fields[0].second;
+                // A reference field continues from the object it points at.
+                if (p.i < target.size() && target[p.i] == '/') {
+                    if (!t.field->target) {
+                        why = name + " does not hold an object reference";
+                        return std::nullopt;
+                    }
+                    SceneObject* next = t.field->target(*t.component, index < 0 ? 0 : index);
+                    if (!next) {
+                        why = name + " is empty";
+                        return std::nullopt;
+                    }
+                    t.object = next;
+                    t.component = nullptr;
+                    t.field = nullptr;
+                    t.index = -1;
+                }
+            } else {
+                t.component = ops[0].first;
+                t.op = ops[0].second;
+            }
+            continue;
+        }
+        why = std::string("unexpected '") + c + "' in target";
+        return std::nullopt;
+    }
+    return t;
+}
+
+// ---- runner ---------------------------------------------------------------------------------
+
+ScenarioRunner::ScenarioRunner(Engine& engine) : engine_(engine) {
+    logSub_ = Log::subscribe([this](const LogMessage& m) {
+        log_.push_back({m.kind, m.text});
+        if (echo_) {
+            std::printf("%c %s\n", m.kind == LogKind::Log ? 'I' : (m.kind == LogKind::Warning ? 'W' : 'E'),
+                        m.text.c_str());
+            std::fflush(stdout);
+        }
+    });
+}
+
+ScenarioRunner::~ScenarioRunner() { Log::unsubscribe(logSub_); }
+
+int ScenarioRunner::runFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        std::printf("ERROR cannot read scenario %s\n", path.c_str());
+        return 2;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return runText(ss.str(), path);
+}
+
+int ScenarioRunner::runText(const std::string& text, const std::string& name) {
+    name_ = name;
+    ScenarioCommands::runResetHooks();
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(in, raw)) {
+        ++number;
+        ScenarioLine line;
+        line.number = number;
+        line.text = raw;
+        std::string err;
+        current_ = &line;
+        ScenarioContext ctx(*this);
+        if (!tokenizeScenarioLine(raw, line.words, err)) {
+            ctx.error(err);
+            continue;
+        }
+        if (line.words.empty()) continue;
+        // "expect X" is one command name.
+        if (line.words[0].text == "expect" && line.words.size() >= 2) {
+            line.words[0].text = "expect " + line.words[1].text;
+            line.words.erase(line.words.begin() + 1);
+        }
+        runLine(line);
+        if (Application::quitRequested) break;
+    }
+    current_ = nullptr;
+    std::printf("%d passed, %d failed\n", passed_, failed_ + errors_);
+    std::fflush(stdout);
+    return (failed_ == 0 && errors_ == 0) ? 0 : 1;
+}
+
+bool ScenarioRunner::runLine(const ScenarioLine& line) {
+    ScenarioContext ctx(*this);
+    const ScenarioCommand* cmd = ScenarioCommands::find(line.words[0].text);
+    if (!cmd) return ctx.error("unknown command " + line.words[0].text);
+    try {
+        return (*cmd)(ctx, line);
+    } catch (const std::exception& e) {
+        return ctx.error(std::string("command failed: ") + e.what());
+    }
+}
+
+} // namespace ws
