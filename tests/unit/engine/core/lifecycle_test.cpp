@@ -1,0 +1,134 @@
+#include "tests/unit/support/engine_fixture.h"
+
+namespace ws::test {
+namespace {
+
+std::vector<std::string>* g_calls = nullptr;
+
+class Recorder : public Behaviour {
+public:
+    std::string label;
+    void rec(const char* what) {
+        if (g_calls) g_calls->push_back(label + "." + what);
+    }
+    void onCreate() override { rec("create"); }
+    void onEnable() override { rec("enable"); }
+    void onStart() override { rec("start"); }
+    void onUpdate() override { rec("update"); }
+    void onLateUpdate() override { rec("late"); }
+    void onFixedUpdate() override { rec("fixed"); }
+    void onDisable() override { rec("disable"); }
+    void onDestroy() override { rec("destroy"); }
+};
+
+class LifecycleTest : public EngineFixture {
+public:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        types().add<Recorder>("Recorder").field("label", &Recorder::label);
+        g_calls = &calls;
+        scenes["L"] = R"({"objects": [
+            {"name": "A", "components": [{"type": "Recorder", "label": "a"}],
+             "children": [{"name": "B", "active": false, "components": [{"type": "Recorder", "label": "b"}]}]},
+            {"name": "C", "components": [{"type": "Recorder", "label": "c", "enabled": false}]}]})";
+        scenes["Empty"] = R"({"objects": []})";
+    }
+    void TearDown() override {
+        g_calls = nullptr;
+        EngineFixture::TearDown();
+    }
+    std::vector<std::string> take() { return std::exchange(calls, {}); }
+    std::vector<std::string> calls;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(LifecycleTest, CallOrderAcrossCreationActivationDestroyAndLoad) {
+    struct Step {
+        const char* what;
+        std::function<void(LifecycleTest&)> act;
+        Calls expected;
+    };
+    auto obj = [](const char* n) { return SceneObject::find(n); };
+    std::vector<Step> steps = {
+        {"scene load creates active objects; disabled behaviours are created but not enabled",
+         [](LifecycleTest& t) { t.engine->loadSceneNow("L"); },
+         {"a.create", "a.enable", "c.create"}},
+        {"first frame: start before any fixed step or update; at 1/60 no fixed step is owed yet",
+         [](LifecycleTest& t) { t.frames(1); },
+         {"a.start", "a.update", "a.late"}},
+        {"second frame owes one fixed step",
+         [](LifecycleTest& t) { t.frames(1); },
+         {"a.fixed", "a.update", "a.late"}},
+        {"activating an inactive child creates and enables it at once, starts it next frame",
+         [](LifecycleTest& t) {
+             t.engine->activeScene().findPath("/A/B")->setActive(true);
+             t.frames(1);
+         },
+         {"b.create", "b.enable", "b.start", "a.fixed", "b.fixed", "a.update", "b.update", "a.late", "b.late"}},
+        {"enabling a disabled behaviour enables and queues its start",
+         [obj](LifecycleTest&) { obj("C")->getComponent<Recorder>()->setEnabled(true); },
+         {"c.enable"}},
+        {"deactivating a parent disables its subtree",
+         [obj](LifecycleTest&) { obj("A")->setActive(false); },
+         {"a.disable", "b.disable"}},
+        {"reactivation enables again without a second create or start",
+         [](LifecycleTest& t) {
+             t.engine->activeScene().findPath("/A")->setActive(true);
+             t.calls.clear();
+             t.engine->activeScene().findPath("/A")->setActive(false);
+             t.engine->activeScene().findPath("/A")->setActive(true);
+         },
+         {"a.disable", "b.disable", "a.enable", "b.enable"}},
+        {"destroy disables and destroys at once; nothing more is called",
+         [obj](LifecycleTest& t) {
+             SceneObject::destroy(*obj("C"));
+             t.frames(1);
+         },
+         {"c.disable", "c.destroy", "a.fixed", "b.fixed", "a.update", "b.update", "a.late", "b.late"}},
+        {"loading another scene disables and destroys the old objects",
+         [](LifecycleTest& t) { t.engine->loadSceneNow("Empty"); },
+         {"b.disable", "b.destroy", "a.disable", "a.destroy"}},
+    };
+    for (auto& s : steps) {
+        calls.clear();
+        s.act(*this);
+        EXPECT_EQ(calls, s.expected) << s.what;
+    }
+}
+
+TEST_F(LifecycleTest, LookupsSeeActiveObjectsOnlyAndHandlesEmptyAfterDestroy) {
+    engine->loadSceneNow("L");
+    EXPECT_NE(SceneObject::find("A"), nullptr);
+    EXPECT_EQ(SceneObject::find("B"), nullptr) << "inactive objects are not found by name";
+    EXPECT_EQ(SceneObject::find("/A/B"), nullptr);
+    SceneObject* a = SceneObject::find("A");
+    a->setTag("car");
+    EXPECT_EQ(SceneObject::findWithTag("car"), a);
+    Handle<SceneObject> h = a->handle();
+    Handle<Recorder> rh = a->handleOf(a->getComponent<Recorder>());
+    EXPECT_TRUE(h);
+    frames(1);
+    SceneObject::destroy(*a);
+    EXPECT_FALSE(h) << "a handle reads empty once its target is destroyed";
+    EXPECT_FALSE(rh);
+    EXPECT_EQ(SceneObject::findWithTag("car"), nullptr);
+}
+
+TEST_F(LifecycleTest, SurvivorsStayAcrossLoadsAndKeepTheirRoutinesOthersDie) {
+    engine->loadSceneNow("L");
+    SceneObject& keep = SceneObject::create("Keep");
+    auto& r = keep.addComponent<Recorder>();
+    r.label = "k";
+    SceneObject::dontDestroyOnLoad(keep);
+    frames(1);
+    calls.clear();
+    engine->loadSceneNow("Empty");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "k.destroy"), 0);
+    EXPECT_NE(SceneObject::find("Keep"), nullptr);
+    EXPECT_EQ(SceneObject::find("A"), nullptr);
+    EXPECT_EQ(engine->activeSceneName(), "Empty");
+}
+
+} // namespace
+} // namespace ws::test

@@ -1,0 +1,86 @@
+#include "engine/core/debug_probe.h"
+#include "tests/unit/support/engine_fixture.h"
+
+namespace ws::test {
+namespace {
+
+class SceneLoaderTest : public EngineFixture {};
+
+TEST_F(SceneLoaderTest, BrokenFilesGiveOneClearErrorAndKeepThePreviousScene) {
+    struct Case {
+        const char* what;
+        const char* json;
+        const char* message; // the whole error line after "scene \"Bad\" not loaded: "
+    };
+    const Case cases[] = {
+        {"malformed JSON", R"({"objects": [ {"name": "X", })", nullptr},
+        {"unknown component type", R"({"objects": [{"name": "X", "children": [{"name": "Y", "components": [{"type": "Nope"}]}]}]})",
+         "Bad.json: object /X/Y: unknown component type \"Nope\""},
+        {"unknown field", R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "lable": "x"}]}]})",
+         "Bad.json: object /X: component DebugProbe: unknown field \"lable\""},
+        {"wrong value type", R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "counter": "three"}]}]})",
+         "Bad.json: object /X: DebugProbe.counter: expected an integer"},
+        {"dangling reference", R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "target": "/X/Gone"}]}]})",
+         "Bad.json: object /X: DebugProbe.target: dangling reference \"/X/Gone\""},
+        {"dangling list element", R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "targets": [".", "#none"]}]}]})",
+         "Bad.json: object /X: DebugProbe.targets: element 1: dangling reference \"#none\""},
+        {"object without a name", R"({"objects": [{"components": []}]})", "Bad.json: object without a \"name\""},
+        {"not a scene", R"([1, 2])", "Bad.json: expected { \"objects\": [ ... ] }"},
+    };
+    scenes["Good"] = R"({"objects": [{"name": "Stay", "components": [{"type": "DebugProbe"}]}]})";
+    ASSERT_TRUE(engine->loadSceneNow("Good"));
+    for (auto& c : cases) {
+        scenes["Bad"] = c.json;
+        log.clear();
+        EXPECT_FALSE(engine->loadSceneNow("Bad")) << c.what;
+        EXPECT_EQ(engine->activeSceneName(), "Good") << c.what;
+        EXPECT_NE(SceneObject::find("Stay"), nullptr) << c.what;
+        ASSERT_EQ(log.size(), 1u) << c.what;
+        if (c.message) EXPECT_EQ(log[0], std::string("scene \"Bad\" not loaded: ") + c.message) << c.what;
+        else EXPECT_NE(log[0].find("malformed JSON"), std::string::npos) << log[0];
+    }
+}
+
+TEST_F(SceneLoaderTest, ReferencesByPathIdAndSelfResolveToTheBuiltObjects) {
+    scenes["Refs"] = R"({"objects": [
+        {"name": "A", "components": [{"type": "DebugProbe", "target": "/B/C", "targets": [".", "#c", "/B"]}]},
+        {"name": "B", "children": [{"name": "C", "id": "c", "position": [1, 2, 3], "rotation": [0, 90, 0]}]}]})";
+    ASSERT_TRUE(engine->loadSceneNow("Refs"));
+    auto* probe = SceneObject::find("A")->getComponent<DebugProbe>();
+    ASSERT_TRUE(probe->target);
+    EXPECT_EQ(probe->target->path(), "/B/C");
+    ASSERT_EQ(probe->targets.size(), 3u);
+    EXPECT_EQ(probe->targets[0].get(), SceneObject::find("A"));
+    EXPECT_EQ(probe->targets[1].get(), probe->target.get());
+    EXPECT_EQ(probe->targets[2]->name(), "B");
+    Vec3 f = probe->target->transform().forward();
+    EXPECT_NEAR(f.x, 1.0f, 1e-5f) << "yaw 90 turns +Z forward to +X";
+}
+
+TEST_F(SceneLoaderTest, MissingSceneNameIsAnErrorNotACrash) {
+    EXPECT_FALSE(engine->loadSceneNow("NoSuchScene"));
+    EXPECT_FALSE(engine->loadSceneNow("../etc/passwd"));
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_NE(log[1].find("invalid scene name"), std::string::npos);
+}
+
+TEST_F(SceneLoaderTest, MessagesRunTheOperationOnEveryComponentThatDeclaresIt) {
+    scenes["M"] = R"({"objects": [{"name": "A", "components": [
+        {"type": "DebugProbe", "label": "one"}, {"type": "DebugProbe", "label": "two"}]}]})";
+    ASSERT_TRUE(engine->loadSceneNow("M"));
+    SceneObject* a = SceneObject::find("A");
+    EXPECT_EQ(a->sendMessage("Count"), 2);
+    EXPECT_EQ(a->sendMessage("Say", "hello"), 2);
+    EXPECT_EQ(a->sendMessage("NoSuchOp"), 0);
+    for (auto* p : a->getComponents<DebugProbe>()) EXPECT_EQ(p->counter, 1);
+    EXPECT_TRUE(logged("one: hello"));
+    EXPECT_TRUE(logged("two: hello"));
+    // A wrongly typed bound value is reported and the operation does not run.
+    log.clear();
+    a->sendMessage("LogAfter", "soon");
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(engine->routineCount(), 0u);
+}
+
+} // namespace
+} // namespace ws::test
