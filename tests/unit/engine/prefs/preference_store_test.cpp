@@ -1,0 +1,378 @@
+#include "engine/prefs/preference_store.h"
+
+#include "engine/log/log.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <regex>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace ws {
+namespace {
+
+namespace fs = std::filesystem;
+using Type = PreferenceStore::Type;
+
+std::string readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class PreferenceStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "ws-prefs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        file = dir / "data" / "prefs.sqlite3";
+        Log::setStderrEnabled(false);
+        subscription = Log::subscribe([this](const LogMessage& m) {
+            if (m.kind == LogKind::Error) errors.push_back(m.text);
+        });
+    }
+    void TearDown() override {
+        Log::unsubscribe(subscription);
+        Log::setStderrEnabled(true);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    bool errorMentions(const std::string& a, const std::string& b = {}, const std::string& c = {}) const {
+        for (auto& e : errors)
+            if (e.find(a) != std::string::npos && e.find(b) != std::string::npos && e.find(c) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::vector<fs::path> asideFiles() const {
+        std::vector<fs::path> out;
+        for (auto& entry : fs::directory_iterator(file.parent_path()))
+            if (entry.path().filename().string().find(".corrupt-") != std::string::npos) out.push_back(entry.path());
+        return out;
+    }
+
+    fs::path dir;
+    fs::path file;
+    std::vector<std::string> errors;
+    int subscription = 0;
+};
+
+TEST_F(PreferenceStoreTest, UnwrittenKeysReadAsZeroInMemoryAndFromAFreshFile) {
+    PreferenceStore memory;
+    PreferenceStore onDisk;
+    ASSERT_TRUE(onDisk.open(file));
+    EXPECT_TRUE(fs::exists(file)); // folders were created
+    for (PreferenceStore* s : {&memory, &onDisk}) {
+        EXPECT_EQ(s->getInt("Level"), 0);
+        EXPECT_EQ(s->getFloat("Score"), 0.0f);
+        EXPECT_EQ(s->getString("LevelEnd"), "");
+        EXPECT_EQ(s->typeOf("Level"), Type::None);
+    }
+    EXPECT_FALSE(memory.isOpen());
+    EXPECT_TRUE(onDisk.isOpen());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(PreferenceStoreTest, WritesAreVisibleAtOnceButReachTheFileOnlyOnSave) {
+    PreferenceStore writer;
+    ASSERT_TRUE(writer.open(file));
+    writer.setInt("Level", 4);
+    writer.setString("LevelEnd", "complete");
+    writer.setFloat("Score", 2.5f);
+    EXPECT_EQ(writer.getInt("Level"), 4);
+    EXPECT_EQ(writer.getString("LevelEnd"), "complete");
+    EXPECT_EQ(writer.getFloat("Score"), 2.5f);
+    writer.setInt("Level", 5); // a second write replaces the first
+    EXPECT_EQ(writer.getInt("Level"), 5);
+
+    {
+        PreferenceStore reader;
+        ASSERT_TRUE(reader.open(file));
+        EXPECT_EQ(reader.getInt("Level"), 0);
+        EXPECT_EQ(reader.typeOf("LevelEnd"), Type::None);
+    }
+    writer.save();
+    {
+        PreferenceStore reader;
+        ASSERT_TRUE(reader.open(file));
+        EXPECT_EQ(reader.getInt("Level"), 5);
+        EXPECT_EQ(reader.getString("LevelEnd"), "complete");
+        EXPECT_EQ(reader.getFloat("Score"), 2.5f);
+    }
+    // Only what changed since the last save is written: the other connection's value is not undone.
+    {
+        PreferenceStore other;
+        ASSERT_TRUE(other.open(file));
+        other.setString("LevelEnd", "GameOver");
+        other.save();
+    }
+    writer.setInt("Level", 6);
+    writer.save();
+    PreferenceStore reader;
+    ASSERT_TRUE(reader.open(file));
+    EXPECT_EQ(reader.getInt("Level"), 6);
+    EXPECT_EQ(reader.getString("LevelEnd"), "GameOver");
+}
+
+TEST_F(PreferenceStoreTest, ValuesSurviveCloseAndReopen) {
+    const std::vector<int> ints = {0, 1, -1, 10, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    const std::vector<float> floats = {0.0f, -0.0f, 0.1f, -3.75e-7f, 1e30f, std::numeric_limits<float>::infinity()};
+    const std::vector<std::string> strings = {"", "GameOver", "AircraftPropellerred", std::string("nul\0inside", 10),
+                                              "\xc3\xa9t\xc3\xa9 \xe2\x86\x92 gare", std::string(5000, 'x')};
+    {
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(file));
+        for (size_t i = 0; i < ints.size(); ++i) s.setInt("i" + std::to_string(i), ints[i]);
+        for (size_t i = 0; i < floats.size(); ++i) s.setFloat("f" + std::to_string(i), floats[i]);
+        for (size_t i = 0; i < strings.size(); ++i) s.setString("s" + std::to_string(i), strings[i]);
+        s.save();
+        s.setInt("closedUnsaved", 7); // close() saves what is pending
+        s.close();
+        EXPECT_FALSE(s.isOpen());
+        EXPECT_EQ(s.getInt("i1"), 0) << "a closed store forgets the file's values";
+    }
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(file));
+    for (size_t i = 0; i < ints.size(); ++i) {
+        EXPECT_EQ(s.typeOf("i" + std::to_string(i)), Type::Int);
+        EXPECT_EQ(s.getInt("i" + std::to_string(i)), ints[i]) << i;
+    }
+    for (size_t i = 0; i < floats.size(); ++i) {
+        float got = s.getFloat("f" + std::to_string(i));
+        EXPECT_EQ(std::memcmp(&got, &floats[i], sizeof got), 0) << i << ": " << got;
+    }
+    for (size_t i = 0; i < strings.size(); ++i) EXPECT_EQ(s.getString("s" + std::to_string(i)), strings[i]) << i;
+    EXPECT_EQ(s.getInt("closedUnsaved"), 7);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(PreferenceStoreTest, WritesMadeBeforeOpenGoToTheFileAndWinOverIt) {
+    {
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(file));
+        s.setInt("Level", 2);
+        s.setInt("tutorial", 1);
+        s.save();
+    }
+    PreferenceStore s;
+    s.setInt("Level", 9);
+    s.save(); // nothing to write to yet; the write stays pending
+    ASSERT_TRUE(s.open(file));
+    EXPECT_EQ(s.getInt("Level"), 9);
+    EXPECT_EQ(s.getInt("tutorial"), 1);
+    s.save();
+    s.close();
+    ASSERT_TRUE(s.open(file));
+    EXPECT_EQ(s.getInt("Level"), 9);
+}
+
+TEST_F(PreferenceStoreTest, ASavedWriteSurvivesTheProcessBeingKilled) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Child: save, make one more write without saving, then wait to be killed mid-run.
+        close(ready[0]);
+        PreferenceStore s;
+        if (!s.open(file)) _exit(2);
+        s.setInt("Level", 7);
+        s.setString("SelectedCArs", "AircraftPropelleryello");
+        s.setFloat("Score", 12.5f);
+        s.save();
+        s.setInt("unsaved", 1);
+        char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(3);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "child did not get to its save";
+    close(ready[0]);
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(file));
+    EXPECT_EQ(s.getInt("Level"), 7);
+    EXPECT_EQ(s.getString("SelectedCArs"), "AircraftPropelleryello");
+    EXPECT_EQ(s.getFloat("Score"), 12.5f);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+struct CorruptCase {
+    const char* name;
+    // Fills the store file (the folder exists) with something that is not a usable store.
+    void (*make)(const fs::path& file);
+};
+
+void garbageBytes(const fs::path& file) {
+    std::string bytes;
+    for (int i = 0; i < 8192; ++i) bytes.push_back(char((i * 7919 + 13) & 0xff));
+    writeBytes(file, bytes);
+}
+
+void truncatedDatabase(const fs::path& file) {
+    {
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(file));
+        for (int i = 0; i < 400; ++i) s.setString("key" + std::to_string(i), std::string(200, char('a' + i % 26)));
+        s.save();
+    }
+    auto size = fs::file_size(file);
+    ASSERT_GT(size, 16384u);
+    fs::resize_file(file, size / 2 + 100);
+}
+
+void badHeader(const fs::path& file) {
+    {
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(file));
+        s.setInt("Level", 2);
+        s.save();
+    }
+    std::string bytes = readBytes(file);
+    ASSERT_GT(bytes.size(), 16u);
+    bytes.replace(0, 16, std::string("NotAStoreFile!!\0", 16));
+    writeBytes(file, bytes);
+}
+
+void foreignTable(const fs::path& file) {
+    // A sound database, but its "prefs" table has another shape than ours.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, "CREATE TABLE prefs (id INTEGER PRIMARY KEY, data BLOB); INSERT INTO prefs VALUES (1, x'00')",
+                          nullptr, nullptr, &message);
+    sqlite3_free(message);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK);
+}
+
+class CorruptStoreTest : public PreferenceStoreTest, public ::testing::WithParamInterface<CorruptCase> {};
+
+TEST_P(CorruptStoreTest, IsMovedAsideWithAnErrorAndAFreshStoreStarts) {
+    fs::create_directories(file.parent_path());
+    GetParam().make(file);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string original = readBytes(file);
+    errors.clear();
+
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(file));
+    EXPECT_TRUE(errorMentions(file.string(), "unreadable", "moved")) << (errors.empty() ? "" : errors.front());
+
+    auto aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(std::regex_match(aside[0].filename().string(),
+                                 std::regex(R"(prefs\.sqlite3\.corrupt-\d{8}-\d{6})")))
+        << aside[0];
+    EXPECT_TRUE(readBytes(aside[0]) == original) << "the player's file is kept as it was";
+
+    EXPECT_EQ(s.getInt("key1"), 0);
+    s.setInt("Level", 3);
+    s.save();
+    s.close();
+    errors.clear();
+    ASSERT_TRUE(s.open(file));
+    EXPECT_EQ(s.getInt("Level"), 3);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CorruptStoreTest,
+                         ::testing::Values(CorruptCase{"GarbageBytes", garbageBytes},
+                                           CorruptCase{"TruncatedDatabase", truncatedDatabase},
+                                           CorruptCase{"BadHeader", badHeader},
+                                           CorruptCase{"ForeignTable", foreignTable}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PreferenceStoreTest, AnUnopenableLocationLeavesAWorkingInMemoryStore) {
+    fs::create_directories(dir);
+    writeBytes(dir / "blocker", "a file where a folder should be");
+    PreferenceStore s;
+    EXPECT_FALSE(s.open(dir / "blocker" / "prefs.sqlite3"));
+    EXPECT_FALSE(s.isOpen());
+    EXPECT_TRUE(errorMentions("blocker")) << (errors.empty() ? "" : errors.front());
+    s.setInt("Level", 2);
+    s.save();
+    EXPECT_EQ(s.getInt("Level"), 2);
+}
+
+TEST_F(PreferenceStoreTest, ReadingWithAnotherTypeLogsAndReadsZeroWritingReplaces) {
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(file));
+    s.setInt("Level", 4);
+    s.setString("LevelEnd", "complete");
+
+    EXPECT_EQ(s.getString("Level"), "");
+    EXPECT_TRUE(errorMentions("\"Level\"", "int", "string")) << (errors.empty() ? "" : errors.front());
+    errors.clear();
+    EXPECT_EQ(s.getFloat("LevelEnd"), 0.0f);
+    EXPECT_TRUE(errorMentions("\"LevelEnd\"", "string", "float"));
+    errors.clear();
+    EXPECT_EQ(s.getInt("Level"), 4) << "a wrong read leaves the value alone";
+    EXPECT_TRUE(errors.empty());
+
+    s.setString("Level", "five");
+    EXPECT_TRUE(errorMentions("\"Level\"", "int", "string"));
+    EXPECT_EQ(s.typeOf("Level"), Type::String);
+    EXPECT_EQ(s.getString("Level"), "five");
+    s.save();
+    s.close();
+    ASSERT_TRUE(s.open(file));
+    EXPECT_EQ(s.typeOf("Level"), Type::String);
+    EXPECT_EQ(s.getString("Level"), "five");
+    EXPECT_EQ(s.getString("LevelEnd"), "complete");
+}
+
+TEST_F(PreferenceStoreTest, KeysAndValuesWithSqlMetacharactersAreStoredVerbatim) {
+    const std::vector<std::string> keys = {
+        "'", "\"", "''", "Robert'); DROP TABLE prefs;--", "x' OR '1'='1", "%", "_", "a%b_c", "[brackets]",
+        "key with spaces", "semi;colon", "back\\slash", "?1", ":name", "@v", "$v", "", std::string("k\0z", 3),
+        "\xe2\x9c\x93", "line\nbreak", "LevelEnd", "levelend"};
+    {
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(file));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            s.setString(keys[i], "v:" + keys[i]);
+            s.setInt(keys[i] + "#n", int(i));
+        }
+        s.save();
+    }
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(file));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(s.getString(keys[i]), "v:" + keys[i]) << i;
+        EXPECT_EQ(s.getInt(keys[i] + "#n"), int(i)) << i;
+    }
+    EXPECT_EQ(s.typeOf("Robert'); DROP TABLE prefs;"), Type::None);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(PreferenceStoreTest, TheGameStoreIsTheInstalledOneOrAnEmptiedFallback) {
+    prefs().setInt("Level", 3);
+    PreferenceStore mine;
+    setPrefs(&mine);
+    EXPECT_EQ(&prefs(), &mine);
+    EXPECT_EQ(prefs().getInt("Level"), 0);
+    setPrefs(nullptr);
+    EXPECT_NE(&prefs(), &mine);
+    EXPECT_EQ(prefs().getInt("Level"), 0) << "the fallback starts empty again";
+}
+
+} // namespace
+} // namespace ws
