@@ -30,8 +30,9 @@ constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS prefs ("
                                 " key TEXT PRIMARY KEY NOT NULL,"
                                 " type TEXT NOT NULL CHECK (type IN ('int', 'float', 'string')),"
                                 " value)";
-constexpr const char* kUpsert = "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3)"
-                                " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
+constexpr const char* kUpsert =
+    "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3)"
+    " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
 constexpr const char* kSelectAll = "SELECT key, type, value FROM prefs";
 
 struct StatementDeleter {
@@ -82,7 +83,8 @@ bool moveAside(const std::filesystem::path& file, std::filesystem::path& aside, 
     }
     for (const char* companion : {"-wal", "-journal"}) {
         auto from = withSuffix(file, companion);
-        if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, withSuffix(aside, companion), ec);
+        if (std::filesystem::exists(from, ec))
+            std::filesystem::rename(from, withSuffix(aside, companion), ec);
     }
     std::filesystem::remove(withSuffix(file, "-shm"), ec);
     return true;
@@ -90,17 +92,23 @@ bool moveAside(const std::filesystem::path& file, std::filesystem::path& aside, 
 
 const char* columnType(Type t) {
     switch (t) {
-    case Type::Int: return "int";
-    case Type::Float: return "float";
-    case Type::String: return "string";
-    case Type::None: break;
+    case Type::Int:
+        return "int";
+    case Type::Float:
+        return "float";
+    case Type::String:
+        return "string";
+    case Type::None:
+        break;
     }
     return "none";
 }
 
 } // namespace
 
-const char* toString(PreferenceStore::Type type) { return columnType(type); }
+const char* toString(PreferenceStore::Type type) {
+    return columnType(type);
+}
 
 struct PreferenceStore::Impl {
     std::unordered_map<std::string, Entry> values;
@@ -117,7 +125,8 @@ struct PreferenceStore::Impl {
         auto it = values.find(key);
         if (it == values.end()) return nullptr;
         if (it->second.type != wanted) {
-            logError("Preference \"{}\" holds {}, read as {}", key, columnType(it->second.type), columnType(wanted));
+            logError("Preference \"{}\" holds {}, read as {}", key, columnType(it->second.type),
+                     columnType(wanted));
             return nullptr;
         }
         return &it->second;
@@ -146,8 +155,8 @@ bool PreferenceStore::Impl::exec(const char* sql, std::string& why, int* rcOut) 
 
 OpenResult PreferenceStore::Impl::openDatabase(const std::filesystem::path& path, std::string& why) {
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     db.reset(raw);
     if (rc != SQLITE_OK) {
         why = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
@@ -194,7 +203,8 @@ OpenResult PreferenceStore::Impl::openDatabase(const std::filesystem::path& path
     // A table of that name but another shape: not a store this game can use.
     {
         sqlite3_stmt* rawInfo = nullptr;
-        rc = sqlite3_prepare_v2(db.get(), "SELECT name FROM pragma_table_info('prefs')", -1, &rawInfo, nullptr);
+        rc = sqlite3_prepare_v2(db.get(), "SELECT name FROM pragma_table_info('prefs')", -1, &rawInfo,
+                                nullptr);
         Statement info(rawInfo);
         if (rc != SQLITE_OK) {
             why = sqlite3_errmsg(db.get());
@@ -249,7 +259,8 @@ void PreferenceStore::Impl::loadRows(sqlite3_stmt* select) {
         if (type == "int") {
             sqlite3_int64 v = sqlite3_column_int64(select, 2);
             if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
-                logError("Preference \"{}\" in \"{}\" holds {}, outside the int range: skipped", key, file.string(), v);
+                logError("Preference \"{}\" in \"{}\" holds {}, outside the int range: skipped", key,
+                         file.string(), v);
                 continue;
             }
             e.type = Type::Int;
@@ -258,7 +269,7 @@ void PreferenceStore::Impl::loadRows(sqlite3_stmt* select) {
             e.type = Type::Float;
             // SQLite stores NaN as NULL.
             e.f = sqlite3_column_type(select, 2) == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
-                                                                 : float(sqlite3_column_double(select, 2));
+                                                                : float(sqlite3_column_double(select, 2));
         } else if (type == "string") {
             e.type = Type::String;
             const char* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 2));
@@ -268,7 +279,8 @@ void PreferenceStore::Impl::loadRows(sqlite3_stmt* select) {
         }
         values.emplace(std::move(key), std::move(e));
     }
-    if (rc != SQLITE_DONE) logError("Preference store \"{}\": reading failed: {}", file.string(), sqlite3_errmsg(db.get()));
+    if (rc != SQLITE_DONE)
+        logError("Preference store \"{}\": reading failed: {}", file.string(), sqlite3_errmsg(db.get()));
 }
 
 bool PreferenceStore::Impl::writeDirty(std::string& why) {
@@ -281,10 +293,17 @@ bool PreferenceStore::Impl::writeDirty(std::string& why) {
         sqlite3_bind_text(st, 1, key.data(), int(key.size()), SQLITE_STATIC);
         sqlite3_bind_text(st, 2, columnType(e.type), -1, SQLITE_STATIC);
         switch (e.type) {
-        case Type::Int: sqlite3_bind_int64(st, 3, e.i); break;
-        case Type::Float: sqlite3_bind_double(st, 3, double(e.f)); break;
-        case Type::String: sqlite3_bind_text(st, 3, e.s.data(), int(e.s.size()), SQLITE_STATIC); break;
-        case Type::None: continue;
+        case Type::Int:
+            sqlite3_bind_int64(st, 3, e.i);
+            break;
+        case Type::Float:
+            sqlite3_bind_double(st, 3, double(e.f));
+            break;
+        case Type::String:
+            sqlite3_bind_text(st, 3, e.s.data(), int(e.s.size()), SQLITE_STATIC);
+            break;
+        case Type::None:
+            continue;
         }
         if (sqlite3_step(st) != SQLITE_DONE) {
             why = sqlite3_errmsg(db.get());
@@ -305,7 +324,9 @@ bool PreferenceStore::Impl::writeDirty(std::string& why) {
 
 PreferenceStore::PreferenceStore() : impl_(std::make_unique<Impl>()) {}
 
-PreferenceStore::~PreferenceStore() { close(); }
+PreferenceStore::~PreferenceStore() {
+    close();
+}
 
 bool PreferenceStore::open(const std::filesystem::path& file) {
     if (isOpen()) close();
@@ -327,12 +348,12 @@ bool PreferenceStore::open(const std::filesystem::path& file) {
         std::filesystem::path aside;
         std::string moveWhy;
         if (!moveAside(file, aside, moveWhy)) {
-            logError("Preference store \"{}\" is unreadable ({}) and could not be moved aside: {}", file.string(),
-                     why, moveWhy);
+            logError("Preference store \"{}\" is unreadable ({}) and could not be moved aside: {}",
+                     file.string(), why, moveWhy);
             return false;
         }
-        logError("Preference store \"{}\" is unreadable ({}): moved to \"{}\", starting a fresh one", file.string(),
-                 why, aside.string());
+        logError("Preference store \"{}\" is unreadable ({}): moved to \"{}\", starting a fresh one",
+                 file.string(), why, aside.string());
         result = m.openDatabase(file, why);
     }
     if (result != OpenResult::Ok) {
@@ -351,7 +372,9 @@ void PreferenceStore::close() {
     m.values.clear();
 }
 
-bool PreferenceStore::isOpen() const { return impl_->db != nullptr; }
+bool PreferenceStore::isOpen() const {
+    return impl_->db != nullptr;
+}
 
 int PreferenceStore::getInt(const std::string& key) {
     const Entry* e = impl_->find(key, Type::Int);
@@ -397,14 +420,16 @@ void PreferenceStore::save() {
     Impl& m = *impl_;
     if (!m.db) return; // in memory only: pending writes wait for a file
     bool anyDirty = false;
-    for (auto& [key, e] : m.values) anyDirty = anyDirty || e.dirty;
+    for (auto& [key, e] : m.values)
+        anyDirty = anyDirty || e.dirty;
     if (!anyDirty) return;
     std::string why;
     if (!m.writeDirty(why)) {
         logError("Preference store \"{}\": save failed: {}", m.file.string(), why);
         return;
     }
-    for (auto& [key, e] : m.values) e.dirty = false;
+    for (auto& [key, e] : m.values)
+        e.dirty = false;
 }
 
 PreferenceStore::Type PreferenceStore::typeOf(const std::string& key) {
@@ -423,7 +448,9 @@ PreferenceStore* installedStore = nullptr;
 
 } // namespace
 
-PreferenceStore& prefs() { return installedStore ? *installedStore : fallbackStore(); }
+PreferenceStore& prefs() {
+    return installedStore ? *installedStore : fallbackStore();
+}
 
 void setPrefs(PreferenceStore* store) {
     installedStore = store;

@@ -29,7 +29,9 @@ struct Value {
     std::vector<std::string> list;
 };
 
-const char* article(Type t) { return t == Type::Int ? "an" : "a"; }
+const char* article(Type t) {
+    return t == Type::Int ? "an" : "a";
+}
 
 std::string expects(const std::string& key, Type t) {
     return fmt::format("setting \"{}\" expects {} {}", key, article(t), toString(t));
@@ -37,21 +39,33 @@ std::string expects(const std::string& key, Type t) {
 
 const char* nodeTypeName(toml::node_type t) {
     switch (t) {
-    case toml::node_type::table: return "a table";
-    case toml::node_type::array: return "an array";
-    case toml::node_type::string: return "a string";
-    case toml::node_type::integer: return "an integer";
-    case toml::node_type::floating_point: return "a float";
-    case toml::node_type::boolean: return "a boolean";
-    case toml::node_type::date: return "a date";
-    case toml::node_type::time: return "a time";
-    case toml::node_type::date_time: return "a date-time";
-    case toml::node_type::none: break;
+    case toml::node_type::table:
+        return "a table";
+    case toml::node_type::array:
+        return "an array";
+    case toml::node_type::string:
+        return "a string";
+    case toml::node_type::integer:
+        return "an integer";
+    case toml::node_type::floating_point:
+        return "a float";
+    case toml::node_type::boolean:
+        return "a boolean";
+    case toml::node_type::date:
+        return "a date";
+    case toml::node_type::time:
+        return "a time";
+    case toml::node_type::date_time:
+        return "a date-time";
+    case toml::node_type::none:
+        break;
     }
     return "nothing";
 }
 
-bool fitsInt(long long v) { return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max(); }
+bool fitsInt(long long v) {
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+}
 
 // Leaves of a TOML document under their dotted keys, in file order (so errors read top to bottom);
 // arrays are leaves.
@@ -66,7 +80,8 @@ void collectLeaves(const toml::table& table, const std::string& prefix,
     }
 }
 
-void flatten(const toml::table& table, const std::function<void(const std::string&, const toml::node&)>& leaf) {
+void flatten(const toml::table& table,
+             const std::function<void(const std::string&, const toml::node&)>& leaf) {
     std::vector<std::pair<std::string, const toml::node*>> leaves;
     collectLeaves(table, "", leaves);
     std::stable_sort(leaves.begin(), leaves.end(), [](const auto& a, const auto& b) {
@@ -74,7 +89,8 @@ void flatten(const toml::table& table, const std::function<void(const std::strin
         const auto& pb = b.second->source().begin;
         return pa.line != pb.line ? pa.line < pb.line : pa.column < pb.column;
     });
-    for (auto& [key, node] : leaves) leaf(key, *node);
+    for (auto& [key, node] : leaves)
+        leaf(key, *node);
 }
 
 bool stringList(const toml::array& array, std::vector<std::string>& out) {
@@ -99,20 +115,24 @@ std::string fromNode(const std::string& key, const toml::node& node, Value& v) {
         break;
     case Type::Int:
         if (const auto* n = node.as_integer()) {
-            if (!fitsInt(n->get())) return expects(key, v.type) + fmt::format(", got {} (out of range)", n->get());
+            if (!fitsInt(n->get()))
+                return expects(key, v.type) + fmt::format(", got {} (out of range)", n->get());
             out.i = n->get(), ok = true;
         }
         break;
     case Type::Float:
-        if (const auto* n = node.as_floating_point()) out.f = n->get(), ok = true;
-        else if (const auto* n = node.as_integer()) out.f = double(n->get()), ok = true;
+        if (const auto* n = node.as_floating_point())
+            out.f = n->get(), ok = true;
+        else if (const auto* n = node.as_integer())
+            out.f = double(n->get()), ok = true;
         break;
     case Type::Bool:
         if (const auto* n = node.as_boolean()) out.b = n->get(), ok = true;
         break;
     case Type::StringList:
         if (const auto* a = node.as_array()) {
-            if (!stringList(*a, out.list)) return expects(key, v.type) + ", got an array holding other values";
+            if (!stringList(*a, out.list))
+                return expects(key, v.type) + ", got an array holding other values";
             ok = true;
         }
         break;
@@ -123,14 +143,17 @@ std::string fromNode(const std::string& key, const toml::node& node, Value& v) {
 }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
     return s;
 }
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -141,7 +164,9 @@ std::string fromText(const std::string& key, const std::string& text, Value& v) 
     auto bad = [&] { return expects(key, v.type) + fmt::format(", got \"{}\"", text); };
     std::string_view t = trim(text);
     switch (v.type) {
-    case Type::String: out.s = text; break;
+    case Type::String:
+        out.s = text;
+        break;
     case Type::Int: {
         if (!t.empty() && t.front() == '+') t.remove_prefix(1);
         long long n = 0;
@@ -160,9 +185,12 @@ std::string fromText(const std::string& key, const std::string& text, Value& v) 
     }
     case Type::Bool: {
         std::string l = lower(t);
-        if (l == "true" || l == "1") out.b = true;
-        else if (l == "false" || l == "0") out.b = false;
-        else return bad();
+        if (l == "true" || l == "1")
+            out.b = true;
+        else if (l == "false" || l == "0")
+            out.b = false;
+        else
+            return bad();
         break;
     }
     case Type::StringList:
@@ -215,11 +243,16 @@ std::optional<toml::table> parseFile(const std::filesystem::path& path, std::str
 
 const char* toString(Settings::Type type) {
     switch (type) {
-    case Type::String: return "string";
-    case Type::Int: return "int";
-    case Type::Float: return "float";
-    case Type::Bool: return "bool";
-    case Type::StringList: return "string list";
+    case Type::String:
+        return "string";
+    case Type::Int:
+        return "int";
+    case Type::Float:
+        return "float";
+    case Type::Bool:
+        return "bool";
+    case Type::StringList:
+        return "string list";
     }
     return "?";
 }
@@ -235,8 +268,8 @@ struct Settings::Impl {
         }
         const Value& v = it->second;
         if (v.type != wanted && !(wanted == Type::Float && v.type == Type::Int)) {
-            logError("Setting \"{}\" is {} {}, read as {} {}", key, article(v.type), toString(v.type), article(wanted),
-                     toString(wanted));
+            logError("Setting \"{}\" is {} {}, read as {} {}", key, article(v.type), toString(v.type),
+                     article(wanted), toString(wanted));
             return nullptr;
         }
         return &v;
@@ -271,14 +304,24 @@ std::vector<std::string> Settings::load(const std::filesystem::path& defaultsTom
         flatten(*doc, [&](const std::string& key, const toml::node& node) {
             Value v;
             switch (node.type()) {
-            case toml::node_type::string: v.type = Type::String; break;
-            case toml::node_type::integer: v.type = Type::Int; break;
-            case toml::node_type::floating_point: v.type = Type::Float; break;
-            case toml::node_type::boolean: v.type = Type::Bool; break;
-            case toml::node_type::array: v.type = Type::StringList; break;
+            case toml::node_type::string:
+                v.type = Type::String;
+                break;
+            case toml::node_type::integer:
+                v.type = Type::Int;
+                break;
+            case toml::node_type::floating_point:
+                v.type = Type::Float;
+                break;
+            case toml::node_type::boolean:
+                v.type = Type::Bool;
+                break;
+            case toml::node_type::array:
+                v.type = Type::StringList;
+                break;
             default:
-                errors.push_back(fmt::format("{}: setting \"{}\" is {}, which settings cannot hold", defaultsSource,
-                                             key, nodeTypeName(node.type())));
+                errors.push_back(fmt::format("{}: setting \"{}\" is {}, which settings cannot hold",
+                                             defaultsSource, key, nodeTypeName(node.type())));
                 return;
             }
             std::string why = fromNode(key, node, v);
@@ -338,11 +381,13 @@ std::vector<std::string> Settings::load(const std::filesystem::path& defaultsTom
             errors.push_back(source + ": expected key=value");
             continue;
         }
-        std::string why = impl_->applyText(std::string(trim(std::string_view(item).substr(0, eq))), item.substr(eq + 1));
+        std::string why =
+            impl_->applyText(std::string(trim(std::string_view(item).substr(0, eq))), item.substr(eq + 1));
         if (!why.empty()) errors.push_back(source + ": " + why);
     }
 
-    for (const std::string& e : errors) logError("Settings: {}", e);
+    for (const std::string& e : errors)
+        logError("Settings: {}", e);
     return errors;
 }
 
@@ -356,7 +401,9 @@ bool Settings::set(const std::string& key, const std::string& value, std::string
     return false;
 }
 
-bool Settings::has(const std::string& key) const { return impl_->values.count(key) != 0; }
+bool Settings::has(const std::string& key) const {
+    return impl_->values.count(key) != 0;
+}
 
 std::string Settings::getString(const std::string& key) const {
     const Value* v = impl_->find(key, Type::String);
@@ -393,7 +440,8 @@ std::optional<Settings::Type> Settings::typeOf(const std::string& key) const {
 std::vector<std::string> Settings::keys() const {
     std::vector<std::string> out;
     out.reserve(impl_->values.size());
-    for (auto& [key, value] : impl_->values) out.push_back(key);
+    for (auto& [key, value] : impl_->values)
+        out.push_back(key);
     return out;
 }
 
@@ -409,7 +457,8 @@ std::filesystem::path Settings::defaultUserFile() {
 
 std::string Settings::environmentName(const std::string& key) {
     std::string name = "WHISTLESTOP_";
-    for (char c : key) name.push_back(c == '.' || c == '-' ? '_' : char(std::toupper(static_cast<unsigned char>(c))));
+    for (char c : key)
+        name.push_back(c == '.' || c == '-' ? '_' : char(std::toupper(static_cast<unsigned char>(c))));
     return name;
 }
 

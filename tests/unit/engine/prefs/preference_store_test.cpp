@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <regex>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,7 +51,8 @@ protected:
 
     bool errorMentions(const std::string& a, const std::string& b = {}, const std::string& c = {}) const {
         for (auto& e : errors)
-            if (e.find(a) != std::string::npos && e.find(b) != std::string::npos && e.find(c) != std::string::npos)
+            if (e.find(a) != std::string::npos && e.find(b) != std::string::npos &&
+                e.find(c) != std::string::npos)
                 return true;
         return false;
     }
@@ -59,7 +60,8 @@ protected:
     std::vector<fs::path> asideFiles() const {
         std::vector<fs::path> out;
         for (auto& entry : fs::directory_iterator(file.parent_path()))
-            if (entry.path().filename().string().find(".corrupt-") != std::string::npos) out.push_back(entry.path());
+            if (entry.path().filename().string().find(".corrupt-") != std::string::npos)
+                out.push_back(entry.path());
         return out;
     }
 
@@ -127,16 +129,25 @@ TEST_F(PreferenceStoreTest, WritesAreVisibleAtOnceButReachTheFileOnlyOnSave) {
 }
 
 TEST_F(PreferenceStoreTest, ValuesSurviveCloseAndReopen) {
-    const std::vector<int> ints = {0, 1, -1, 10, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
-    const std::vector<float> floats = {0.0f, -0.0f, 0.1f, -3.75e-7f, 1e30f, std::numeric_limits<float>::infinity()};
-    const std::vector<std::string> strings = {"", "GameOver", "AircraftPropellerred", std::string("nul\0inside", 10),
-                                              "\xc3\xa9t\xc3\xa9 \xe2\x86\x92 gare", std::string(5000, 'x')};
+    const std::vector<int> ints = {
+        0, 1, -1, 10, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    const std::vector<float> floats = {0.0f,      -0.0f, 0.1f,
+                                       -3.75e-7f, 1e30f, std::numeric_limits<float>::infinity()};
+    const std::vector<std::string> strings = {"",
+                                              "GameOver",
+                                              "AircraftPropellerred",
+                                              std::string("nul\0inside", 10),
+                                              "\xc3\xa9t\xc3\xa9 \xe2\x86\x92 gare",
+                                              std::string(5000, 'x')};
     {
         PreferenceStore s;
         ASSERT_TRUE(s.open(file));
-        for (size_t i = 0; i < ints.size(); ++i) s.setInt("i" + std::to_string(i), ints[i]);
-        for (size_t i = 0; i < floats.size(); ++i) s.setFloat("f" + std::to_string(i), floats[i]);
-        for (size_t i = 0; i < strings.size(); ++i) s.setString("s" + std::to_string(i), strings[i]);
+        for (size_t i = 0; i < ints.size(); ++i)
+            s.setInt(fmt::format("i{}", i), ints[i]);
+        for (size_t i = 0; i < floats.size(); ++i)
+            s.setFloat(fmt::format("f{}", i), floats[i]);
+        for (size_t i = 0; i < strings.size(); ++i)
+            s.setString(fmt::format("s{}", i), strings[i]);
         s.save();
         s.setInt("closedUnsaved", 7); // close() saves what is pending
         s.close();
@@ -146,14 +157,15 @@ TEST_F(PreferenceStoreTest, ValuesSurviveCloseAndReopen) {
     PreferenceStore s;
     ASSERT_TRUE(s.open(file));
     for (size_t i = 0; i < ints.size(); ++i) {
-        EXPECT_EQ(s.typeOf("i" + std::to_string(i)), Type::Int);
-        EXPECT_EQ(s.getInt("i" + std::to_string(i)), ints[i]) << i;
+        EXPECT_EQ(s.typeOf(fmt::format("i{}", i)), Type::Int);
+        EXPECT_EQ(s.getInt(fmt::format("i{}", i)), ints[i]) << i;
     }
     for (size_t i = 0; i < floats.size(); ++i) {
-        float got = s.getFloat("f" + std::to_string(i));
+        float got = s.getFloat(fmt::format("f{}", i));
         EXPECT_EQ(std::memcmp(&got, &floats[i], sizeof got), 0) << i << ": " << got;
     }
-    for (size_t i = 0; i < strings.size(); ++i) EXPECT_EQ(s.getString("s" + std::to_string(i)), strings[i]) << i;
+    for (size_t i = 0; i < strings.size(); ++i)
+        EXPECT_EQ(s.getString(fmt::format("s{}", i)), strings[i]) << i;
     EXPECT_EQ(s.getInt("closedUnsaved"), 7);
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
@@ -195,7 +207,8 @@ TEST_F(PreferenceStoreTest, ASavedWriteSurvivesTheProcessBeingKilled) {
         s.setInt("unsaved", 1);
         char byte = 1;
         if (write(ready[1], &byte, 1) != 1) _exit(3);
-        for (;;) pause();
+        for (;;)
+            pause();
     }
     close(ready[1]);
     char byte = 0;
@@ -214,15 +227,32 @@ TEST_F(PreferenceStoreTest, ASavedWriteSurvivesTheProcessBeingKilled) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// "prefs.sqlite3.corrupt-YYYYmmdd-HHMMSS"
+bool isTimestampedAside(const std::string& name) {
+    const std::string prefix = "prefs.sqlite3.corrupt-";
+    const std::string shape = "dddddddd-dddddd";
+    if (name.size() != prefix.size() + shape.size() || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        char c = name[prefix.size() + i];
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != shape[i]) return false;
+    }
+    return true;
+}
+
 struct CorruptCase {
     const char* name;
     // Fills the store file (the folder exists) with something that is not a usable store.
     void (*make)(const fs::path& file);
 };
+void PrintTo(const CorruptCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 void garbageBytes(const fs::path& file) {
     std::string bytes;
-    for (int i = 0; i < 8192; ++i) bytes.push_back(char((i * 7919 + 13) & 0xff));
+    for (int i = 0; i < 8192; ++i)
+        bytes.push_back(char((i * 7919 + 13) & 0xff));
     writeBytes(file, bytes);
 }
 
@@ -230,7 +260,8 @@ void truncatedDatabase(const fs::path& file) {
     {
         PreferenceStore s;
         ASSERT_TRUE(s.open(file));
-        for (int i = 0; i < 400; ++i) s.setString("key" + std::to_string(i), std::string(200, char('a' + i % 26)));
+        for (int i = 0; i < 400; ++i)
+            s.setString("key" + std::to_string(i), std::string(200, char('a' + i % 26)));
         s.save();
     }
     auto size = fs::file_size(file);
@@ -256,8 +287,9 @@ void foreignTable(const fs::path& file) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     char* message = nullptr;
-    int rc = sqlite3_exec(db, "CREATE TABLE prefs (id INTEGER PRIMARY KEY, data BLOB); INSERT INTO prefs VALUES (1, x'00')",
-                          nullptr, nullptr, &message);
+    int rc = sqlite3_exec(
+        db, "CREATE TABLE prefs (id INTEGER PRIMARY KEY, data BLOB); INSERT INTO prefs VALUES (1, x'00')",
+        nullptr, nullptr, &message);
     sqlite3_free(message);
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK);
@@ -274,13 +306,12 @@ TEST_P(CorruptStoreTest, IsMovedAsideWithAnErrorAndAFreshStoreStarts) {
 
     PreferenceStore s;
     ASSERT_TRUE(s.open(file));
-    EXPECT_TRUE(errorMentions(file.string(), "unreadable", "moved")) << (errors.empty() ? "" : errors.front());
+    EXPECT_TRUE(errorMentions(file.string(), "unreadable", "moved"))
+        << (errors.empty() ? "" : errors.front());
 
     auto aside = asideFiles();
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_TRUE(std::regex_match(aside[0].filename().string(),
-                                 std::regex(R"(prefs\.sqlite3\.corrupt-\d{8}-\d{6})")))
-        << aside[0];
+    EXPECT_TRUE(isTimestampedAside(aside[0].filename().string())) << aside[0];
     EXPECT_TRUE(readBytes(aside[0]) == original) << "the player's file is kept as it was";
 
     EXPECT_EQ(s.getInt("key1"), 0);
@@ -340,10 +371,28 @@ TEST_F(PreferenceStoreTest, ReadingWithAnotherTypeLogsAndReadsZeroWritingReplace
 }
 
 TEST_F(PreferenceStoreTest, KeysAndValuesWithSqlMetacharactersAreStoredVerbatim) {
-    const std::vector<std::string> keys = {
-        "'", "\"", "''", "Robert'); DROP TABLE prefs;--", "x' OR '1'='1", "%", "_", "a%b_c", "[brackets]",
-        "key with spaces", "semi;colon", "back\\slash", "?1", ":name", "@v", "$v", "", std::string("k\0z", 3),
-        "\xe2\x9c\x93", "line\nbreak", "LevelEnd", "levelend"};
+    const std::vector<std::string> keys = {"'",
+                                           "\"",
+                                           "''",
+                                           "Robert'); DROP TABLE prefs;--",
+                                           "x' OR '1'='1",
+                                           "%",
+                                           "_",
+                                           "a%b_c",
+                                           "[brackets]",
+                                           "key with spaces",
+                                           "semi;colon",
+                                           "back\\slash",
+                                           "?1",
+                                           ":name",
+                                           "@v",
+                                           "$v",
+                                           "",
+                                           std::string("k\0z", 3),
+                                           "\xe2\x9c\x93",
+                                           "line\nbreak",
+                                           "LevelEnd",
+                                           "levelend"};
     {
         PreferenceStore s;
         ASSERT_TRUE(s.open(file));

@@ -42,7 +42,8 @@ protected:
         });
     }
     void TearDown() override {
-        for (auto& name : envSet) unsetenv(name.c_str());
+        for (auto& name : envSet)
+            unsetenv(name.c_str());
         Log::unsubscribe(subscription);
         Log::setStderrEnabled(true);
         std::error_code ec;
@@ -68,12 +69,14 @@ protected:
                                               std::initializer_list<std::string> parts) {
     if (errors.size() != 1) {
         auto r = ::testing::AssertionFailure() << errors.size() << " errors:";
-        for (auto& e : errors) r << "\n  " << e;
+        for (auto& e : errors)
+            r << "\n  " << e;
         return r;
     }
     for (auto& p : parts)
         if (errors[0].find(p) == std::string::npos)
-            return ::testing::AssertionFailure() << "\"" << errors[0] << "\" does not mention \"" << p << "\"";
+            return ::testing::AssertionFailure()
+                   << "\"" << errors[0] << "\" does not mention \"" << p << "\"";
     return ::testing::AssertionSuccess();
 }
 
@@ -84,8 +87,8 @@ TEST_F(SettingsTest, LaterSourcesWinDefaultsUserFileEnvironmentSet) {
         int level;
     };
     const Row rows[] = {
-        {false, false, false, "default", 1}, {true, false, false, "user", 2},  {false, true, false, "env", 3},
-        {false, false, true, "set", 4},      {true, true, false, "env", 3},    {true, false, true, "set", 4},
+        {false, false, false, "default", 1}, {true, false, false, "user", 2}, {false, true, false, "env", 3},
+        {false, false, true, "set", 4},      {true, true, false, "env", 3},   {true, false, true, "set", 4},
         {false, true, true, "set", 4},       {true, true, true, "set", 4},
     };
     for (const Row& r : rows) {
@@ -111,7 +114,7 @@ TEST_F(SettingsTest, LaterSourcesWinDefaultsUserFileEnvironmentSet) {
 }
 
 TEST_F(SettingsTest, EveryKindOfValueIsReadFromEverySource) {
-    write(userFile, "test.speed = 3\n"                     // an integer is fine for a float
+    write(userFile, "test.speed = 3\n" // an integer is fine for a float
                     "[test.deep.er]\nlink = \"https://user.invalid/?a=b\"\n");
     setEnv("WHISTLESTOP_TEST_FILL", "false");
     setEnv("WHISTLESTOP_TEST_PACKAGES", "com.a.one, com.b.two");
@@ -135,7 +138,7 @@ TEST_F(SettingsTest, EveryKindOfValueIsReadFromEverySource) {
     EXPECT_TRUE(s.set("test.fill", "TRUE", &error)) << error;
     EXPECT_TRUE(s.getBool("test.fill"));
     EXPECT_EQ(s.keys(), (std::vector<std::string>{"test.deep.er.link", "test.fill", "test.level", "test.name",
-                                                   "test.packages", "test.speed"}));
+                                                  "test.packages", "test.speed"}));
 }
 
 TEST_F(SettingsTest, UnknownKeysAreReportedPerSourceAndSkipped) {
@@ -143,8 +146,10 @@ TEST_F(SettingsTest, UnknownKeysAreReportedPerSourceAndSkipped) {
     Settings s;
     auto errors = s.load(defaults, userFile, {"test.name=ok", "ads.nothing=1", "noequals"}, false);
     ASSERT_EQ(errors.size(), 3u);
-    EXPECT_TRUE(oneErrorMentioning({errors[0]}, {"user file", userFile.string(), "unknown setting", "\"test.nope\""}));
-    EXPECT_TRUE(oneErrorMentioning({errors[1]}, {"--set \"ads.nothing=1\"", "unknown setting", "\"ads.nothing\""}));
+    EXPECT_TRUE(oneErrorMentioning({errors[0]},
+                                   {"user file", userFile.string(), "unknown setting", "\"test.nope\""}));
+    EXPECT_TRUE(
+        oneErrorMentioning({errors[1]}, {"--set \"ads.nothing=1\"", "unknown setting", "\"ads.nothing\""}));
     EXPECT_TRUE(oneErrorMentioning({errors[2]}, {"--set \"noequals\"", "key=value"}));
     EXPECT_EQ(errors[1].rfind("--set ", 0), 0u);
     EXPECT_EQ(s.getInt("test.level"), 2) << "the good lines still apply";
@@ -158,7 +163,7 @@ TEST_F(SettingsTest, AWrongTypeNamesSourceKeyAndTypeAndKeepsThePreviousValue) {
     struct Case {
         const char* source; // "user", "env" or "set"
         const char* key;
-        const char* text;   // TOML for the user file, else the raw text
+        const char* text; // TOML for the user file, else the raw text
         const char* expectedType;
     };
     const Case cases[] = {
