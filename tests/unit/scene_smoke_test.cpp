@@ -1,0 +1,68 @@
+// Every scene under assets/scenes loads and runs a few hundred frames headless without an error.
+#include "engine/core/engine.h"
+#include "engine/core/layers.h"
+#include "engine/engine_types.h"
+#include "engine/log/log.h"
+#include "engine/scene/scene_loader.h"
+#include "game/game_types.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> sceneNames() {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(fs::path(WS_DEFAULT_ASSET_DIR) / "scenes"))
+        if (e.path().extension() == ".json") out.push_back(e.path().stem().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class SceneSmoke : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SceneSmoke, LoadsAndRunsHeadless) {
+    const std::string name = GetParam();
+    ws::Log::setStderrEnabled(false);
+    std::vector<std::string> errors;
+    int sub = ws::Log::subscribe([&](const ws::LogMessage& m) {
+        if (m.kind == ws::LogKind::Error || m.kind == ws::LogKind::Exception) errors.push_back(m.text);
+    });
+    auto dir = fs::temp_directory_path() / ("ws-smoke-" + name);
+    fs::create_directories(dir);
+    ws::Application::dataPath = dir;
+    ws::Application::headless = true;
+    ws::registerEngineTypes();
+    ws::registerGameTypes();
+    ws::Layers::loadFromAssets();
+    {
+        ws::Engine engine;
+        ws::installEngineModules(engine, true);
+        ws::installGameModules(engine);
+        bool broken = name.find("Broken") != std::string::npos;
+        bool loaded = engine.loadSceneNow(name);
+        if (broken) {
+            EXPECT_FALSE(loaded) << "scenes named *Broken* exist to fail loading";
+        } else {
+            ASSERT_TRUE(loaded) << (errors.empty() ? "" : errors.front());
+            for (int i = 0; i < 300 && !ws::Application::quitRequested; ++i) engine.frame(1.0f / 60.0f);
+            EXPECT_TRUE(errors.empty()) << name << ": " << errors.front();
+        }
+    }
+    ws::Log::unsubscribe(sub);
+    ws::Application::quitRequested = false;
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllScenes, SceneSmoke, ::testing::ValuesIn(sceneNames()),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+} // namespace
