@@ -2,8 +2,11 @@
 #include "app/app_options.h"
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
+#include "engine/core/registry.h"
 #include "engine/engine_types.h"
 #include "engine/log/log.h"
+#include "engine/prefs/preference_store.h"
+#include "engine/settings/settings.h"
 #include "engine/scenario/scenario.h"
 #include "game/game_types.h"
 
@@ -42,9 +45,11 @@ int main(int argc, char** argv) {
     cli.add_flag("--headless", o.headless, "Run without window, GPU or sound card");
     cli.add_option("--scenario", o.scenario, "Run a scenario file (implies --headless)");
     cli.add_option("--data-dir", o.dataDir, "Folder for player data (preference store, caches, logs)");
-    cli.add_option("--device", o.device, "Platform the game reports")
+    cli.add_option("--device", o.device, "Platform the game reports (default: the platform.device setting)")
         ->check(CLI::IsMember({"desktop", "android", "ios"}));
     cli.add_option("--set", o.sets, "Override a deployment setting: key=value");
+    std::string configFile;
+    cli.add_option("--config", configFile, "Settings file to read instead of the user's settings.toml");
     cli.add_option("--dt", o.dt, "Fixed frame step in seconds (headless)")->check(CLI::PositiveNumber);
     cli.add_option("--frames", o.frames, "Stop after N frames");
     cli.add_option("--level", o.level, "Autoplay: level to play")->check(CLI::Range(1, 10));
@@ -62,9 +67,24 @@ int main(int argc, char** argv) {
     fs::create_directories(data, ec);
     ws::Application::dataPath = data;
     ws::Application::headless = o.headless;
-    ws::Application::platform = o.device == "android" ? ws::Platform::Android
-                                : o.device == "ios"   ? ws::Platform::IOS
-                                                      : ws::Platform::Desktop;
+
+    // Settings: defaults, user file (not for scenarios: they must not depend on the machine),
+    // environment, --set. A bad --set is a bad command line; anything else is logged and ignored.
+    std::optional<fs::path> userFile;
+    if (!configFile.empty()) userFile = fs::path(configFile);
+    else if (!o.scenario.empty()) userFile = fs::path();
+    auto problems = ws::Settings::get().load(ws::Assets::path("settings.toml"), userFile, o.sets);
+    for (auto& p : problems)
+        if (p.rfind("--set ", 0) == 0) return 2; // already logged by the loader
+    std::string device = o.device;
+    if (device == "desktop" && ws::Settings::get().has("platform.device")) device = ws::Settings::get().getString("platform.device");
+    ws::Application::platform = device == "android" ? ws::Platform::Android
+                                : device == "ios"   ? ws::Platform::IOS
+                                                    : ws::Platform::Desktop;
+
+    ws::PreferenceStore store;
+    store.open(data / "prefs.sqlite3");
+    ws::setPrefs(&store);
 
     ws::registerEngineTypes();
     ws::registerGameTypes();
@@ -87,6 +107,9 @@ int main(int argc, char** argv) {
             rc = ws::runAutoplay(engine, o);
         }
     }
+    store.save();
+    ws::setPrefs(nullptr);
+    store.close();
     if (o.dataDir.empty() && !o.scenario.empty()) fs::remove_all(data, ec);
     return rc;
 }

@@ -65,7 +65,10 @@ nlohmann::json fieldValue(const ScenarioTarget& t) {
 
 } // namespace
 
+void registerPrefsScenarioCommands();
+
 void registerCoreScenarioCommands() {
+    registerPrefsScenarioCommands();
     ScenarioCommands::add("device", [](ScenarioContext& ctx, const ScenarioLine& l) {
         if (!needArgs(ctx, l, 1, "device android|ios|desktop")) return false;
         const std::string& d = l.arg(0);
