@@ -182,7 +182,7 @@ void Engine::queueDestroy(std::shared_ptr<Component> c) {
     cancelRoutinesOf(*c);
     if (c->isBehaviour()) {
         auto& b = static_cast<Behaviour&>(*c);
-        if (b.enabled_ && c->created_ && c->object().activeInHierarchy()) b.onDisable();
+        b.disableHooks();
     }
     if (c->created_) c->onDestroy();
     c->destroyed_ = true;
@@ -306,7 +306,9 @@ void Engine::applySceneLoad() {
     auto roots = active_->roots_;
     for (auto& r : roots) r->setSceneRecursive(active_.get());
     markHierarchyDirty();
-    for (auto& r : roots) r->activateTree();
+    std::vector<SceneObject*> rootPtrs;
+    for (auto& r : roots) rootPtrs.push_back(r.get());
+    SceneObject::activateTrees(rootPtrs);
     for (auto& m : modules_) m->sceneLoaded(*active_);
 }
 

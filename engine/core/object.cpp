@@ -270,10 +270,30 @@ void SceneObject::setActive(bool active) {
 
 bool SceneObject::isComponentDestroyed(const Component& c) { return c.destroyed_; }
 
-void SceneObject::activateTree() {
+void SceneObject::activateTree() { activateTrees({this}); }
+
+void SceneObject::markActive(std::vector<SceneObject*>& newly) {
     if (destroyed_ || !activeSelf_ || activeInHierarchy_) return;
     activeInHierarchy_ = true;
-    // Components may add components or objects from their hooks: iterate over copies.
+    newly.push_back(this);
+    for (auto& ch : children_) ch->markActive(newly);
+}
+
+void SceneObject::activateTrees(const std::vector<SceneObject*>& roots) {
+    // Two passes: first everything that becomes active is marked so, then the hooks run in scene
+    // order. A lookup from an early object's onCreate thus sees the whole activated tree, as it
+    // does once the scene runs.
+    std::vector<SceneObject*> newly;
+    for (auto* r : roots) r->markActive(newly);
+    std::vector<std::shared_ptr<SceneObject>> keep;
+    keep.reserve(newly.size());
+    for (auto* o : newly) keep.push_back(o->shared_from_this());
+    for (auto& o : keep) o->runActivationHooks();
+}
+
+void SceneObject::runActivationHooks() {
+    // A hook earlier in this pass may have switched the object off again.
+    if (destroyed_ || !activeInHierarchy_) return;
     auto comps = components_;
     if (!created_) {
         created_ = true;
@@ -281,7 +301,7 @@ void SceneObject::activateTree() {
             if (c->destroyed_ || c->created_) continue;
             c->created_ = true;
             c->onCreate();
-            if (!activeInHierarchy_) return; // a hook switched the object off again
+            if (!activeInHierarchy_) return;
         }
     }
     for (auto& c : comps) {
@@ -293,11 +313,6 @@ void SceneObject::activateTree() {
         }
         if (b.enabled_) b.enableHooks();
         if (!activeInHierarchy_) return;
-    }
-    auto kids = children_;
-    for (auto& ch : kids) {
-        if (!activeInHierarchy_) return;
-        ch->activateTree();
     }
 }
 
@@ -311,7 +326,7 @@ void SceneObject::deactivateTree() {
         eng.cancelRoutinesOf(*c);
         if (c->isBehaviour()) {
             auto& b = static_cast<Behaviour&>(*c);
-            if (b.enabled_ && c->created_) b.onDisable();
+            b.disableHooks();
         }
     }
     auto kids = children_;
@@ -328,8 +343,7 @@ void SceneObject::destroyTree() {
     for (auto& c : comps) {
         if (c->destroyed_) continue;
         eng.cancelRoutinesOf(*c);
-        if (wasActive && c->isBehaviour() && static_cast<Behaviour&>(*c).enabled_ && c->created_)
-            static_cast<Behaviour&>(*c).onDisable();
+        if (wasActive && c->isBehaviour()) static_cast<Behaviour&>(*c).disableHooks();
     }
     activeInHierarchy_ = false;
     for (auto& c : comps) {
@@ -410,12 +424,20 @@ void Behaviour::setEnabled(bool on) {
             onCreate();
         }
         enableHooks();
-    } else if (created_) {
-        onDisable();
+    } else {
+        disableHooks();
     }
 }
 
+void Behaviour::disableHooks() {
+    if (!live_) return;
+    live_ = false;
+    onDisable();
+}
+
 void Behaviour::enableHooks() {
+    if (live_) return;
+    live_ = true;
     onEnable();
     if (!started_ && !startQueued_ && !isDestroyed()) {
         startQueued_ = true;

@@ -180,6 +180,9 @@ private:
     void addChild(std::shared_ptr<SceneObject> child);
     std::shared_ptr<SceneObject> detachChild(SceneObject* child);
     void activateTree();   // becomes active in hierarchy: create, enable
+    static void activateTrees(const std::vector<SceneObject*>& roots);
+    void markActive(std::vector<SceneObject*>& newly);
+    void runActivationHooks();
     void deactivateTree(); // leaves the hierarchy's active set: disable, cancel routines
     void destroyTree();    // disable, destroy components, release
     void setSceneRecursive(Scene* s);
@@ -268,7 +271,9 @@ private:
     friend class Engine;
     friend struct SceneBuild;
     void enableHooks();
+    void disableHooks();
     bool enabled_ = true;
+    bool live_ = false; // onEnable delivered and not yet matched by onDisable
     bool started_ = false;
     bool startQueued_ = false;
 };

@@ -132,3 +132,57 @@ TEST_F(LifecycleTest, SurvivorsStayAcrossLoadsAndKeepTheirRoutinesOthersDie) {
 
 } // namespace
 } // namespace ws::test
+
+namespace ws::test {
+namespace {
+
+class FindsLater : public Behaviour {
+public:
+    bool found = false;
+    void onCreate() override { found = SceneObject::find("Later") != nullptr; }
+};
+
+class TogglesOther : public Behaviour {
+public:
+    Handle<SceneObject> other;
+    void onCreate() override {
+        // Switch a not-yet-created object off and on again from inside the activation pass.
+        other->setActive(false);
+        other->setActive(true);
+    }
+};
+
+class CountsEnables : public Behaviour {
+public:
+    int enables = 0, disables = 0;
+    void onEnable() override { ++enables; }
+    void onDisable() override { ++disables; }
+};
+
+class ActivationPassTest : public EngineFixture {
+public:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        types().add<FindsLater>("FindsLater");
+        types().add<TogglesOther>("TogglesOther").field("other", &TogglesOther::other);
+        types().add<CountsEnables>("CountsEnables");
+        scenes["P"] = R"({"objects": [
+            {"name": "Early", "components": [{"type": "FindsLater"}, {"type": "TogglesOther", "other": "/Later"}]},
+            {"name": "Later", "components": [{"type": "CountsEnables"}]}]})";
+    }
+};
+
+TEST_F(ActivationPassTest, EarlyCreateSeesTheWholeSceneAndEnablesStayPaired) {
+    ASSERT_TRUE(engine->loadSceneNow("P"));
+    EXPECT_TRUE(SceneObject::find("Early")->getComponent<FindsLater>()->found)
+        << "a lookup from an early onCreate finds objects later in the scene";
+    auto* c = SceneObject::find("Later")->getComponent<CountsEnables>();
+    EXPECT_EQ(c->enables, 1) << "toggled inside the pass, the object is enabled exactly once";
+    EXPECT_EQ(c->disables, 0);
+    SceneObject::find("Later")->setActive(false);
+    c->setEnabled(false);
+    EXPECT_EQ(c->disables, 1) << "disabling an inactive object's behaviour sends no second onDisable";
+}
+
+} // namespace
+} // namespace ws::test
