@@ -55,11 +55,17 @@ int main(int argc, char** argv) {
     cli.add_option("--level", o.level, "Autoplay: level to play")->check(CLI::Range(1, 10));
     cli.add_option("--train", o.train, "Autoplay: train to drive (green, red, yellow)");
     cli.add_option("--levels", o.levels, "Autoplay: number of levels in a row")->check(CLI::Range(1, 100));
+    std::string logFile;
+    cli.add_option("--log-file", logFile, "Also write the log to this file");
     cli.add_option("--bench", o.bench, "Run a benchmark workload headless");
     cli.add_option("--screenshot", o.screenshot, "Window: save a PNG after --frames frames");
     CLI11_PARSE(cli, argc, argv);
 
     if (!o.scenario.empty() || !o.bench.empty()) o.headless = true;
+    if (!logFile.empty() && !ws::Log::openFile(logFile)) {
+        std::fprintf(stderr, "whistlestop: cannot write the log file %s\n", logFile.c_str());
+        return 2;
+    }
     if (!o.scenario.empty()) ws::Log::setStderrEnabled(false); // the runner prints the log itself
 
     fs::path data = !o.dataDir.empty() ? fs::path(o.dataDir) : (!o.scenario.empty() ? freshTempDir() : defaultDataDir());

@@ -84,3 +84,44 @@ TEST_F(SceneLoaderTest, MessagesRunTheOperationOnEveryComponentThatDeclaresIt) {
 
 } // namespace
 } // namespace ws::test
+
+namespace ws::test {
+namespace {
+
+TEST_F(SceneLoaderTest, PrefabInstancesResolveTheirOwnReferencesAndTakeOverrides) {
+    scenes["WithPrefab"] = R"({"objects": [
+        {"prefab": "TestProbePrefab", "name": "First", "position": [5, 0, 0],
+         "overrides": {"Tip": {"DebugProbe": {"label": "first-tip"}}}},
+        {"prefab": "TestProbePrefab", "name": "Second"}]})";
+    ASSERT_TRUE(engine->loadSceneNow("WithPrefab")) << (log.empty() ? "" : log.back());
+    auto* first = SceneObject::find("First");
+    auto* second = SceneObject::find("Second");
+    ASSERT_TRUE(first && second);
+    auto* p1 = first->getComponent<DebugProbe>();
+    auto* p2 = second->getComponent<DebugProbe>();
+    EXPECT_EQ(p1->target.get(), first->findChild("Tip")) << "each instance points at its own child";
+    EXPECT_EQ(p2->target.get(), second->findChild("Tip"));
+    EXPECT_EQ(first->findChild("Tip")->getComponent<DebugProbe>()->label, "first-tip");
+    EXPECT_EQ(second->findChild("Tip")->getComponent<DebugProbe>()->label, "tip");
+    EXPECT_NEAR(first->findChild("Tip")->transform().position().x, 5.0f, 1e-5f);
+
+    // At run time, under a parent and at a position.
+    auto prefab = Assets::get<Prefab>("TestProbePrefab");
+    ASSERT_TRUE(prefab);
+    SceneObject* made = prefab->instantiate(second, Vec3(0, 0, 2));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->parent(), second);
+    EXPECT_TRUE(made->activeInHierarchy());
+    EXPECT_EQ(made->getComponent<DebugProbe>()->target.get(), made->findChild("Tip"));
+    EXPECT_NEAR(made->findChild("Tip")->transform().position().z, 2.0f, 1e-5f);
+}
+
+TEST_F(SceneLoaderTest, AMissingPrefabIsAnErrorNamingIt) {
+    scenes["Missing"] = R"({"objects": [{"prefab": "NoSuchPrefab"}]})";
+    EXPECT_FALSE(engine->loadSceneNow("Missing"));
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("NoSuchPrefab"), std::string::npos) << log.back();
+}
+
+} // namespace
+} // namespace ws::test
