@@ -3,6 +3,7 @@
 #include "engine/core/layers.h"
 #include "engine/log/log.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -319,10 +320,21 @@ bool SceneLoader::buildObjects(const nlohmann::json& doc, const std::string& fil
     return true;
 }
 
+bool SceneLoader::validSceneName(const std::string& name) {
+    // Scene names are names inside assets/scenes (sub-folders allowed, as in "bench/Workload"),
+    // never paths out of it.
+    if (name.empty() || name.front() == '/' || name.back() == '/' || name.find("..") != std::string::npos ||
+        name.find("//") != std::string::npos)
+        return false;
+    for (unsigned char c : name)
+        if (!(std::isalnum(c) || c == ' ' || c == '_' || c == '-' || c == '/')) return false;
+    return true;
+}
+
 std::string SceneLoader::scenePath(const std::string& name) { return Assets::path("scenes/" + name + ".json"); }
 
 bool SceneLoader::sceneExists(const std::string& name) {
-    if (name.empty() || name.find("..") != std::string::npos || name.find('/') != std::string::npos) return false;
+    if (!validSceneName(name)) return false;
     return fs::exists(scenePath(name));
 }
 
@@ -336,8 +348,7 @@ std::unique_ptr<Scene> SceneLoader::buildSceneFromJson(const std::string& name, 
 }
 
 std::unique_ptr<Scene> SceneLoader::buildScene(const std::string& name, std::string& error) {
-    // Scene names are names, never paths.
-    if (name.empty() || name.find("..") != std::string::npos || name.find('/') != std::string::npos) {
+    if (!validSceneName(name)) {
         error = "invalid scene name \"" + name + "\"";
         return nullptr;
     }

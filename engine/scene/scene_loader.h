@@ -43,6 +43,7 @@ public:
     static bool buildObjects(const nlohmann::json& doc, const std::string& file,
                              std::vector<std::shared_ptr<SceneObject>>& roots, std::string& error);
     static bool sceneExists(const std::string& name);
+    static bool validSceneName(const std::string& name);
     static std::string scenePath(const std::string& name);
 };
 

@@ -16,8 +16,10 @@ namespace {
 
 std::vector<std::string> sceneNames() {
     std::vector<std::string> out;
-    for (auto& e : fs::directory_iterator(fs::path(WS_DEFAULT_ASSET_DIR) / "scenes"))
-        if (e.path().extension() == ".json") out.push_back(e.path().stem().string());
+    fs::path root = fs::path(WS_DEFAULT_ASSET_DIR) / "scenes";
+    for (auto& e : fs::recursive_directory_iterator(root))
+        if (e.path().extension() == ".json")
+            out.push_back(fs::relative(e.path(), root).replace_extension().generic_string());
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -57,6 +57,15 @@ TEST_F(SceneLoaderTest, ReferencesByPathIdAndSelfResolveToTheBuiltObjects) {
     EXPECT_NEAR(f.x, 1.0f, 1e-5f) << "yaw 90 turns +Z forward to +X";
 }
 
+TEST_F(SceneLoaderTest, SceneNamesStayInsideTheScenesFolder) {
+    const std::pair<const char*, bool> names[] = {
+        {"GamePlay", true}, {"CarChooseScene 1", true}, {"bench/Workload", true}, {"", false},
+        {"../secrets", false}, {"/etc/passwd", false}, {"a//b", false}, {"bench/", false},
+        {"a\\b", false}, {"x;rm -rf", false}, {"dots..inside", false},
+    };
+    for (auto& [n, ok] : names) EXPECT_EQ(SceneLoader::validSceneName(n), ok) << n;
+}
+
 TEST_F(SceneLoaderTest, MissingSceneNameIsAnErrorNotACrash) {
     EXPECT_FALSE(engine->loadSceneNow("NoSuchScene"));
     EXPECT_FALSE(engine->loadSceneNow("../etc/passwd"));
