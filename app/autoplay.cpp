@@ -1,36 +1,268 @@
-// The headless autoplay demo: starts at the boot scene and plays as a player would.
+// The headless autoplay demo: starts at the boot scene and plays the loop as a player would, only
+// through what the screens' buttons call and the throttle slider: Play, the train, the level, full
+// throttle, dismissing panels, Next on the result screen. One line per scene and per level result.
 #include "app/app_options.h"
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/log/log.h"
+#include "engine/prefs/preference_store.h"
 #include "engine/scene/scene_loader.h"
+
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 namespace ws {
+namespace {
+
+constexpr double kThinkSeconds = 0.4;      // a player's pause before each press (frame time)
+constexpr double kMenuPatience = 30.0;     // a menu screen that has not moved on by then is stuck
+constexpr double kLevelPatience = 15 * 60; // longer than any countdown: the level must have ended
+
+struct Press {
+    std::string type;
+    std::string op;
+    std::optional<nlohmann::json> arg;
+};
+
+class Player {
+public:
+    Player(Engine& engine, const AppOptions& opts) : engine_(engine), opts_(opts) {}
+
+    int run() {
+        if (!trainIndex()) {
+            std::fprintf(stderr, "autoplay: unknown train \"%s\" (green, red or yellow)\n", opts_.train.c_str());
+            return 2;
+        }
+        start_ = std::chrono::steady_clock::now();
+        if (!engine_.loadSceneNow("Loading")) {
+            stop("the boot scene did not load");
+            return 1;
+        }
+        enterScene();
+        for (long long frame = 0; !done_; ++frame) {
+            if (opts_.frames > 0 && frame >= opts_.frames) {
+                line(fmt::format("stopped after {} frames", opts_.frames));
+                break;
+            }
+            if (Application::quitRequested) {
+                stop("the game quit");
+                return 1;
+            }
+            engine_.frame(opts_.dt);
+            if (engine_.activeSceneName() != scene_) enterScene();
+            if (!act()) return 1;
+        }
+        line(fmt::format("{} of {} level(s) completed", completed_, played_));
+        return failed_ || errors_ ? 1 : 0;
+    }
+
+private:
+    // ---- reporting -----------------------------------------------------------------------------
+    double wall() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+    void line(const std::string& what) {
+        double w = wall();
+        std::printf("autoplay: %-34s game %8.2f s  wall %7.3f s  ratio %7.1f\n", what.c_str(), Time::time, w,
+                    w > 0 ? Time::time / w : 0.0);
+        std::fflush(stdout);
+    }
+    // Reports why the run cannot go on; false stops it.
+    bool stop(const std::string& why) {
+        ++errors_;
+        line("error: " + why);
+        return false;
+    }
+
+    void enterScene() {
+        scene_ = engine_.activeSceneName();
+        sceneSince_ = Time::unscaledTime;
+        nextActionAt_ = Time::unscaledTime + kThinkSeconds;
+        visit_ = {};
+        line("scene " + scene_);
+    }
+
+    // ---- what the player sees and presses --------------------------------------------------------
+    Component* find(const std::string& typeName) {
+        const TypeInfo* t = types().find(typeName);
+        if (!t) return nullptr;
+        Component* hit = nullptr;
+        engine_.forEachObject([&](SceneObject& o) {
+            if (hit || !o.activeInHierarchy()) return;
+            for (auto& c : o.components())
+                if (c->type() && c->type()->isA(t) && !c->isDestroyed()) {
+                    hit = c.get();
+                    return;
+                }
+        });
+        return hit;
+    }
+    SceneObject* ref(Component& c, const std::string& field, int index = 0) {
+        const FieldInfo* f = TypeRegistry::field(c.type(), field);
+        return f && f->target ? f->target(c, index) : nullptr;
+    }
+    bool shown(Component& c, const std::string& field) {
+        SceneObject* o = ref(c, field);
+        return o && o->activeInHierarchy();
+    }
+    nlohmann::json value(Component& c, const std::string& field) {
+        const FieldInfo* f = TypeRegistry::field(c.type(), field);
+        return f ? f->get(c) : nlohmann::json();
+    }
+    // Runs the operation a button of the screen is bound to, as its click would.
+    bool press(Component& c, const std::string& op, const nlohmann::json* arg = nullptr) {
+        const OpInfo* o = TypeRegistry::op(c.type(), op);
+        if (!o) return stop(c.type()->name + " has no operation " + op);
+        ResolveContext rc;
+        rc.self = &c.object();
+        rc.resolveObject = [](const std::string& p) { return SceneObject::find(p); };
+        if (!o->invoke(c, arg, rc)) return stop(op + ": " + rc.error);
+        nextActionAt_ = Time::unscaledTime + kThinkSeconds;
+        return true;
+    }
+    bool ready() const { return Time::unscaledTime >= nextActionAt_; }
+    bool patienceOver(double seconds) const { return Time::unscaledTime - sceneSince_ > seconds; }
+
+    std::optional<int> trainIndex() const {
+        if (opts_.train.empty() || opts_.train == "green") return 0;
+        if (opts_.train == "red") return 1;
+        if (opts_.train == "yellow") return 2;
+        return std::nullopt;
+    }
+
+    // ---- one step per frame, by screen ---------------------------------------------------------
+    bool act() {
+        if (scene_ == "Loading") return !patienceOver(kMenuPatience) || stop("the boot screen never moved on");
+        if (scene_ == "Home" || scene_ == "MAinMenu") return menu();
+        if (scene_ == "CarChooseScene 1") return trainPicker();
+        if (scene_ == "LevelSelection") return levelPicker();
+        if (scene_ == "GamePlay") return level();
+        if (scene_ == "LevelEnd") return result();
+        return stop("no plan for scene \"" + scene_ + "\"");
+    }
+
+    bool menu() {
+        if (patienceOver(kMenuPatience)) return stop("the menu never moved on");
+        if (!ready() || visit_.pressed) return true;
+        Component* m = find("MainMenu");
+        if (!m) return stop("no MainMenu in " + scene_);
+        visit_.pressed = true;
+        return press(*m, "PlayButton_OnClickListener");
+    }
+
+    bool trainPicker() {
+        if (patienceOver(kMenuPatience)) return stop("the train picker never moved on");
+        if (!ready() || visit_.pressed) return true;
+        Component* p = find("CarSelectionScript");
+        if (!p) return stop("no CarSelectionScript in " + scene_);
+        const int want = *trainIndex();
+        if (value(*p, "CurrentcarIndex").get<int>() != want) return press(*p, "Next_SwitchCar");
+        if (!press(*p, "Play_Btn_Selection")) return false;
+        visit_.pressed = true;
+        if (shown(*p, "Dailouge") || shown(*p, "Dialouge2"))
+            return stop("the " + (opts_.train.empty() ? std::string("green") : opts_.train) + " train is locked");
+        return true;
+    }
+
+    bool levelPicker() {
+        if (patienceOver(kMenuPatience)) return stop("the level picker never moved on");
+        if (!ready() || visit_.pressed) return true;
+        Component* p = find("MissionSelection");
+        if (!p) return stop("no MissionSelection in " + scene_);
+        // The open levels are the buttons whose lock overlay is hidden.
+        int open = 0;
+        for (int i = 0;; ++i) {
+            SceneObject* b = ref(*p, "Buttons", i);
+            if (!b) break;
+            SceneObject* lock = b->child(0);
+            if (lock && lock->activeSelf()) break;
+            open = i + 1;
+        }
+        int level = opts_.level > 0 && played_ == 0 ? opts_.level : open;
+        if (level < 1) return stop("no level is open");
+        if (level > open) return stop(fmt::format("level {} is locked ({} open)", level, open));
+        visit_.pressed = true;
+        nlohmann::json arg = level;
+        return press(*p, "myBtnUpFunctions", &arg);
+    }
+
+    bool level() {
+        if (patienceOver(kLevelPatience)) return stop("the level never ended");
+        if (!ready()) return true;
+        Component* gc = find("GameController");
+        if (!gc) return stop("no GameController in GamePlay");
+        if (shown(*gc, "Toturial")) return press(*gc, "TutorialCancel_Button_Click");
+        if (shown(*gc, "ObjectiveDialouge") && !shown(*gc, "MainCanves"))
+            return press(*gc, "ObjectiveDialogueOk_Button_Click");
+        if (shown(*gc, "MainCanves") && !visit_.throttle) {
+            if (!fullThrottle()) return false;
+            visit_.throttle = true;
+        }
+        return true;
+    }
+
+    bool fullThrottle();
+
+    bool result() {
+        if (!ready()) return true;
+        Component* r = find("LevelCompleteScript");
+        if (!r) return stop("no LevelCompleteScript in LevelEnd");
+        if (shown(*r, "RateDialog")) return press(*r, "RateDialogNoButton_NoButton_OnClickListener");
+        if (!visit_.reported) {
+            visit_.reported = true;
+            ++played_;
+            const bool complete = shown(*r, "CompleteText");
+            const bool timeUp = shown(*r, "TimesUptext");
+            if (complete) ++completed_;
+            else ++failed_;
+            line(fmt::format("level {} {}", prefs().getInt("Level"),
+                             complete ? "completed" : timeUp ? "failed: time up" : "failed"));
+            if (!complete || played_ >= opts_.levels) {
+                done_ = true;
+                return true;
+            }
+        }
+        if (visit_.pressed) return !patienceOver(kMenuPatience) || stop("the result screen never moved on");
+        visit_.pressed = true;
+        return press(*r, "NextButton_OnClickListener");
+    }
+
+    struct Visit {
+        bool pressed = false;
+        bool throttle = false;
+        bool reported = false;
+    };
+
+    Engine& engine_;
+    const AppOptions& opts_;
+    std::chrono::steady_clock::time_point start_;
+    std::string scene_;
+    double sceneSince_ = 0;
+    double nextActionAt_ = 0;
+    Visit visit_;
+    int played_ = 0, completed_ = 0, failed_ = 0, errors_ = 0;
+    bool done_ = false;
+};
+
+bool Player::fullThrottle() {
+    Component* sc = find("SliderController");
+    if (!sc) return stop("no SliderController in GamePlay");
+    SceneObject* slider = ref(*sc, "SliderObject");
+    if (!slider) return stop("the throttle has no slider");
+    return stop("no slider widget to move");
+}
+
+} // namespace
 
 int runAutoplay(Engine& engine, const AppOptions& opts) {
-    const char* first = SceneLoader::sceneExists("Loading") ? "Loading" : nullptr;
-    if (!first) {
+    if (!SceneLoader::sceneExists("Loading")) {
         Log::error("autoplay: no boot scene \"Loading\" in assets/scenes");
         return 1;
     }
-    auto start = std::chrono::steady_clock::now();
-    if (!engine.loadSceneNow(first)) return 1;
-    int frames = opts.frames > 0 ? opts.frames : 600;
-    std::string scene = engine.activeSceneName();
-    std::printf("scene %s at game 0.00 s\n", scene.c_str());
-    for (int i = 0; i < frames && !Application::quitRequested; ++i) {
-        engine.frame(opts.dt);
-        if (engine.activeSceneName() != scene) {
-            scene = engine.activeSceneName();
-            std::printf("scene %s at game %.2f s\n", scene.c_str(), Time::time);
-        }
-    }
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("autoplay: %d frames, game %.2f s, wall %.3f s, ratio %.1f\n", frames, Time::time, wall,
-                wall > 0 ? Time::time / wall : 0.0);
-    return 0;
+    return Player(engine, opts).run();
 }
 
 } // namespace ws

@@ -71,6 +71,7 @@ void AdNetwork::resetForNewRun() {
     cachedSettings().reset();
     sdk() = Sdk{};
     _is_AlternateAd_counter = 0;
+    ironSourceCallbacksSubscribed = false;
 }
 
 bool AdNetwork::ironSourceRewardedAvailable() {
@@ -81,6 +82,24 @@ bool AdNetwork::ironSourceRewardedAvailable() {
 bool AdNetwork::kestrelReady() {
     auto& f = sdk().kestrelReady;
     return f && f();
+}
+
+void AdNetwork::loadAdNetwork() { LoadAdNetworks(); }
+
+void AdNetwork::LoadAdNetworks() {
+    if (Application::isMobile()) Initialize_Iron_Source_Sdk();
+}
+
+void AdNetwork::Initialize_Iron_Source_Sdk() {
+    const auto& s = settings();
+    Log::info("kestrel-script: MyAppStart Start called");
+    Log::info("kestrel-script: IronSource.Agent.init");
+    if (auto& init = sdk().ironSourceInit) init(s.appKey);
+    if (auto& validate = sdk().ironSourceValidateIntegration) validate();
+    if (!ironSourceCallbacksSubscribed) {
+        if (auto& subscribe = sdk().ironSourceSubscribeEvents) subscribe();
+        ironSourceCallbacksSubscribed = true;
+    }
 }
 
 void AdNetwork::Game_Over_Pause_Ads_opt_3() {

@@ -39,8 +39,18 @@ public:
         std::function<void()> kestrelShowDefault;
         std::function<void(int option)> admobInterstitialShow;
         std::function<void(int option)> fbInterstitialShow;
+        // Mediation start-up: init with the app key, the integration check, and the subscription
+        // of the SDK's interstitial and rewarded-video callbacks (done once per run).
+        std::function<void(const std::string& appKey)> ironSourceInit;
+        std::function<void()> ironSourceValidateIntegration;
+        std::function<void()> ironSourceSubscribeEvents;
     };
     static Sdk& sdk();
+
+    // Start-up, called by the boot screen: only phones start the mediation network.
+    static void loadAdNetwork();
+    static void LoadAdNetworks();
+    static void Initialize_Iron_Source_Sdk();
 
     // Break-point ads.
     static void Game_Over_Pause_Ads_opt_3();
@@ -57,6 +67,8 @@ public:
 
     // Class-wide state. No operation changes the counter; opt_3 works only while it is 0.
     static inline int _is_AlternateAd_counter = 0;
+    // Set once the mediation callbacks are subscribed, so a second boot does not double them.
+    static inline bool ironSourceCallbacksSubscribed = false;
 
     // Back to the state of a fresh run (settings re-read, flags reset, no SDKs): for tests.
     static void resetForNewRun();

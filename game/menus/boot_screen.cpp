@@ -1,0 +1,44 @@
+#include "game/menus/boot_screen.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/registry.h"
+#include "engine/scene/scene_loader.h"
+#include "game/ads/ad_network.h"
+#include "game/menus/menu_services.h"
+#include "game/play/catalogue.h"
+
+namespace ws {
+
+void Loading::onCreate() {
+    Time::timeScale = 1; // a paused level may have left it at 0
+    AdNetwork::loadAdNetwork();
+    // The mediation SDK delivers its callbacks through this object; only phones start it.
+    if (Iron_Source_Manager_ && Application::isMobile()) Iron_Source_Manager_->instantiate();
+}
+
+void Loading::onStart() {
+    startRoutine(bootTimer());
+    menus::keepScreenAwake();
+}
+
+Routine Loading::bootTimer() {
+    co_await waitSeconds(kBootDelay);
+    loadMenuLevel();
+}
+
+void Loading::loadMenuLevel() { Engine::get().loadScene(SceneName); }
+
+void registerLoading() {
+    types()
+        .add<Loading>("Loading")
+        .field("AdmobBanner_", &Loading::AdmobBanner_)
+        .field("AdmobInterstitial_", &Loading::AdmobInterstitial_)
+        .field("Iron_Source_Manager_", &Loading::Iron_Source_Manager_)
+        .field("fb_banner", &Loading::fb_banner)
+        .field("fb_intertsitial", &Loading::fb_intertsitial)
+        .field("fb_rewarded", &Loading::fb_rewarded)
+        .field("SceneName", &Loading::SceneName)
+        .op("loadMenuLevel", &Loading::loadMenuLevel);
+}
+
+} // namespace ws

@@ -1,0 +1,60 @@
+#include "game/menus/main_menu.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/registry.h"
+#include "engine/log/log.h"
+#include "engine/prefs/preference_store.h"
+#include "game/ads/ad_network.h"
+#include "game/menus/menu_services.h"
+#include "game/play/catalogue.h"
+
+namespace ws {
+
+void MainMenu::onStart() {
+    if (prefs().getInt(keys::ShowAddCb) == 0) {
+        Log::info("Do Nothing");
+        prefs().setInt(keys::ShowAddCb, 1);
+        prefs().save();
+    }
+}
+
+void MainMenu::PlayButton_OnClickListener() {
+    menus::playClick(clickSound);
+    Engine::get().loadScene(scenes::CarChoose);
+}
+
+void MainMenu::MoreButton_OnClickListener() {
+    menus::playClick(clickSound);
+    menus::openUrl(AdNetwork::moreAppsLink());
+}
+
+void MainMenu::FeedbackButton_OnClickListener() { menus::playClick(clickSound); }
+
+void MainMenu::SendFeedbackMail() {}
+
+void MainMenu::Exit_YesButton_OnClickListener() {
+    menus::playClick(clickSound);
+    Application::quit();
+}
+
+// The confirmation panel itself is closed by the button's own wiring.
+void MainMenu::Exit_NoButton_OnClickListener() { menus::playClick(clickSound); }
+
+void MainMenu::Privacy() { menus::openUrl(menus::privacyUrl()); }
+
+void MainMenu::back() { Engine::get().loadScene(scenes::Loading); }
+
+void registerMainMenu() {
+    types()
+        .add<MainMenu>("MainMenu")
+        .op("PlayButton_OnClickListener", &MainMenu::PlayButton_OnClickListener)
+        .op("MoreButton_OnClickListener", &MainMenu::MoreButton_OnClickListener)
+        .op("FeedbackButton_OnClickListener", &MainMenu::FeedbackButton_OnClickListener)
+        .op("SendFeedbackMail", &MainMenu::SendFeedbackMail)
+        .op("Exit_YesButton_OnClickListener", &MainMenu::Exit_YesButton_OnClickListener)
+        .op("Exit_NoButton_OnClickListener", &MainMenu::Exit_NoButton_OnClickListener)
+        .op("Privacy", &MainMenu::Privacy)
+        .op("back", &MainMenu::back);
+}
+
+} // namespace ws

@@ -1,0 +1,21 @@
+#include "game/menus/menu_types.h"
+
+#include "game/menus/boot_screen.h"
+#include "game/menus/level_selection.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/panel_switch.h"
+#include "game/menus/scene_switch.h"
+#include "game/menus/train_selection.h"
+
+namespace ws {
+
+void registerMenuTypes() {
+    registerLoading();
+    registerMainMenu();
+    registerMissionSelection();
+    registerCarSelectionScript();
+    registerPanelSwitch();
+    registerSceneSwitch();
+}
+
+} // namespace ws
