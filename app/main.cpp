@@ -5,6 +5,7 @@
 #include "engine/core/registry.h"
 #include "engine/engine_types.h"
 #include "engine/log/log.h"
+#include "engine/platform/platform_services.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/settings/settings.h"
 #include "engine/scenario/scenario.h"
@@ -19,12 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path defaultDataDir() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return fs::path(x) / "whistlestop";
-    if (const char* h = std::getenv("HOME"); h && *h) return fs::path(h) / ".local/share/whistlestop";
-    return fs::current_path() / ".whistlestop-data";
-}
 
 fs::path freshTempDir() {
     std::random_device rd;
@@ -68,7 +63,7 @@ int main(int argc, char** argv) {
     }
     if (!o.scenario.empty()) ws::Log::setStderrEnabled(false); // the runner prints the log itself
 
-    fs::path data = !o.dataDir.empty() ? fs::path(o.dataDir) : (!o.scenario.empty() ? freshTempDir() : defaultDataDir());
+    fs::path data = !o.dataDir.empty() ? fs::path(o.dataDir) : (!o.scenario.empty() ? freshTempDir() : ws::DataFolder::defaultPath());
     std::error_code ec;
     fs::create_directories(data, ec);
     ws::Application::dataPath = data;

@@ -1,18 +1,23 @@
 #include "engine/engine_types.h"
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
+#include "engine/platform/platform_services.h"
 #include "engine/scene/scene_loader.h"
 
 namespace ws {
 
 void registerEngineTypes() {
     registerCoreTypes();
+    registerAudioTypes();
+    registerPlatformTypes();
 }
 
 void installEngineModules(Engine& engine, bool headless) {
-    (void)headless;
     SceneLoader::install(engine);
+    engine.addModule(std::make_unique<PlatformModule>(headless));
+    engine.addModule(AudioModule::create(headless));
 }
 
 } // namespace ws

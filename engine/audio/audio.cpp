@@ -1,0 +1,210 @@
+#include "engine/audio/audio.h"
+
+#include "engine/audio/audio_backend.h"
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
+#include "engine/log/log.h"
+
+#include <algorithm>
+
+namespace ws {
+
+// ---- AudioSource ------------------------------------------------------------------------------
+
+AudioSource::~AudioSource() {
+    if (module_) module_->removeSource(*this);
+}
+
+void AudioSource::onEnable() {
+    if (auto* m = AudioModule::get()) m->addSource(*this);
+    if (playOnAwake && clip) play();
+}
+void AudioSource::onDisable() {
+    if (module_) module_->removeSource(*this);
+}
+void AudioSource::onDestroy() {
+    if (module_) module_->removeSource(*this);
+}
+
+void AudioSource::play() {
+    if (!module_) {
+        if (!isDestroyed())
+            Log::warning("audio: cannot play the disabled audio source on " + object().path());
+        return;
+    }
+    if (clip) module_->play(*this);
+}
+void AudioSource::stop() {
+    if (module_) module_->stop(*this);
+}
+void AudioSource::playOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
+    if (!c) {
+        logError("audio: playOneShot on {} was given no clip",
+                 isDestroyed() ? std::string("?") : object().path());
+        return;
+    }
+    if (!module_) {
+        if (!isDestroyed())
+            Log::warning("audio: cannot play the disabled audio source on " + object().path());
+        return;
+    }
+    module_->playOneShot(*this, c, volumeScale);
+}
+bool AudioSource::isPlaying() const {
+    return module_ && module_->isPlaying(*this);
+}
+double AudioSource::time() const {
+    return module_ ? module_->time(*this) : 0.0;
+}
+
+// ---- AudioListener ------------------------------------------------------------------------------
+
+void AudioListener::onEnable() {
+    if (auto* m = AudioModule::get()) m->addListener(*this);
+}
+void AudioListener::onDisable() {
+    if (auto* m = AudioModule::get()) m->removeListener(*this);
+}
+
+// ---- AudioModule ------------------------------------------------------------------------------
+
+namespace {
+
+VoiceParams paramsOf(const AudioSource& s) {
+    VoiceParams p;
+    p.volume = s.mute ? 0.0f : std::max(0.0f, s.volume);
+    p.pitch = s.pitch;
+    p.loop = s.loop;
+    p.spatial = s.spatial;
+    if (s.spatial && !s.isDestroyed()) p.position = s.transform().position();
+    return p;
+}
+
+} // namespace
+
+AudioModule::AudioModule(std::unique_ptr<AudioBackend> backend) : backend_(std::move(backend)) {
+    if (!backend_) backend_ = makeNullAudioBackend();
+}
+
+AudioModule::~AudioModule() {
+    // Sources outliving the module (held elsewhere) must not call back into it.
+    for (auto* s : sources_)
+        s->module_ = nullptr;
+}
+
+std::unique_ptr<AudioModule> AudioModule::create(bool headless) {
+    if (headless) return std::make_unique<AudioModule>(makeNullAudioBackend());
+    std::string why;
+    auto backend = makeOpenAlAudioBackend(why);
+    if (!backend) {
+        Log::info("audio: " + why + ", playing silently");
+        backend = makeNullAudioBackend();
+    }
+    return std::make_unique<AudioModule>(std::move(backend));
+}
+
+AudioModule* AudioModule::get() {
+    return Engine::exists() ? Engine::get().module<AudioModule>() : nullptr;
+}
+
+const char* AudioModule::backendName() const {
+    return backend_->name();
+}
+
+void AudioModule::addSource(AudioSource& s) {
+    if (s.module_ == this) return;
+    if (s.module_) s.module_->removeSource(s);
+    s.module_ = this;
+    s.voice_ = backend_->addSource();
+    backend_->setParams(s.voice_, paramsOf(s));
+    sources_.push_back(&s);
+}
+
+void AudioModule::removeSource(AudioSource& s) {
+    if (s.module_ != this) return;
+    backend_->removeSource(s.voice_);
+    std::erase(sources_, &s);
+    s.module_ = nullptr;
+    s.voice_ = 0;
+}
+
+void AudioModule::play(AudioSource& s) {
+    if (s.module_ != this || !s.clip) return;
+    VoiceParams p = paramsOf(s);
+    backend_->play(s.voice_, s.clip, p);
+    record(s, *s.clip, false, p.volume);
+}
+
+void AudioModule::playOneShot(AudioSource& s, const std::shared_ptr<AudioClip>& clip, float volumeScale) {
+    if (s.module_ != this || !clip) return;
+    VoiceParams p = paramsOf(s);
+    backend_->playOneShot(s.voice_, clip, volumeScale, p);
+    record(s, *clip, true, p.volume * std::max(0.0f, volumeScale));
+}
+
+void AudioModule::stop(AudioSource& s) {
+    if (s.module_ == this) backend_->stop(s.voice_);
+}
+bool AudioModule::isPlaying(const AudioSource& s) const {
+    return s.module_ == this && backend_->isPlaying(s.voice_);
+}
+double AudioModule::time(const AudioSource& s) const {
+    return s.module_ == this ? backend_->playhead(s.voice_) : 0.0;
+}
+
+void AudioModule::addListener(AudioListener& l) {
+    if (std::find(listeners_.begin(), listeners_.end(), &l) == listeners_.end()) listeners_.push_back(&l);
+}
+void AudioModule::removeListener(AudioListener& l) {
+    std::erase(listeners_, &l);
+}
+
+void AudioModule::record(const AudioSource& s, const AudioClip& clip, bool oneShot, float volume) {
+    PlayRecord r;
+    r.seq = nextSeq_++;
+    r.frame = Time::frameCount;
+    r.time = Time::unscaledTime;
+    r.objectPath = s.isDestroyed() ? std::string() : s.object().path();
+    r.clip = clip.name();
+    r.oneShot = oneShot;
+    r.pitch = s.pitch;
+    r.volume = volume;
+    r.loop = oneShot ? false : s.loop;
+    history_.push_back(std::move(r));
+    if (history_.size() > kHistoryLimit) history_.pop_front();
+}
+
+void AudioModule::afterLateUpdate() {
+    // Fields changed this frame (the engine pitch follows the speed) reach the voices here.
+    for (auto* s : sources_)
+        backend_->setParams(s->voice_, paramsOf(*s));
+    if (!listeners_.empty()) {
+        AudioListener& l = *listeners_.front();
+        backend_->setListener(l.transform().position(), l.transform().rotation(), l.volume);
+    }
+    backend_->update(Time::unscaledDeltaTime);
+}
+
+// ---- registration ------------------------------------------------------------------------------
+
+void registerAudioScenarioCommands();
+
+void registerAudioTypes() {
+    registerAudioClipLoader();
+    types()
+        .add<AudioSource>("AudioSource")
+        .field("clip", &AudioSource::clip)
+        .field("volume", &AudioSource::volume)
+        .field("pitch", &AudioSource::pitch)
+        .field("loop", &AudioSource::loop)
+        .field("playOnAwake", &AudioSource::playOnAwake)
+        .field("mute", &AudioSource::mute)
+        .field("spatial", &AudioSource::spatial)
+        .op("Play", &AudioSource::Play)
+        .op("Stop", &AudioSource::Stop)
+        .op("PlayOneShot", &AudioSource::PlayOneShot);
+    types().add<AudioListener>("AudioListener").field("volume", &AudioListener::volume);
+    registerAudioScenarioCommands();
+}
+
+} // namespace ws

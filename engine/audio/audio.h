@@ -1,0 +1,125 @@
+#pragma once
+// Sound: audio sources on objects, the listener, and the module that owns the backend.
+//
+//   auto* src = camera.getComponent<AudioSource>();
+//   src->playOneShot(clickSound);     // a click over whatever the source plays
+//   src->pitch = 0.75f;               // takes effect this frame
+//
+// Headless (and with no sound device) a null backend plays silently but keeps play heads, so
+// isPlaying() and time() behave; either way the module records every play in history(), which
+// tests and the scenario expectation `expect sound "CLIP" [on TARGET]` read.
+#include "engine/audio/audio_clip.h"
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace ws {
+
+class AudioBackend;
+class AudioModule;
+
+class AudioSource : public Behaviour {
+public:
+    // Scene-set fields.
+    std::shared_ptr<AudioClip> clip;
+    float volume = 1;
+    float pitch = 1;
+    bool loop = false;
+    bool playOnAwake = true;
+    bool mute = false;
+    bool spatial = false; // attenuated by distance to the listener (mono clips only)
+
+    ~AudioSource() override;
+
+    void play();
+    void stop();
+    void playOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale = 1.0f);
+    bool isPlaying() const; // the main clip; one-shots do not count
+    double time() const;    // seconds into the main clip
+
+    // Operations for bindings and scenarios.
+    void Play() { play(); }
+    void Stop() { stop(); }
+    void PlayOneShot(std::shared_ptr<AudioClip> c) { playOneShot(c); }
+
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+private:
+    friend class AudioModule;
+    AudioModule* module_ = nullptr; // set while registered
+    int voice_ = 0;
+};
+
+class AudioListener : public Behaviour {
+public:
+    // Master volume of everything heard.
+    float volume = 1;
+    void onEnable() override;
+    void onDisable() override;
+};
+
+struct PlayRecord {
+    long long seq = 0; // position in the whole run's sequence of plays
+    long long frame = 0;
+    double time = 0;        // unscaled time of the play
+    std::string objectPath; // object of the source
+    std::string clip;       // clip asset name
+    bool oneShot = false;
+    float pitch = 1;
+    float volume = 1; // effective: 0 when muted; a one-shot's includes its scale
+    bool loop = false;
+};
+
+class AudioModule : public EngineModule {
+public:
+    explicit AudioModule(std::unique_ptr<AudioBackend> backend);
+    ~AudioModule() override;
+    // Window mode opens the sound device through OpenAL, falling back to the null backend (with
+    // one information line) when there is none; headless always uses the null backend.
+    static std::unique_ptr<AudioModule> create(bool headless);
+    // The running engine's audio module, or nullptr.
+    static AudioModule* get();
+
+    const char* moduleName() const override { return "audio"; }
+    void afterLateUpdate() override;
+
+    AudioBackend& backend() { return *backend_; }
+    const char* backendName() const;
+
+    // Every play since the start (or the last clearHistory), oldest first. Bounded: the oldest
+    // entries go once it holds kHistoryLimit; seq keeps counting.
+    const std::deque<PlayRecord>& history() const { return history_; }
+    long long nextSeq() const { return nextSeq_; }
+    void clearHistory() { history_.clear(); }
+    static constexpr size_t kHistoryLimit = 10000;
+
+    // For the components.
+    void addSource(AudioSource& s);
+    void removeSource(AudioSource& s);
+    void play(AudioSource& s);
+    void playOneShot(AudioSource& s, const std::shared_ptr<AudioClip>& clip, float volumeScale);
+    void stop(AudioSource& s);
+    bool isPlaying(const AudioSource& s) const;
+    double time(const AudioSource& s) const;
+    void addListener(AudioListener& l);
+    void removeListener(AudioListener& l);
+    size_t sourceCount() const { return sources_.size(); }
+
+private:
+    void record(const AudioSource& s, const AudioClip& clip, bool oneShot, float volume);
+    std::unique_ptr<AudioBackend> backend_;
+    std::vector<AudioSource*> sources_;
+    std::vector<AudioListener*> listeners_;
+    std::deque<PlayRecord> history_;
+    long long nextSeq_ = 0;
+};
+
+// Registers AudioSource, AudioListener and the clip asset kind, and the scenario commands.
+void registerAudioTypes();
+
+} // namespace ws

@@ -1,0 +1,85 @@
+// Scenario expectations on the platform services:
+//   expect opened "URL" | none     the opener accepted URL (as asked, or as the web address it
+//                                  became) since the scenario began; none: it accepted nothing
+//   expect vibrations N            the device vibrated N times since the scenario began
+//   expect sleeptimeout never|N    the screen-sleep setting
+#include "engine/platform/platform_services.h"
+#include "engine/scenario/scenario.h"
+
+#include <utility>
+
+namespace ws {
+
+namespace {
+
+std::string openedList() {
+    std::string out;
+    for (auto& r : UrlOpener::opened())
+        out += (out.empty() ? "" : ", ") + ("\"" + r.url + "\"");
+    return out.empty() ? "nothing was opened" : "opened: " + out;
+}
+
+} // namespace
+
+void registerPlatformTypes() {
+    // Types are registered again for each engine of a test run; one reset hook is enough.
+    static bool hooked = false;
+    if (!std::exchange(hooked, true))
+        ScenarioCommands::addResetHook([] {
+            UrlOpener::clearOpened();
+            Handheld::resetVibrationCount();
+            Screen::setSleepTimeout(Screen::SystemSetting);
+        });
+    ScenarioCommands::add("expect opened", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        if (l.argc() < 1) return ctx.error("usage: expect opened \"URL\" | none");
+        auto& opened = UrlOpener::opened();
+        if (!l.word(0).quoted && l.arg(0) == "none") {
+            if (opened.empty())
+                ctx.pass();
+            else
+                ctx.fail(openedList());
+            return true;
+        }
+        for (auto& r : opened)
+            if (r.url == l.arg(0) || r.address == l.arg(0)) {
+                ctx.pass();
+                return true;
+            }
+        ctx.fail("\"" + l.arg(0) + "\" was not opened; " + openedList());
+        return true;
+    });
+    ScenarioCommands::add("expect vibrations", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        if (l.argc() < 1) return ctx.error("usage: expect vibrations N");
+        int want = 0;
+        try {
+            want = std::stoi(l.arg(0));
+        } catch (...) {
+            return ctx.error("expect vibrations needs a count");
+        }
+        if (Handheld::vibrationCount() == want)
+            ctx.pass();
+        else
+            ctx.fail("the device vibrated " + std::to_string(Handheld::vibrationCount()) + " times");
+        return true;
+    });
+    ScenarioCommands::add("expect sleeptimeout", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        if (l.argc() < 1) return ctx.error("usage: expect sleeptimeout never|N");
+        int want = 0;
+        if (l.arg(0) == "never")
+            want = Screen::NeverSleep;
+        else {
+            try {
+                want = std::stoi(l.arg(0));
+            } catch (...) {
+                return ctx.error("expect sleeptimeout needs never or a number");
+            }
+        }
+        if (Screen::sleepTimeout() == want)
+            ctx.pass();
+        else
+            ctx.fail("the screen sleep timeout is " + std::to_string(Screen::sleepTimeout()));
+        return true;
+    });
+}
+
+} // namespace ws
