@@ -5,10 +5,11 @@
 #include "engine/audio/audio.h"
 #include "engine/scenario/scenario.h"
 
-#include <utility>
+#include <fmt/format.h>
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace ws {
 
@@ -63,8 +64,8 @@ bool matches(const PlayRecord& r, const SoundQuery& q) {
 }
 
 std::string describe(const PlayRecord& r) {
-    return "\"" + r.clip + "\" on " + r.objectPath + (r.oneShot ? " (one-shot" : " (clip") + ", pitch " +
-           std::to_string(r.pitch) + ")";
+    return fmt::format("\"{}\" on {} ({}, pitch {:g})", r.clip, r.objectPath, r.oneShot ? "one-shot" : "clip",
+                       r.pitch);
 }
 
 // What was played after the cursor, for failure messages.

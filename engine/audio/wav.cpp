@@ -143,7 +143,8 @@ std::vector<uint8_t> encodeWav(int channels, int sampleRate, int bitsPerSample,
         put16(v >> 16);
     };
     auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(t[i]));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(t[i]));
     };
     tag("RIFF");
     put32(36 + dataSize + (dataSize & 1));

@@ -3,6 +3,7 @@
 //                                  became) since the scenario began; none: it accepted nothing
 //   expect vibrations N            the device vibrated N times since the scenario began
 //   expect sleeptimeout never|N    the screen-sleep setting
+#include "engine/core/registry.h"
 #include "engine/platform/platform_services.h"
 #include "engine/scenario/scenario.h"
 
@@ -22,6 +23,12 @@ std::string openedList() {
 } // namespace
 
 void registerPlatformTypes() {
+    types()
+        .add<DeviceActions>("DeviceActions")
+        .op("OpenURL", &DeviceActions::OpenURL)
+        .op("Vibrate", &DeviceActions::Vibrate)
+        .op("KeepScreenOn", &DeviceActions::KeepScreenOn)
+        .op("Quit", &DeviceActions::Quit);
     // Types are registered again for each engine of a test run; one reset hook is enough.
     static bool hooked = false;
     if (!std::exchange(hooked, true))

@@ -4,6 +4,7 @@
 // tests and scenarios can check it (`expect opened`, `expect vibrations`, `expect sleeptimeout`);
 // in the window each does the real thing where the desktop has one.
 #include "engine/core/engine.h"
+#include "engine/core/object.h"
 
 #include <filesystem>
 #include <string>
@@ -86,7 +87,17 @@ public:
     void beginFrame() override;
 };
 
-// The scenario expectations and the reset of recorded state before each scenario.
+// The services as operations, for button bindings in scene data ("open this page", "quit").
+class DeviceActions : public Component {
+public:
+    void OpenURL(const std::string& url) { UrlOpener::open(url); }
+    void Vibrate() { Handheld::vibrate(); }
+    void KeepScreenOn() { Screen::setSleepTimeout(Screen::NeverSleep); }
+    void Quit() { Application::quit(); }
+};
+
+// Registers DeviceActions, the scenario expectations and the reset of recorded state before
+// each scenario.
 void registerPlatformTypes();
 
 } // namespace ws
