@@ -26,10 +26,18 @@ void AudioSource::onDestroy() {
     if (module_) module_->removeSource(*this);
 }
 
+namespace {
+// A source that is not registered is disabled or inactive, which is worth a warning, unless the
+// engine has no audio at all (tools).
+void warnNotPlaying(const AudioSource& s) {
+    if (s.isDestroyed() || !AudioModule::get()) return;
+    Log::warning("audio: cannot play the disabled audio source on " + s.object().path());
+}
+} // namespace
+
 void AudioSource::play() {
     if (!module_) {
-        if (!isDestroyed())
-            Log::warning("audio: cannot play the disabled audio source on " + object().path());
+        warnNotPlaying(*this);
         return;
     }
     if (clip) module_->play(*this);
@@ -44,8 +52,7 @@ void AudioSource::playOneShot(const std::shared_ptr<AudioClip>& c, float volumeS
         return;
     }
     if (!module_) {
-        if (!isDestroyed())
-            Log::warning("audio: cannot play the disabled audio source on " + object().path());
+        warnNotPlaying(*this);
         return;
     }
     module_->playOneShot(*this, c, volumeScale);
