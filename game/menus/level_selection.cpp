@@ -1,5 +1,6 @@
 #include "game/menus/level_selection.h"
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
@@ -51,6 +52,7 @@ void MissionSelection::BackButton_OnClickListener() {
 void registerMissionSelection() {
     types()
         .add<MissionSelection>("MissionSelection")
+        .field("clickSound", &MissionSelection::clickSound)
         .field("loadingImage", &MissionSelection::loadingImage)
         .field("Buttons", &MissionSelection::Buttons)
         .field("unlocking_no", &MissionSelection::unlocking_no)

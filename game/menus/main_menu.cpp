@@ -1,5 +1,6 @@
 #include "game/menus/main_menu.h"
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
@@ -47,6 +48,7 @@ void MainMenu::back() { Engine::get().loadScene(scenes::Loading); }
 void registerMainMenu() {
     types()
         .add<MainMenu>("MainMenu")
+        .field("clickSound", &MainMenu::clickSound)
         .op("PlayButton_OnClickListener", &MainMenu::PlayButton_OnClickListener)
         .op("MoreButton_OnClickListener", &MainMenu::MoreButton_OnClickListener)
         .op("FeedbackButton_OnClickListener", &MainMenu::FeedbackButton_OnClickListener)
