@@ -186,6 +186,13 @@ void registerCoreScenarioCommands() {
         ctx.pass();
         return true;
     });
+    ScenarioCommands::add("expect quit", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        if (!needArgs(ctx, l, 1, "expect quit true|false")) return false;
+        bool want = l.arg(0) == "true";
+        if (Application::quitRequested == want) ctx.pass();
+        else ctx.fail(want ? "the game did not ask to quit" : "the game asked to quit");
+        return true;
+    });
     ScenarioCommands::add("expect scene", [](ScenarioContext& ctx, const ScenarioLine& l) {
         if (!needArgs(ctx, l, 1, "expect scene NAME")) return false;
         if (ctx.engine().activeSceneName() == l.arg(0)) ctx.pass();

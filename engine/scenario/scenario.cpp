@@ -396,8 +396,8 @@ int ScenarioRunner::runText(const std::string& text, const std::string& name) {
             line.words[0].text = "expect " + line.words[1].text;
             line.words.erase(line.words.begin() + 1);
         }
+        // After a quit request no more frames run, but expectations can still be checked.
         runLine(line);
-        if (Application::quitRequested) break;
     }
     current_ = nullptr;
     std::printf("%d passed, %d failed\n", passed_, failed_ + errors_);
