@@ -3,6 +3,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/platform_services.h"
 #include "engine/scene/scene_loader.h"
 
@@ -12,12 +13,14 @@ void registerEngineTypes() {
     registerCoreTypes();
     registerAudioTypes();
     registerPlatformTypes();
+    registerPhysicsTypes();
 }
 
 void installEngineModules(Engine& engine, bool headless) {
     SceneLoader::install(engine);
     engine.addModule(std::make_unique<PlatformModule>(headless));
     engine.addModule(AudioModule::create(headless));
+    engine.addModule(std::make_unique<PhysicsModule>());
 }
 
 } // namespace ws

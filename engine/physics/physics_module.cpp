@@ -1,0 +1,894 @@
+// The physics module over the rigid-body library. Everything of the library stays in this file.
+//
+// World layout: each enabled RigidBody is one library body whose shape is the compound of its
+// solid box, sphere and capsule colliders. Every other collider (no body, a trigger, or a mesh) is
+// a collision object of its own; those of a body follow it as kinematic objects. Colliders, bodies
+// and the objects made for them carry ids in registration order, and every list that decides an
+// order (world insertion, event delivery) is sorted by them, so runs repeat exactly.
+#include "engine/core/layers.h"
+#include "engine/log/log.h"
+#include "engine/physics/physics.h"
+
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+namespace ws {
+
+namespace {
+
+btVector3 toBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+Vec3 toVec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+btQuaternion toBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+Quat toQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+btTransform toBt(const Vec3& p, const Quat& q) { return btTransform(toBt(q), toBt(p)); }
+
+// Filter groups. Only ray casts look at them: pairs are decided by the overlap filter below.
+constexpr int kGroupBody = 1;
+constexpr int kGroupStatic = 2;
+constexpr int kGroupRay = 4;
+
+// A contact or trigger begins when the surfaces are this close; 1 mm absorbs rounding.
+constexpr float kTouchSlop = 1e-3f;
+constexpr float kMaxRayLength = 1e6f;
+
+Vec3 absVec(const Vec3& v) { return Vec3(std::abs(v.x), std::abs(v.y), std::abs(v.z)); }
+
+} // namespace
+
+struct PhysicsModule::Impl {
+    struct Entry;
+
+    // What a collider's shape was built from; a change rebuilds it.
+    struct ShapeSig {
+        Collider::Shape kind = Collider::Shape::Box;
+        Vec3 dims{0};
+        Vec3 center{0};
+        Vec3 scale{1};
+        int direction = 1;
+        size_t vertexCount = 0, indexCount = 0;
+        bool trigger = false;
+        bool operator==(const ShapeSig&) const = default;
+    };
+
+    struct ColliderRec {
+        Collider* c = nullptr;
+        uint64_t id = 0;
+        ShapeSig sig;
+        bool shapeDirty = true;
+        std::unique_ptr<btCollisionShape> shape; // null when the collider has no usable shape
+        std::unique_ptr<btTriangleMesh> mesh;
+        RigidBody* owner = nullptr; // at the last placement
+        Entry* entry = nullptr;     // where it lives in the world
+        int child = -1;             // index in the owner's compound, or -1 when it is standalone
+        btTransform childLocal;     // for a compound child: the pose relative to the body
+    };
+
+    struct BodyRec {
+        RigidBody* b = nullptr;
+        uint64_t id = 0;
+        Entry* entry = nullptr;
+    };
+
+    struct Entry {
+        uint64_t id = 0;
+        RigidBody* body = nullptr;        // the body this object is or follows, or null (static)
+        bool main = false;                // the body's own simulated object
+        ColliderRec* single = nullptr;    // the one collider of a standalone object
+        std::vector<ColliderRec*> children; // the compound's children of a main object
+        std::unique_ptr<btCompoundShape> compound;
+        std::unique_ptr<btEmptyShape> empty;
+        std::unique_ptr<btCollisionObject> co; // a btRigidBody for main objects
+        btRigidBody* rb = nullptr;
+        int group = 0, mask = 0;
+        bool inWorld = false;
+        bool needsRebuild = false; // a main object whose compound lost a child
+        // Last pose pushed into or read from the world, to see when game code moved the object.
+        bool hasPose = false;
+        Vec3 pos{0};
+        Quat rot{1, 0, 0, 0};
+        // Body settings applied to the world object.
+        bool kinematic = false;
+        float mass = 0;
+        bool gravity = true;
+        RigidBodyConstraints constraints = RigidBodyConstraints::None;
+        bool settingsKnown = false;
+    };
+
+    // Every pair is kept by its colliders' ids, lower first.
+    using PairKey = std::pair<uint64_t, uint64_t>;
+    struct PairState {
+        bool trigger = false;
+    };
+    struct Side {
+        std::shared_ptr<Component> collider, body;
+        std::shared_ptr<SceneObject> object, bodyObject;
+    };
+    enum class EventKind { Enter, Exit, Contact };
+    struct Event {
+        EventKind kind;
+        Side a, b;
+        Vec3 point{0}, normalOnA{0, 1, 0};
+    };
+
+    struct PairFilter : btOverlapFilterCallback {
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            auto* e0 = static_cast<Entry*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+            auto* e1 = static_cast<Entry*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+            if (!e0 || !e1) return false;
+            if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+                !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+                return false;                         // static-static, or a body without shapes
+            if (e0->body && e0->body == e1->body) return false; // parts of one body
+            return true;
+        }
+    };
+
+    PairFilter filter; // outlives the world and its pair cache
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    Vec3 gravity{0, -9.81f, 0};
+
+    uint64_t nextId = 1;
+    std::map<uint64_t, std::unique_ptr<ColliderRec>> colliders; // by id
+    std::unordered_map<const Collider*, ColliderRec*> colliderByPtr;
+    std::map<uint64_t, BodyRec> bodies;
+    std::unordered_map<const RigidBody*, uint64_t> bodyByPtr;
+    std::map<uint64_t, std::unique_ptr<Entry>> entries;
+    bool topologyDirty = false;
+
+    std::map<PairKey, PairState> pairs;
+    std::vector<Event> pending; // exits of colliders that left, delivered after the next step
+    uint64_t steps = 0;
+    uint64_t syncedFrame = ~0ull, syncedStep = ~0ull;
+
+    Impl() {
+        world.setGravity(toBt(gravity));
+        world.getPairCache()->setOverlapFilterCallback(&filter);
+    }
+
+    ~Impl() {
+        for (auto& [id, e] : entries) leaveWorld(*e);
+        entries.clear();
+    }
+
+    void enterWorld(Entry& e) {
+        if (e.inWorld) return;
+        if (e.rb) world.addRigidBody(e.rb, e.group, e.mask);
+        else world.addCollisionObject(e.co.get(), e.group, e.mask);
+        e.inWorld = true;
+    }
+
+    void leaveWorld(Entry& e) {
+        if (!e.inWorld) return;
+        world.removeCollisionObject(e.co.get());
+        e.inWorld = false;
+    }
+
+    // ---- registration -------------------------------------------------------------------------
+
+    void addCollider(Collider& c) {
+        if (colliderByPtr.count(&c)) return;
+        auto rec = std::make_unique<ColliderRec>();
+        rec->c = &c;
+        rec->id = nextId++;
+        colliderByPtr[&c] = rec.get();
+        colliders[rec->id] = std::move(rec);
+        topologyDirty = true;
+    }
+
+    void removeCollider(Collider& c) {
+        auto it = colliderByPtr.find(&c);
+        if (it == colliderByPtr.end()) return;
+        ColliderRec* rec = it->second;
+        endPairsOf(*rec);
+        detach(*rec);
+        colliderByPtr.erase(it);
+        colliders.erase(rec->id);
+        topologyDirty = true;
+    }
+
+    void addBody(RigidBody& b) {
+        if (bodyByPtr.count(&b)) return;
+        uint64_t id = nextId++;
+        bodies[id] = BodyRec{&b, id, nullptr};
+        bodyByPtr[&b] = id;
+        topologyDirty = true;
+    }
+
+    void removeBody(RigidBody& b) {
+        auto it = bodyByPtr.find(&b);
+        if (it == bodyByPtr.end()) return;
+        // Nothing may point at the body once it is gone: its colliders become unowned until the
+        // next placement finds them a new owner (or none).
+        for (auto& [id, rec] : colliders)
+            if (rec->owner == &b) {
+                detach(*rec);
+                rec->owner = nullptr;
+            }
+        BodyRec& br = bodies[it->second];
+        if (br.entry) destroyEntry(br.entry);
+        bodies.erase(it->second);
+        bodyByPtr.erase(it);
+        topologyDirty = true;
+    }
+
+    // Takes a collider out of the world object it lives in. A compound that loses a child leaves
+    // the world until the next placement rebuilds it, so it never touches a shape about to go.
+    void detach(ColliderRec& rec) {
+        if (!rec.entry) return;
+        Entry* e = rec.entry;
+        if (e->main) {
+            std::erase(e->children, &rec);
+            leaveWorld(*e);
+            e->needsRebuild = true;
+            topologyDirty = true;
+        } else {
+            destroyEntry(e);
+        }
+        rec.entry = nullptr;
+        rec.child = -1;
+    }
+
+    void destroyEntry(Entry* e) {
+        leaveWorld(*e);
+        for (auto* r : e->children) {
+            r->entry = nullptr;
+            r->child = -1;
+        }
+        if (e->single) e->single->entry = nullptr;
+        if (e->main && e->body)
+            if (auto bi = bodyByPtr.find(e->body); bi != bodyByPtr.end()) bodies[bi->second].entry = nullptr;
+        entries.erase(e->id);
+    }
+
+    // ---- events -------------------------------------------------------------------------------
+
+    Side sideOf(ColliderRec& rec) {
+        Side s;
+        s.collider = rec.c->shared_from_this();
+        s.object = rec.c->object().shared_from_this();
+        if (RigidBody* b = rec.owner) {
+            s.body = b->shared_from_this();
+            s.bodyObject = b->object().shared_from_this();
+        }
+        return s;
+    }
+
+    // A collider leaving the world ends its pairs; trigger pairs owe the other side an exit.
+    void endPairsOf(ColliderRec& rec) {
+        for (auto it = pairs.begin(); it != pairs.end();) {
+            if (it->first.first != rec.id && it->first.second != rec.id) {
+                ++it;
+                continue;
+            }
+            if (it->second.trigger) {
+                ColliderRec* a = findCollider(it->first.first);
+                ColliderRec* b = findCollider(it->first.second);
+                if (a && b) pending.push_back(Event{EventKind::Exit, sideOf(*a), sideOf(*b)});
+            }
+            it = pairs.erase(it);
+        }
+    }
+
+    ColliderRec* findCollider(uint64_t id) {
+        auto it = colliders.find(id);
+        return it == colliders.end() ? nullptr : it->second.get();
+    }
+
+    static void deliverTo(const Side& self, const Side& other, EventKind kind, const Vec3& point,
+                          const Vec3& normal) {
+        ContactInfo info;
+        info.collider = static_cast<Collider*>(other.collider.get());
+        info.object = other.object.get();
+        info.body = static_cast<RigidBody*>(other.body.get());
+        info.ownCollider = static_cast<Collider*>(self.collider.get());
+        info.point = point;
+        info.normal = normal;
+        SceneObject* targets[2] = {self.object.get(), self.bodyObject.get()};
+        if (targets[1] == targets[0]) targets[1] = nullptr;
+        for (SceneObject* obj : targets) {
+            if (!obj || obj->isDestroyed()) continue;
+            auto comps = obj->components();
+            for (auto& c : comps) {
+                if (c->isDestroyed()) continue;
+                if (c->isBehaviour() ? !static_cast<Behaviour&>(*c).isActiveAndEnabled() : !obj->activeInHierarchy())
+                    continue;
+                switch (kind) {
+                case EventKind::Enter: c->onTriggerEnter(info); break;
+                case EventKind::Exit: c->onTriggerExit(info); break;
+                case EventKind::Contact: c->onContactBegin(info); break;
+                }
+            }
+        }
+    }
+
+    static void deliver(const std::vector<Event>& events) {
+        for (auto& ev : events) {
+            deliverTo(ev.a, ev.b, ev.kind, ev.point, ev.normalOnA);
+            deliverTo(ev.b, ev.a, ev.kind, ev.point, -ev.normalOnA);
+        }
+    }
+
+    // ---- shapes -------------------------------------------------------------------------------
+
+    static ShapeSig signature(const Collider& c) {
+        ShapeSig s;
+        s.kind = c.shape();
+        s.center = c.center;
+        s.scale = c.transform().lossyScale();
+        s.trigger = c.isTrigger;
+        switch (s.kind) {
+        case Collider::Shape::Box: s.dims = static_cast<const BoxCollider&>(c).size; break;
+        case Collider::Shape::Sphere: s.dims.x = static_cast<const SphereCollider&>(c).radius; break;
+        case Collider::Shape::Capsule: {
+            auto& cap = static_cast<const CapsuleCollider&>(c);
+            s.dims = Vec3(cap.radius, cap.height, 0);
+            s.direction = cap.direction;
+            break;
+        }
+        case Collider::Shape::Mesh: {
+            auto& m = static_cast<const MeshCollider&>(c);
+            s.dims = Vec3(m.size.x, 0, m.size.y);
+            s.vertexCount = m.vertices.size();
+            s.indexCount = m.triangles.size();
+            break;
+        }
+        }
+        return s;
+    }
+
+    void buildShape(ColliderRec& rec) {
+        rec.sig = signature(*rec.c);
+        rec.shapeDirty = false;
+        rec.shape.reset();
+        rec.mesh.reset();
+        const ShapeSig& s = rec.sig;
+        Vec3 scale = absVec(s.scale);
+        switch (s.kind) {
+        case Collider::Shape::Box: {
+            rec.shape = std::make_unique<btBoxShape>(toBt(glm::max(absVec(s.dims) * scale * 0.5f, Vec3(1e-4f))));
+            break;
+        }
+        case Collider::Shape::Sphere: {
+            float radius = std::max(std::abs(s.dims.x) * std::max({scale.x, scale.y, scale.z}), 1e-4f);
+            rec.shape = std::make_unique<btSphereShape>(radius);
+            break;
+        }
+        case Collider::Shape::Capsule: {
+            int axis = std::clamp(s.direction, 0, 2);
+            float along = scale[axis];
+            float across = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
+            float radius = std::max(std::abs(s.dims.x) * across, 1e-4f);
+            float segment = std::max(std::abs(s.dims.y) * along - 2 * radius, 0.0f);
+            if (axis == 0) rec.shape = std::make_unique<btCapsuleShapeX>(radius, segment);
+            else if (axis == 2) rec.shape = std::make_unique<btCapsuleShapeZ>(radius, segment);
+            else rec.shape = std::make_unique<btCapsuleShape>(radius, segment);
+            break;
+        }
+        case Collider::Shape::Mesh: {
+            auto& m = static_cast<const MeshCollider&>(*rec.c);
+            std::vector<Vec3> verts = m.vertices;
+            std::vector<int> tris = m.triangles;
+            if (verts.empty()) {
+                float hx = m.size.x * 0.5f, hz = m.size.y * 0.5f;
+                verts = {{-hx, 0, -hz}, {hx, 0, -hz}, {hx, 0, hz}, {-hx, 0, hz}};
+                tris = {0, 2, 1, 0, 3, 2};
+            }
+            if (tris.empty() || tris.size() % 3 != 0) {
+                logError("MeshCollider on {}: the triangle list needs three indices per triangle",
+                         rec.c->object().path());
+                return;
+            }
+            auto mesh = std::make_unique<btTriangleMesh>();
+            auto at = [&](int i) { return toBt((verts[size_t(i)] + s.center) * s.scale); };
+            for (size_t i = 0; i < tris.size(); i += 3) {
+                for (size_t k = 0; k < 3; ++k)
+                    if (tris[i + k] < 0 || size_t(tris[i + k]) >= verts.size()) {
+                        logError("MeshCollider on {}: triangle index {} is out of range", rec.c->object().path(),
+                                 tris[i + k]);
+                        return;
+                    }
+                mesh->addTriangle(at(tris[i]), at(tris[i + 1]), at(tris[i + 2]), true);
+            }
+            rec.shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
+            rec.mesh = std::move(mesh);
+            break;
+        }
+        }
+    }
+
+    // World pose of a collider's shape: its object's pose with the centre offset (meshes carry
+    // the centre and the scale in their vertices).
+    static btTransform colliderPose(const ColliderRec& rec) {
+        const Transform& t = rec.c->transform();
+        if (rec.sig.kind == Collider::Shape::Mesh) return toBt(t.position(), t.rotation());
+        return toBt(t.transformPoint(rec.c->center), t.rotation());
+    }
+
+    static btTransform bodyPose(const RigidBody& b) { return toBt(b.transform().position(), b.transform().rotation()); }
+
+    // ---- placement ----------------------------------------------------------------------------
+
+    RigidBody* ownerOf(const Collider& c) const {
+        for (SceneObject* o = &c.object(); o; o = o->parent())
+            for (auto* b : o->getComponents<RigidBody>())
+                if (bodyByPtr.count(b)) return b;
+        return nullptr;
+    }
+
+    static bool isStandalone(const RigidBody* owner, const ShapeSig& sig) {
+        return !owner || sig.trigger || sig.kind == Collider::Shape::Mesh;
+    }
+
+    Entry& newEntry(RigidBody* body) {
+        auto e = std::make_unique<Entry>();
+        e->id = nextId++;
+        e->body = body;
+        Entry& ref = *e;
+        entries[ref.id] = std::move(e);
+        return ref;
+    }
+
+    void makeStandalone(ColliderRec& rec) {
+        if (!rec.shape) return;
+        Entry& e = newEntry(rec.owner);
+        e.single = &rec;
+        e.co = std::make_unique<btCollisionObject>();
+        e.co->setCollisionShape(rec.shape.get());
+        e.co->setUserPointer(&e);
+        int flags = e.co->getCollisionFlags();
+        if (rec.sig.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        if (rec.owner) {
+            // Follows its body: kinematic, never asleep, so its pairs keep updating.
+            flags = (flags | btCollisionObject::CF_KINEMATIC_OBJECT) & ~btCollisionObject::CF_STATIC_OBJECT;
+            e.group = kGroupBody;
+            e.mask = kGroupBody | kGroupStatic | kGroupRay;
+        } else {
+            flags = (flags | btCollisionObject::CF_STATIC_OBJECT) & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+            e.group = kGroupStatic;
+            e.mask = kGroupBody | kGroupRay;
+        }
+        e.co->setCollisionFlags(flags);
+        e.co->setActivationState(DISABLE_DEACTIVATION);
+        btTransform pose = colliderPose(rec);
+        e.co->setWorldTransform(pose);
+        e.co->setInterpolationWorldTransform(pose);
+        e.hasPose = true;
+        e.pos = rec.c->transform().position();
+        e.rot = rec.c->transform().rotation();
+        enterWorld(e);
+        rec.entry = &e;
+        rec.child = -1;
+    }
+
+    btTransform childLocalPose(const ColliderRec& rec, const RigidBody& b) const {
+        return bodyPose(b).inverse() * colliderPose(rec);
+    }
+
+    // (Re)creates a body's simulated object from its current solid colliders.
+    void rebuildMain(Entry& e) {
+        RigidBody& b = *e.body;
+        leaveWorld(e);
+        e.co.reset();
+        e.rb = nullptr;
+        e.compound.reset();
+        e.empty.reset();
+        e.needsRebuild = false;
+        std::sort(e.children.begin(), e.children.end(), [](auto* x, auto* y) { return x->id < y->id; });
+        btCollisionShape* shape = nullptr;
+        if (e.children.empty()) {
+            e.empty = std::make_unique<btEmptyShape>();
+            shape = e.empty.get();
+        } else {
+            e.compound = std::make_unique<btCompoundShape>(e.children.size() > 8);
+            for (size_t i = 0; i < e.children.size(); ++i) {
+                ColliderRec* r = e.children[i];
+                r->entry = &e;
+                r->child = int(i);
+                r->childLocal = childLocalPose(*r, b);
+                e.compound->addChildShape(r->childLocal, r->shape.get());
+            }
+            shape = e.compound.get();
+        }
+        btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, shape);
+        auto rb = std::make_unique<btRigidBody>(ci);
+        e.rb = rb.get();
+        e.co = std::move(rb);
+        e.co->setUserPointer(&e);
+        e.main = true;
+        // A body without solid colliders still moves, but pairs with nothing and no ray sees it.
+        e.group = e.children.empty() ? 0 : kGroupBody;
+        e.mask = e.children.empty() ? 0 : kGroupBody | kGroupStatic | kGroupRay;
+        e.rb->setDamping(0, 0); // drag is applied by the module, in its own units
+        btTransform pose = bodyPose(b);
+        e.rb->setWorldTransform(pose);
+        e.rb->setInterpolationWorldTransform(pose);
+        e.hasPose = true;
+        e.pos = b.transform().position();
+        e.rot = b.transform().rotation();
+        e.settingsKnown = false;
+        applySettings(e);
+        enterWorld(e);
+    }
+
+    // Mass, kinematic flag, gravity and freeze flags, applied when they differ from the body's.
+    void applySettings(Entry& e) {
+        RigidBody& b = *e.body;
+        float mass = std::max(b.mass, 1e-4f);
+        bool gravityDirty = !e.settingsKnown || e.gravity != b.useGravity;
+        if (!e.settingsKnown || e.kinematic != b.isKinematic || (!b.isKinematic && e.mass != mass)) {
+            bool wasIn = e.inWorld;
+            leaveWorld(e);
+            if (b.isKinematic) {
+                // Moved by its transform from now on, which shows no speed in the velocity.
+                if (e.settingsKnown) b.velocity = b.angularVelocity = Vec3(0);
+                e.rb->setMassProps(0, btVector3(0, 0, 0));
+                // The library would file a massless body as static and never pair it with other
+                // static or kinematic objects.
+                e.rb->setCollisionFlags((e.rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) &
+                                        ~btCollisionObject::CF_STATIC_OBJECT);
+            } else {
+                btVector3 inertia(mass, mass, mass);
+                if (e.compound) e.compound->calculateLocalInertia(mass, inertia);
+                e.rb->setCollisionFlags(e.rb->getCollisionFlags() &
+                                        ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
+                e.rb->setMassProps(mass, inertia);
+                e.rb->updateInertiaTensor();
+            }
+            // Never asleep: a sleeping body stops updating its pairs.
+            e.rb->forceActivationState(DISABLE_DEACTIVATION);
+            e.kinematic = b.isKinematic;
+            e.mass = mass;
+            gravityDirty = true; // the library keeps gravity as a force scaled by the mass
+            if (wasIn) enterWorld(e);
+        }
+        if (gravityDirty) {
+            int f = e.rb->getFlags();
+            e.rb->setFlags(b.useGravity ? f & ~BT_DISABLE_WORLD_GRAVITY : f | BT_DISABLE_WORLD_GRAVITY);
+            e.rb->setGravity(b.useGravity ? toBt(gravity) : btVector3(0, 0, 0));
+            e.gravity = b.useGravity;
+        }
+        if (!e.settingsKnown || e.constraints != b.constraints) {
+            auto c = b.constraints;
+            using C = RigidBodyConstraints;
+            auto factor = [&](C flag) { return hasFlag(c, flag) ? btScalar(0) : btScalar(1); };
+            e.rb->setLinearFactor(btVector3(factor(C::FreezePositionX), factor(C::FreezePositionY),
+                                            factor(C::FreezePositionZ)));
+            e.rb->setAngularFactor(btVector3(factor(C::FreezeRotationX), factor(C::FreezeRotationY),
+                                             factor(C::FreezeRotationZ)));
+            e.constraints = c;
+        }
+        e.settingsKnown = true;
+    }
+
+    // Brings the world's objects in line with the registered colliders and bodies.
+    void place() {
+        topologyDirty = false;
+        for (auto& [id, rp] : colliders) {
+            ColliderRec& rec = *rp;
+            RigidBody* owner = ownerOf(*rec.c);
+            if (rec.shapeDirty) {
+                detach(rec);
+                buildShape(rec);
+            }
+            if (rec.entry && (owner != rec.owner || rec.entry->main == isStandalone(owner, rec.sig))) detach(rec);
+            rec.owner = owner;
+        }
+        // Bodies' own objects, then everything standalone, each in id order.
+        for (auto& [id, br] : bodies) {
+            std::vector<ColliderRec*> want;
+            for (auto& [cid, rec] : colliders)
+                if (rec->owner == br.b && rec->shape && !isStandalone(rec->owner, rec->sig)) want.push_back(rec.get());
+            if (!br.entry) {
+                Entry& e = newEntry(br.b);
+                e.main = true;
+                br.entry = &e;
+                e.children = std::move(want);
+                rebuildMain(e);
+            } else if (br.entry->needsRebuild || br.entry->children != want) {
+                for (auto* r : br.entry->children) r->entry = nullptr;
+                br.entry->children = std::move(want);
+                rebuildMain(*br.entry);
+            }
+        }
+        for (auto& [id, rec] : colliders)
+            if (!rec->entry && rec->shape && isStandalone(rec->owner, rec->sig)) makeStandalone(*rec);
+    }
+
+    // ---- per step -----------------------------------------------------------------------------
+
+    // Pushes what game code changed (shapes, settings, transforms) into the world.
+    void sync() {
+        for (auto& [id, rec] : colliders)
+            if (!rec->shapeDirty && !(signature(*rec->c) == rec->sig)) {
+                rec->shapeDirty = true;
+                topologyDirty = true;
+            }
+        if (topologyDirty) place();
+        for (auto& [id, ep] : entries) {
+            Entry& e = *ep;
+            if (e.main) {
+                applySettings(e);
+                RigidBody& b = *e.body;
+                Vec3 p = b.transform().position();
+                Quat q = b.transform().rotation();
+                if (!e.hasPose || p != e.pos || q != e.rot) {
+                    // Kinematic: the transform leads. Dynamic: game code teleported it.
+                    btTransform t = toBt(p, q);
+                    e.rb->setWorldTransform(t);
+                    if (!e.kinematic) e.rb->setInterpolationWorldTransform(t);
+                    e.pos = p;
+                    e.rot = q;
+                    e.hasPose = true;
+                }
+                for (ColliderRec* r : e.children) {
+                    if (&r->c->object() == &b.object() && r->c->center == Vec3(0)) continue;
+                    btTransform local = childLocalPose(*r, b);
+                    if (!(local == r->childLocal)) {
+                        r->childLocal = local;
+                        e.compound->updateChildTransform(r->child, local, true);
+                    }
+                }
+            } else {
+                const Transform& t = e.single->c->transform();
+                Vec3 p = t.position();
+                Quat q = t.rotation();
+                if (!e.hasPose || p != e.pos || q != e.rot) {
+                    e.co->setWorldTransform(colliderPose(*e.single));
+                    e.pos = p;
+                    e.rot = q;
+                    e.hasPose = true;
+                }
+            }
+        }
+    }
+
+    void syncForQuery() {
+        uint64_t frame = Time::frameCount;
+        if (!topologyDirty && frame == syncedFrame && steps == syncedStep) return;
+        sync();
+        world.updateAabbs();
+        syncedFrame = frame;
+        syncedStep = steps;
+    }
+
+    void pushMotion(float dt) {
+        for (auto& [id, ep] : entries) {
+            Entry& e = *ep;
+            if (!e.main) continue;
+            RigidBody& b = *e.body;
+            if (e.kinematic) {
+                b.clearPending();
+                continue;
+            }
+            btVector3 lf = e.rb->getLinearFactor(), af = e.rb->getAngularFactor();
+            float ld = 1.0f / (1.0f + std::max(b.drag, 0.0f) * dt);
+            float ad = 1.0f / (1.0f + std::max(b.angularDrag, 0.0f) * dt);
+            btVector3 v = toBt(b.velocity * ld) * lf;
+            btVector3 w = toBt((b.angularVelocity + b.angVelChange_ + b.angAccel_ * dt) * ad) * af;
+            e.rb->setLinearVelocity(v);
+            e.rb->setAngularVelocity(w);
+            if (b.impulse_ != Vec3(0)) e.rb->applyCentralImpulse(toBt(b.impulse_));
+            if (b.angImpulse_ != Vec3(0)) e.rb->applyTorqueImpulse(toBt(b.angImpulse_));
+            if (b.force_ != Vec3(0)) e.rb->applyCentralForce(toBt(b.force_));
+            if (b.torque_ != Vec3(0)) e.rb->applyTorque(toBt(b.torque_));
+            b.clearPending();
+        }
+    }
+
+    void writeBack() {
+        for (auto& [id, ep] : entries) {
+            Entry& e = *ep;
+            if (!e.main || e.kinematic) continue;
+            RigidBody& b = *e.body;
+            const btTransform& t = e.rb->getWorldTransform();
+            Transform& tr = b.transform();
+            tr.setPosition(toVec(t.getOrigin()));
+            tr.setRotation(toQuat(t.getRotation()));
+            e.pos = tr.position();
+            e.rot = tr.rotation();
+            b.velocity = toVec(e.rb->getLinearVelocity());
+            b.angularVelocity = toVec(e.rb->getAngularVelocity());
+        }
+    }
+
+    ColliderRec* colliderAt(const btCollisionObject* co, int index) const {
+        auto* e = static_cast<Entry*>(co->getUserPointer());
+        if (!e) return nullptr;
+        if (e->single) return e->single;
+        if (index < 0 || size_t(index) >= e->children.size()) return nullptr;
+        return e->children[size_t(index)];
+    }
+
+    // Which pairs touch after the step, compared with the pairs that touched before.
+    std::vector<Event> collect() {
+        struct Touch {
+            float depth = 1e30f;
+            bool trigger = false;
+            Vec3 point{0}, normalOnA{0, 1, 0};
+            ColliderRec *a = nullptr, *b = nullptr;
+        };
+        std::map<PairKey, Touch> now;
+        int n = dispatcher.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            for (int k = 0; k < m->getNumContacts(); ++k) {
+                const btManifoldPoint& pt = m->getContactPoint(k);
+                ColliderRec* c0 = colliderAt(m->getBody0(), pt.m_index0);
+                ColliderRec* c1 = colliderAt(m->getBody1(), pt.m_index1);
+                if (!c0 || !c1 || c0 == c1) continue;
+                bool swap = c0->id > c1->id;
+                PairKey key = swap ? PairKey{c1->id, c0->id} : PairKey{c0->id, c1->id};
+                float dist = pt.getDistance();
+                bool trigger = c0->sig.trigger || c1->sig.trigger;
+                auto known = pairs.find(key);
+                // Triggers follow the surfaces exactly; a contact that began holds while any
+                // point is left within the margin, so a resting body does not begin again.
+                bool holding = known != pairs.end() && !known->second.trigger && !trigger;
+                if (dist > kTouchSlop && !holding) continue;
+                Touch& t = now[key];
+                if (dist < t.depth) {
+                    t.depth = dist;
+                    t.trigger = trigger;
+                    t.a = swap ? c1 : c0;
+                    t.b = swap ? c0 : c1;
+                    Vec3 onB = toVec(pt.getPositionWorldOnB()), onA = toVec(pt.getPositionWorldOnA());
+                    t.point = (onA + onB) * 0.5f;
+                    // The library's normal points from body 1 towards body 0.
+                    Vec3 nrm = toVec(pt.m_normalWorldOnB);
+                    t.normalOnA = swap ? -nrm : nrm;
+                }
+            }
+        }
+        std::vector<Event> events = std::move(pending);
+        pending.clear();
+        for (auto it = pairs.begin(); it != pairs.end();) {
+            if (now.count(it->first)) {
+                ++it;
+                continue;
+            }
+            if (it->second.trigger) {
+                ColliderRec* a = findCollider(it->first.first);
+                ColliderRec* b = findCollider(it->first.second);
+                if (a && b) events.push_back(Event{EventKind::Exit, sideOf(*a), sideOf(*b)});
+            }
+            it = pairs.erase(it);
+        }
+        for (auto& [key, t] : now) {
+            if (pairs.count(key)) continue;
+            pairs[key] = PairState{t.trigger};
+            Event ev{t.trigger ? EventKind::Enter : EventKind::Contact, sideOf(*t.a), sideOf(*t.b)};
+            ev.point = t.point;
+            ev.normalOnA = t.normalOnA;
+            events.push_back(std::move(ev));
+        }
+        return events;
+    }
+
+    void step(float dt) {
+        sync();
+        pushMotion(dt);
+        // Cleared manifolds hold only this step's points, so trigger exits are not a step late.
+        // Those the solver uses (a dynamic body against something solid) keep their points: a
+        // resting body needs them to stay put.
+        for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            const btCollisionObject* a = m->getBody0();
+            const btCollisionObject* b = m->getBody1();
+            bool solved = a->hasContactResponse() && b->hasContactResponse() &&
+                          (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject());
+            if (!solved) m->clearManifold();
+        }
+        world.stepSimulation(dt, 0, dt);
+        ++steps;
+        writeBack();
+        auto events = collect();
+        deliver(events);
+    }
+
+    // ---- ray casts ----------------------------------------------------------------------------
+
+    struct RayCallback : btCollisionWorld::RayResultCallback {
+        const Impl* impl = nullptr;
+        unsigned layers = 0;
+        bool triggers = false;
+        ColliderRec* best = nullptr;
+        btVector3 normal{0, 0, 0};
+
+        bool accepts(const ColliderRec& rec) const {
+            int layer = rec.c->object().layer();
+            if (layer < 0 || layer > 31 || !(layers & (1u << layer))) return false;
+            return triggers || !rec.sig.trigger;
+        }
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* e = static_cast<Entry*>(static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
+            if (!e || !(proxy->m_collisionFilterMask & kGroupRay)) return false;
+            return e->single ? accepts(*e->single) : !e->children.empty();
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+            int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            ColliderRec* rec = impl->colliderAt(r.m_collisionObject, index);
+            if (!rec || !accepts(*rec) || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+            m_closestHitFraction = r.m_hitFraction;
+            m_collisionObject = r.m_collisionObject;
+            best = rec;
+            normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                        : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            return r.m_hitFraction;
+        }
+    };
+
+    bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit, unsigned layers,
+                 bool triggers) {
+        float len = glm::length(direction);
+        if (!(len > 1e-12f) || !(maxDistance > 0)) return false;
+        float dist = std::min(maxDistance, kMaxRayLength);
+        syncForQuery();
+        Vec3 dir = direction / len;
+        RayCallback cb;
+        cb.impl = this;
+        cb.layers = layers;
+        cb.triggers = triggers;
+        // The default caster is up to 1 cm short on curved surfaces; this one is exact enough, and it
+        // never reports the collider the ray starts in (a car's ray from its own centre).
+        cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        cb.m_collisionFilterGroup = kGroupRay;
+        cb.m_collisionFilterMask = kGroupBody | kGroupStatic;
+        world.rayTest(toBt(origin), toBt(origin + dir * dist), cb);
+        if (!cb.best) return false;
+        ColliderRec& rec = *cb.best;
+        hit.distance = cb.m_closestHitFraction * dist;
+        hit.point = origin + dir * hit.distance;
+        btVector3 nrm = cb.normal;
+        if (nrm.length2() > 0) nrm.normalize();
+        hit.normal = toVec(nrm);
+        hit.collider = rec.c;
+        hit.body = rec.owner;
+        hit.object = rec.owner ? &rec.owner->object() : &rec.c->object();
+        return true;
+    }
+};
+
+// ---- PhysicsModule ------------------------------------------------------------------------------
+
+PhysicsModule::PhysicsModule() : impl_(std::make_unique<Impl>()) {}
+PhysicsModule::~PhysicsModule() = default;
+
+void PhysicsModule::fixedStep(float dt) { impl_->step(dt); }
+void PhysicsModule::addCollider(Collider& c) { impl_->addCollider(c); }
+void PhysicsModule::removeCollider(Collider& c) { impl_->removeCollider(c); }
+void PhysicsModule::addBody(RigidBody& b) { impl_->addBody(b); }
+void PhysicsModule::removeBody(RigidBody& b) { impl_->removeBody(b); }
+
+bool PhysicsModule::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
+                            unsigned layerMask, bool hitTriggers) {
+    return impl_->raycast(origin, direction, maxDistance, hit, layerMask, hitTriggers);
+}
+
+Vec3 PhysicsModule::gravity() const { return impl_->gravity; }
+
+void PhysicsModule::setGravity(const Vec3& g) {
+    impl_->gravity = g;
+    impl_->world.setGravity(toBt(g)); // bodies without gravity are flagged and keep none
+}
+
+void PhysicsModule::syncTransforms() {
+    impl_->syncedFrame = ~0ull;
+    impl_->syncForQuery();
+}
+
+size_t PhysicsModule::colliderCount() const { return impl_->colliders.size(); }
+size_t PhysicsModule::bodyCount() const { return impl_->bodies.size(); }
+size_t PhysicsModule::worldObjectCount() const { return size_t(impl_->world.getNumCollisionObjects()); }
+uint64_t PhysicsModule::stepCount() const { return impl_->steps; }
+
+} // namespace ws

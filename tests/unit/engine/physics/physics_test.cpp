@@ -1,0 +1,586 @@
+#include "engine/core/layers.h"
+#include "engine/physics/physics.h"
+#include "tests/unit/support/engine_fixture.h"
+
+#include <gmock/gmock.h>
+
+namespace ws::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Records every physics event its object receives, with what the event said about the other side.
+class EventRecorder : public Behaviour {
+public:
+    struct Seen {
+        std::string what;
+        std::string other;
+        RigidBody* otherBody = nullptr;
+        Collider* otherCollider = nullptr;
+        Collider* own = nullptr;
+        Vec3 point{0}, normal{0};
+        float ownX = 0; // the receiver's x when the event arrived
+    };
+    std::vector<Seen> seen;
+    std::vector<std::string>* journal = nullptr;
+    std::function<void(const TriggerInfo&)> onEnter;
+
+    void note(const char* what, const TriggerInfo& t, Vec3 point = Vec3(0), Vec3 normal = Vec3(0)) {
+        seen.push_back({what, t.object->name(), t.body, t.collider, t.ownCollider, point, normal,
+                        transform().position().x});
+        if (journal) journal->push_back(object().name() + " " + what + " " + t.object->name());
+    }
+    void onTriggerEnter(const TriggerInfo& t) override {
+        note("enter", t);
+        if (onEnter) onEnter(t);
+    }
+    void onTriggerExit(const TriggerInfo& t) override { note("exit", t); }
+    void onContactBegin(const ContactInfo& c) override { note("contact", c, c.point, c.normal); }
+
+    int count(const std::string& what) const {
+        int n = 0;
+        for (auto& s : seen) n += s.what == what;
+        return n;
+    }
+};
+
+enum class Kind { Static, StaticTrigger, Kinematic, KinematicTrigger, Dynamic, DynamicTrigger };
+
+const char* kindName(Kind k) {
+    switch (k) {
+    case Kind::Static: return "static";
+    case Kind::StaticTrigger: return "static trigger";
+    case Kind::Kinematic: return "kinematic";
+    case Kind::KinematicTrigger: return "kinematic trigger";
+    case Kind::Dynamic: return "dynamic";
+    case Kind::DynamicTrigger: return "dynamic trigger";
+    }
+    return "?";
+}
+
+class PhysicsTest : public EngineFixture {
+public:
+    // A box of the given kind; dynamic bodies float (no gravity) unless told otherwise.
+    SceneObject& make(const std::string& name, Kind kind, Vec3 pos, Vec3 size = Vec3(1), SceneObject* parent = nullptr) {
+        SceneObject& o = SceneObject::create(name, parent);
+        o.transform().setPosition(pos);
+        auto& box = o.addComponent<BoxCollider>();
+        box.size = size;
+        box.isTrigger = kind == Kind::StaticTrigger || kind == Kind::KinematicTrigger || kind == Kind::DynamicTrigger;
+        if (kind != Kind::Static && kind != Kind::StaticTrigger) {
+            auto& rb = o.addComponent<RigidBody>();
+            rb.isKinematic = kind == Kind::Kinematic || kind == Kind::KinematicTrigger;
+            rb.useGravity = false;
+        }
+        o.addComponent<EventRecorder>().journal = &journal;
+        return o;
+    }
+    static EventRecorder& rec(SceneObject& o) { return *o.getComponent<EventRecorder>(); }
+    PhysicsModule& physics() { return *engine->module<PhysicsModule>(); }
+    // Frames of exactly one fixed step each.
+    void steps(int n) { frames(n, Time::fixedDeltaTime); }
+
+    std::vector<std::string> journal;
+};
+
+// ---- which pairs report ------------------------------------------------------------------------
+
+TEST_F(PhysicsTest, WhichBodyPairsReportContactsAndTriggers) {
+    enum class Report { None, Contact, Trigger };
+    struct Case {
+        Kind a, b;
+        Report expected;
+    };
+    const Case cases[] = {
+        {Kind::Static, Kind::Static, Report::None},
+        {Kind::Static, Kind::StaticTrigger, Report::None},
+        {Kind::StaticTrigger, Kind::StaticTrigger, Report::None},
+        {Kind::Kinematic, Kind::Static, Report::Contact},
+        {Kind::Kinematic, Kind::Kinematic, Report::Contact},
+        {Kind::Kinematic, Kind::StaticTrigger, Report::Trigger},
+        {Kind::KinematicTrigger, Kind::Static, Report::Trigger},
+        {Kind::KinematicTrigger, Kind::Kinematic, Report::Trigger},
+        {Kind::KinematicTrigger, Kind::KinematicTrigger, Report::Trigger},
+        {Kind::Dynamic, Kind::Static, Report::Contact},
+        {Kind::Dynamic, Kind::Kinematic, Report::Contact},
+        {Kind::Dynamic, Kind::Dynamic, Report::Contact},
+        {Kind::Dynamic, Kind::StaticTrigger, Report::Trigger},
+        {Kind::DynamicTrigger, Kind::Static, Report::Trigger},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(kindName(c.a)) + " + " + kindName(c.b));
+        // Overlapping by a quarter unit; far from every other case.
+        SceneObject& a = make("A", c.a, Vec3(0, 0, 0));
+        SceneObject& b = make("B", c.b, Vec3(0.75f, 0, 0));
+        steps(3);
+        for (auto [self, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+            auto& r = rec(*self);
+            EXPECT_EQ(r.count("contact"), c.expected == Report::Contact ? 1 : 0) << self->name();
+            EXPECT_EQ(r.count("enter"), c.expected == Report::Trigger ? 1 : 0) << self->name();
+            EXPECT_EQ(r.count("exit"), 0) << self->name();
+            if (r.seen.empty()) continue;
+            // Each side hears about the other side's collider, object and body.
+            EXPECT_EQ(r.seen[0].other, other->name());
+            EXPECT_EQ(r.seen[0].otherCollider, other->getComponent<Collider>());
+            EXPECT_EQ(r.seen[0].otherBody, other->getComponent<RigidBody>());
+            EXPECT_EQ(r.seen[0].own, self->getComponent<Collider>());
+        }
+        SceneObject::destroy(a);
+        SceneObject::destroy(b);
+        steps(1);
+        journal.clear();
+    }
+}
+
+TEST_F(PhysicsTest, ContactNormalPointsTowardsTheReceiver) {
+    SceneObject& train = make("Train", Kind::Kinematic, Vec3(0, 0, 0));
+    SceneObject& wall = make("Wall", Kind::Static, Vec3(0.9f, 0, 0));
+    steps(2);
+    ASSERT_EQ(rec(train).count("contact"), 1);
+    ASSERT_EQ(rec(wall).count("contact"), 1);
+    EXPECT_NEAR(rec(train).seen[0].normal.x, -1.0f, 1e-3f); // the wall pushes the train towards -x
+    EXPECT_NEAR(rec(wall).seen[0].normal.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(rec(train).seen[0].point.x, 0.45f, 0.06f); // inside the 0.1 overlap
+}
+
+// ---- triggers over time ------------------------------------------------------------------------
+
+TEST_F(PhysicsTest, KinematicMovingThroughATriggerEntersOnceThenExitsAtTheFirstStepOutside) {
+    make("Gate", Kind::StaticTrigger, Vec3(0, 0, 0), Vec3(2, 2, 2));
+    SceneObject& train = make("Train", Kind::Kinematic, Vec3(-4, 0, 0));
+    // Touching while |x| <= 1.5 (half sizes 1 + 0.5).
+    for (int i = 0; i < 40; ++i) {
+        train.transform().setPosition(Vec3(-4 + 0.2f * float(i), 0, 0));
+        steps(1);
+    }
+    EXPECT_THAT(journal, ElementsAre("Gate enter Train", "Train enter Gate", "Gate exit Train", "Train exit Gate"));
+    auto& seen = rec(train).seen;
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NEAR(seen[0].ownX, -1.4f, 1e-4f); // the first position inside
+    EXPECT_NEAR(seen[1].ownX, 1.6f, 1e-4f);  // the first position outside: no step late
+}
+
+TEST_F(PhysicsTest, LeavingTheWorldEndsTriggerPairsAndComingBackEntersAgain) {
+    make("Gate", Kind::StaticTrigger, Vec3(0, 0, 0), Vec3(4, 4, 4));
+    SceneObject& car = make("Car", Kind::Kinematic, Vec3(0, 0, 0));
+    SceneObject& bus = make("Bus", Kind::Kinematic, Vec3(1, 0, 0));
+    steps(2);
+    journal.clear();
+
+    car.setActive(false);
+    steps(1);
+    bus.getComponent<BoxCollider>()->setEnabled(false);
+    steps(1);
+    car.setActive(true);
+    steps(1);
+    SceneObject::destroy(bus);
+    steps(2);
+    // The gate hears every exit; the car was inactive at its own exit and hears nothing then;
+    // the bus's collider was disabled, its behaviour still hears; destroyed objects hear nothing.
+    EXPECT_THAT(journal, ElementsAre("Gate exit Car", "Gate exit Bus", "Bus exit Gate", "Gate enter Car",
+                                     "Car enter Gate"));
+    EXPECT_EQ(physics().colliderCount(), 2u);
+}
+
+TEST_F(PhysicsTest, DestroyedObjectsGiveAnExitThatStillNamesThem) {
+    SceneObject& gate = make("Gate", Kind::StaticTrigger, Vec3(0, 0, 0), Vec3(4, 4, 4));
+    SceneObject& car = make("Car", Kind::Kinematic, Vec3(0, 0, 0));
+    steps(2);
+    // Destroyed inside a frame with no physics step: the frame's end frees the object before the
+    // exit is delivered.
+    engine->post([&] { SceneObject::destroy(car); });
+    frames(1, 0.001f);
+    EXPECT_EQ(rec(gate).count("exit"), 0);
+    steps(1);
+    ASSERT_EQ(rec(gate).count("exit"), 1);
+    EXPECT_EQ(rec(gate).seen.back().other, "Car");
+    EXPECT_EQ(physics().colliderCount(), 1u);
+    EXPECT_EQ(physics().worldObjectCount(), 1u);
+}
+
+TEST_F(PhysicsTest, AHandlerMayDeactivateTheObjectsOfItsEventAndTheOtherSideHearsTheExitNextStep) {
+    // A station marker switches itself off when the train enters.
+    SceneObject& marker = make("Marker", Kind::StaticTrigger, Vec3(0, 0, 0), Vec3(2, 2, 2));
+    SceneObject& train = make("Train", Kind::Kinematic, Vec3(0.5f, 0, 0));
+    rec(marker).onEnter = [&](const TriggerInfo& t) {
+        EXPECT_EQ(t.bodyObject(), &train);
+        marker.setActive(false);
+    };
+    steps(1);
+    EXPECT_THAT(journal, ElementsAre("Marker enter Train", "Train enter Marker"));
+    steps(1);
+    EXPECT_THAT(journal, ElementsAre("Marker enter Train", "Train enter Marker", "Train exit Marker"));
+}
+
+TEST_F(PhysicsTest, SwitchingTheKinematicFlagKeepsAnOngoingTriggerPair) {
+    make("Gate", Kind::StaticTrigger, Vec3(0, 0, 0), Vec3(4, 4, 4));
+    SceneObject& bus = make("Bus", Kind::Kinematic, Vec3(0, 0, 0));
+    steps(2);
+    bus.getComponent<RigidBody>()->isKinematic = false;
+    steps(2);
+    bus.getComponent<RigidBody>()->isKinematic = true;
+    steps(2);
+    EXPECT_THAT(journal, ElementsAre("Gate enter Bus", "Bus enter Gate"));
+}
+
+TEST_F(PhysicsTest, AContactBeginsOnceWhileABodyKeepsSlidingOnTheWater) {
+    SceneObject& water = SceneObject::create("waterPlane");
+    water.addComponent<MeshCollider>().size = Vec2(100, 100);
+    water.addComponent<EventRecorder>().journal = &journal;
+    SceneObject& bus = make("Buss", Kind::Kinematic, Vec3(0, 0.3f, 0));
+    for (int i = 0; i < 30; ++i) {
+        bus.transform().setPosition(Vec3(0.5f * float(i), 0.3f, 0));
+        steps(1);
+    }
+    EXPECT_THAT(journal, ElementsAre("waterPlane contact Buss", "Buss contact waterPlane"));
+}
+
+TEST_F(PhysicsTest, ChildCollidersActForTheirBodyAndBothObjectsHearTheEvent) {
+    SceneObject& train = SceneObject::create("Train");
+    auto& body = train.addComponent<RigidBody>();
+    body.isKinematic = true;
+    train.addComponent<EventRecorder>().journal = &journal;
+    SceneObject& front = make("Front", Kind::Static, Vec3(2, 0, 0), Vec3(1), &train);
+    SceneObject& back = make("Back", Kind::Static, Vec3(-2, 0, 0), Vec3(1), &train);
+    SceneObject& post = make("Post", Kind::Static, Vec3(2.8f, 0, 0));
+    steps(2);
+    EXPECT_THAT(journal, ElementsAre("Front contact Post", "Train contact Post", "Post contact Front"));
+    auto& postSeen = rec(post).seen;
+    ASSERT_EQ(postSeen.size(), 1u);
+    EXPECT_EQ(postSeen[0].otherBody, &body);
+    EXPECT_EQ(postSeen[0].otherCollider, front.getComponent<Collider>());
+    EXPECT_EQ(rec(train).seen[0].own, front.getComponent<Collider>());
+    EXPECT_EQ(physics().worldObjectCount(), 2u); // one compound for the train, one for the post
+    (void)back;
+}
+
+// ---- ray casts ---------------------------------------------------------------------------------
+
+TEST_F(PhysicsTest, RayCastsFindTheNearestHitWithinReachOnTheMaskedLayers) {
+    const int ground = 8, characters = 9;
+    struct Obstacle {
+        const char* name;
+        float nearFace; // distance along +z from the origin
+        int layer;
+        bool trigger;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Obstacle> obstacles;
+        unsigned mask;
+        bool hitTriggers;
+        const char* expected; // nullptr: no hit
+        float distance;
+    };
+    const unsigned all = Physics::DefaultRaycastLayers;
+    const Case cases[] = {
+        {"within reach", {{"Enemy", 9.9f, 0, false}}, all, false, "Enemy", 9.9f},
+        {"out of reach", {{"Enemy", 10.1f, 0, false}}, all, false, nullptr, 0},
+        {"a wall in front wins", {{"Enemy", 8, 0, false}, {"Wall", 5, 0, false}}, all, false, "Wall", 5},
+        {"the hit's layer masked out", {{"Enemy", 6, ground, false}}, ~(1u << ground), false, nullptr, 0},
+        {"a masked wall lets the ray through",
+         {{"Enemy", 8, 0, false}, {"Wall", 5, characters, false}}, ~(1u << characters), false, "Enemy", 8},
+        {"Ignore Raycast is skipped by default", {{"Enemy", 8, 0, false}, {"Glass", 5, 2, false}}, all, false,
+         "Enemy", 8},
+        {"an explicit mask may include layer 2", {{"Glass", 5, 2, false}}, ~0u, false, "Glass", 5},
+        {"triggers are skipped by default", {{"Enemy", 8, 0, false}, {"Zone", 5, 0, true}}, all, false, "Enemy", 8},
+        {"triggers when asked", {{"Enemy", 8, 0, false}, {"Zone", 5, 0, true}}, all, true, "Zone", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SceneObject*> made;
+        for (auto& ob : c.obstacles) {
+            SceneObject& o = make(ob.name, ob.trigger ? Kind::StaticTrigger : Kind::Static,
+                                  Vec3(0, 0, ob.nearFace + 0.5f), Vec3(3, 3, 1));
+            o.setLayer(ob.layer);
+            made.push_back(&o);
+        }
+        RaycastHit hit;
+        bool any = Physics::raycast(Vec3(0), Vec3(0, 0, 1), 10.0f, hit, c.mask, c.hitTriggers);
+        if (!c.expected) {
+            EXPECT_FALSE(any) << (hit.object ? hit.object->name() : "");
+        } else {
+            ASSERT_TRUE(any);
+            EXPECT_EQ(hit.object->name(), c.expected);
+            EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+            EXPECT_NEAR(hit.point.z, c.distance, 1e-3f);
+            EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+        }
+        for (auto* o : made) SceneObject::destroy(*o);
+    }
+}
+
+TEST_F(PhysicsTest, ARayHitsTheBodysObjectForAChildColliderAndIgnoresTheColliderItStartsIn) {
+    // A traffic car: the body on the root, its box on a child; the ray starts at the car's centre.
+    SceneObject& car = SceneObject::create("Car");
+    car.setTag("traffic");
+    car.addComponent<RigidBody>().isKinematic = true;
+    SceneObject& shell = make("Shell", Kind::Static, Vec3(0, 0, 0), Vec3(2, 1, 4), &car);
+    SceneObject& train = SceneObject::create("Train");
+    train.setTag("car");
+    train.transform().setPosition(Vec3(0, 0, 7));
+    auto& trainBody = train.addComponent<RigidBody>();
+    trainBody.isKinematic = true;
+    make("Coach", Kind::Static, Vec3(0, 0, 7), Vec3(2, 2, 2), &train);
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast(car.transform().position(), car.transform().forward(), 10, hit));
+    EXPECT_EQ(hit.object, &train);
+    EXPECT_EQ(hit.body, &trainBody);
+    EXPECT_EQ(hit.collider->object().name(), "Coach");
+    EXPECT_NEAR(hit.distance, 6.0f, 1e-3f);
+    EXPECT_TRUE(hit.object->compareTag("car"));
+
+    // A static collider reports its own object.
+    ASSERT_TRUE(Physics::raycast(Vec3(0, 0, -5), Vec3(0, 0, 1), 10, hit));
+    EXPECT_EQ(hit.object, &car) << "the shell belongs to the car's body";
+    EXPECT_NEAR(hit.distance, 3.0f, 1e-3f);
+    car.getComponent<RigidBody>()->setEnabled(false);
+    steps(1);
+    ASSERT_TRUE(Physics::raycast(Vec3(0, 0, -5), Vec3(0, 0, 1), 10, hit));
+    EXPECT_EQ(hit.object, &shell);
+    EXPECT_EQ(hit.body, nullptr);
+}
+
+TEST_F(PhysicsTest, RayCastsSeeObjectsMovedSinceTheLastStep) {
+    SceneObject& target = make("Target", Kind::Kinematic, Vec3(0, 0, 20));
+    steps(1);
+    EXPECT_FALSE(Physics::raycast(Vec3(0), Vec3(0, 0, 1), 10));
+    target.transform().setPosition(Vec3(0, 0, 5));
+    frames(1, 0.001f); // a frame without a physics step
+    EXPECT_TRUE(Physics::raycast(Vec3(0), Vec3(0, 0, 1), 10));
+    target.transform().setPosition(Vec3(0, 0, 20));
+    Physics::syncTransforms();
+    EXPECT_FALSE(Physics::raycast(Vec3(0), Vec3(0, 0, 1), 10));
+}
+
+TEST_F(PhysicsTest, ShapesFollowSizeScaleAndKind) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject&)> build;
+        float expectedDistance; // from z = -10 along +z to the object at the origin
+    };
+    const Case cases[] = {
+        {"box", [](SceneObject& o) { o.addComponent<BoxCollider>().size = Vec3(1, 1, 4); }, 8},
+        {"scaled box", [](SceneObject& o) { o.transform().localScale = Vec3(1, 1, 3); o.addComponent<BoxCollider>(); }, 8.5f},
+        {"box with centre", [](SceneObject& o) { o.addComponent<BoxCollider>().center = Vec3(0, 0, 2); }, 11.5f},
+        {"sphere", [](SceneObject& o) { o.addComponent<SphereCollider>().radius = 2; }, 8},
+        {"capsule along z", [](SceneObject& o) {
+             auto& c = o.addComponent<CapsuleCollider>();
+             c.direction = 2;
+             c.height = 6;
+         }, 7},
+        {"capsule along y", [](SceneObject& o) { o.addComponent<CapsuleCollider>().height = 6; }, 9.5f},
+        {"mesh wall", [](SceneObject& o) {
+             auto& m = o.addComponent<MeshCollider>();
+             m.vertices = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}};
+             m.triangles = {0, 1, 2, 0, 2, 3};
+         }, 9},
+        {"rotated ground plane", [](SceneObject& o) {
+             o.transform().setEulerAngles(Vec3(90, 0, 0));
+             o.addComponent<MeshCollider>().size = Vec2(4, 4);
+         }, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject& o = SceneObject::create("Shape");
+        c.build(o);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::raycast(Vec3(0, 0, -10), Vec3(0, 0, 1), 20, hit));
+        EXPECT_NEAR(hit.distance, c.expectedDistance, 2e-3f);
+        SceneObject::destroy(o);
+    }
+}
+
+TEST_F(PhysicsTest, AResizedColliderIsRebuiltBeforeTheNextQuery) {
+    SceneObject& wall = make("Wall", Kind::Static, Vec3(0, 0, 6));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast(Vec3(0), Vec3(0, 0, 1), 10, hit));
+    EXPECT_NEAR(hit.distance, 5.5f, 1e-3f);
+    wall.getComponent<BoxCollider>()->size = Vec3(1, 1, 3);
+    steps(1);
+    ASSERT_TRUE(Physics::raycast(Vec3(0), Vec3(0, 0, 1), 10, hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    wall.getComponent<BoxCollider>()->isTrigger = true;
+    steps(1);
+    EXPECT_FALSE(Physics::raycast(Vec3(0), Vec3(0, 0, 1), 10));
+}
+
+// ---- dynamics ----------------------------------------------------------------------------------
+
+TEST_F(PhysicsTest, ADynamicBodyFallsUnderGravityLandsAndWritesItsTransformBack) {
+    SceneObject& ground = SceneObject::create("Ground");
+    ground.addComponent<MeshCollider>().size = Vec2(50, 50);
+    SceneObject& crate = SceneObject::create("Crate");
+    crate.transform().setPosition(Vec3(0, 10, 0));
+    crate.addComponent<BoxCollider>();
+    auto& body = crate.addComponent<RigidBody>();
+    auto& r = crate.addComponent<EventRecorder>();
+    steps(50); // one second
+    // Semi-implicit steps: y = 10 - g dt^2 n (n + 1) / 2.
+    EXPECT_NEAR(crate.transform().position().y, 10 - 9.81f * 0.0004f * 1275, 0.02f);
+    EXPECT_NEAR(body.velocity.y, -9.81f, 0.02f);
+    steps(150);
+    EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.03f);
+    EXPECT_NEAR(body.velocity.y, 0, 0.05f);
+    EXPECT_EQ(r.count("contact"), 1) << "resting on the ground does not begin the contact again";
+}
+
+TEST_F(PhysicsTest, TheKinematicFlagCanBeSwitchedAtRunTime) {
+    SceneObject& bus = SceneObject::create("Buss");
+    bus.transform().setPosition(Vec3(0, 5, 0));
+    bus.addComponent<BoxCollider>();
+    auto& body = bus.addComponent<RigidBody>();
+    body.isKinematic = true;
+    steps(25);
+    EXPECT_FLOAT_EQ(bus.transform().position().y, 5.0f) << "a kinematic body ignores gravity";
+    body.isKinematic = false; // released to physics
+    steps(25);
+    float fallen = 5.0f - bus.transform().position().y;
+    EXPECT_NEAR(fallen, 9.81f * 0.0004f * 325, 0.02f);
+    body.isKinematic = true;
+    bus.transform().setPosition(Vec3(3, 5, 0)); // the transform leads again
+    steps(10);
+    EXPECT_EQ(bus.transform().position(), Vec3(3, 5, 0));
+}
+
+TEST_F(PhysicsTest, ContinuousForcesActOverTheStepTheyWereAddedFor) {
+    struct Case {
+        const char* what;
+        std::function<void(RigidBody&)> apply; // once, before the steps
+        bool everyStep;
+        Vec3 velocity, angularVelocity;
+    };
+    const float dt = 0.02f;
+    const Case cases[] = {
+        // mass 2; 50 steps of 10 N: 5 units/s.
+        {"force every step", [](RigidBody& b) { b.addForce(Vec3(10, 0, 0)); }, true, Vec3(5, 0, 0), Vec3(0)},
+        // Once (a jump): only the next step feels it.
+        {"force once", [](RigidBody& b) { b.addForce(Vec3(0, 100, 0)); }, false, Vec3(0, 100 * dt / 2, 0), Vec3(0)},
+        {"acceleration ignores mass", [](RigidBody& b) { b.addForce(Vec3(0, 0, 3), ForceMode::Acceleration); }, true,
+         Vec3(0, 0, 3), Vec3(0)},
+        {"impulse", [](RigidBody& b) { b.addForce(Vec3(4, 0, 0), ForceMode::Impulse); }, false, Vec3(2, 0, 0), Vec3(0)},
+        {"velocity change", [](RigidBody& b) { b.addForce(Vec3(4, 0, 0), ForceMode::VelocityChange); }, false,
+         Vec3(4, 0, 0), Vec3(0)},
+        {"relative force follows the rotation", [](RigidBody& b) { b.addRelativeForce(Vec3(0, 0, 10)); }, true,
+         Vec3(5, 0, 0), Vec3(0)},
+        {"force at the centre does not turn", [](RigidBody& b) { b.addForceAtPosition(Vec3(10, 0, 0), b.position()); },
+         true, Vec3(5, 0, 0), Vec3(0)},
+        {"angular velocity change", [](RigidBody& b) { b.addTorque(Vec3(0, 2, 0), ForceMode::VelocityChange); }, false,
+         Vec3(0), Vec3(0, 2, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject& o = SceneObject::create("Puck");
+        o.transform().setEulerAngles(Vec3(0, 90, 0)); // local +z is world +x
+        o.addComponent<SphereCollider>();
+        auto& b = o.addComponent<RigidBody>();
+        b.mass = 2;
+        b.useGravity = false;
+        b.angularDrag = 0;
+        steps(1);
+        c.apply(b);
+        for (int i = 0; i < 50; ++i) {
+            steps(1);
+            if (c.everyStep && i < 49) c.apply(b);
+        }
+        EXPECT_NEAR(b.velocity.x, c.velocity.x, 1e-3f);
+        EXPECT_NEAR(b.velocity.y, c.velocity.y, 1e-3f);
+        EXPECT_NEAR(b.velocity.z, c.velocity.z, 1e-3f);
+        EXPECT_NEAR(glm::length(b.angularVelocity - c.angularVelocity), 0, 1e-3f);
+        SceneObject::destroy(o);
+    }
+}
+
+TEST_F(PhysicsTest, ForceAtAPositionTurnsTheBodyAboutItsCentre) {
+    SceneObject& o = SceneObject::create("Hover");
+    o.addComponent<BoxCollider>();
+    auto& b = o.addComponent<RigidBody>();
+    b.useGravity = false;
+    b.angularDrag = 0;
+    steps(1);
+    // Up at the front (+z) pitches the nose up: rotation about -x.
+    b.addForceAtPosition(Vec3(0, 9, 0), Vec3(0, 0, 1));
+    steps(1);
+    EXPECT_GT(b.velocity.y, 0);
+    EXPECT_LT(b.angularVelocity.x, 0);
+    EXPECT_NEAR(b.angularVelocity.y, 0, 1e-5f);
+    EXPECT_NEAR(b.angularVelocity.z, 0, 1e-5f);
+    Vec3 w = b.angularVelocity;
+    steps(5);
+    EXPECT_NEAR(glm::length(b.angularVelocity - w), 0, 1e-4f) << "no drag, no torque: it keeps turning";
+}
+
+TEST_F(PhysicsTest, DragAndConstraints) {
+    SceneObject& o = SceneObject::create("Sled");
+    o.addComponent<BoxCollider>();
+    auto& b = o.addComponent<RigidBody>();
+    b.drag = 1;
+    b.constraints = RigidBodyConstraints::FreezePositionY | RigidBodyConstraints::FreezeRotation;
+    b.velocity = Vec3(10, 0, 0);
+    steps(50);
+    EXPECT_NEAR(b.velocity.x, 10 * std::pow(1 / 1.02f, 50.0f), 1e-3f);
+    EXPECT_FLOAT_EQ(o.transform().position().y, 0.0f) << "gravity cannot move a frozen axis";
+    b.addTorque(Vec3(5, 5, 5));
+    steps(5);
+    EXPECT_EQ(b.angularVelocity, Vec3(0));
+    EXPECT_NEAR(glm::angle(o.transform().rotation()), 0, 1e-6f);
+}
+
+// ---- scene data --------------------------------------------------------------------------------
+
+TEST_F(PhysicsTest, ScenesSetBodyAndColliderFields) {
+    scenes["P"] = R"({"objects": [
+        {"name": "Buss", "layer": "Water", "components": [
+            {"type": "RigidBody", "isKinematic": true, "mass": 3, "drag": 0.5,
+             "constraints": ["FreezeRotationX", "FreezeRotationZ"]},
+            {"type": "BoxCollider", "size": [2, 1, 4], "center": [0, 0.5, 0]}]},
+        {"name": "Zone", "components": [
+            {"type": "SphereCollider", "radius": 3, "isTrigger": true},
+            {"type": "CapsuleCollider", "enabled": false, "direction": 0}]},
+        {"name": "Sea", "components": [{"type": "MeshCollider", "size": [30, 20]}]}]})";
+    ASSERT_TRUE(engine->loadSceneNow("P"));
+    auto* bus = SceneObject::find("Buss");
+    auto* body = bus->getComponent<RigidBody>();
+    EXPECT_TRUE(body->isKinematic);
+    EXPECT_EQ(body->mass, 3);
+    EXPECT_EQ(body->constraints, RigidBodyConstraints::FreezeRotationX | RigidBodyConstraints::FreezeRotationZ);
+    EXPECT_EQ(bus->getComponent<BoxCollider>()->size, Vec3(2, 1, 4));
+    EXPECT_EQ(bus->layer(), Layers::nameToLayer("Water"));
+    EXPECT_TRUE(SceneObject::find("Zone")->getComponent<SphereCollider>()->isTrigger);
+    EXPECT_EQ(physics().colliderCount(), 3u) << "the disabled capsule stays out";
+
+    const FieldInfo* f = TypeRegistry::field(body->type(), "constraints");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->get(*body), nlohmann::json({"FreezeRotationX", "FreezeRotationZ"}));
+    ResolveContext ctx;
+    EXPECT_TRUE(f->set(*body, "FreezeAll", ctx));
+    EXPECT_EQ(body->constraints, RigidBodyConstraints::FreezeAll);
+    EXPECT_FALSE(f->set(*body, "FreezeSideways", ctx));
+    EXPECT_FALSE(f->set(*body, 64, ctx));
+
+    frames(3);
+    // Through the bus (on the masked-out water layer) and the trigger zone, onto the sea.
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast(Vec3(0, 5, 0), Vec3(0, -1, 0), 10, hit, ~(1u << 4)));
+    EXPECT_EQ(hit.object->name(), "Sea");
+}
+
+TEST_F(PhysicsTest, BadMeshDataIsReportedAndLeavesTheColliderOut) {
+    SceneObject& o = SceneObject::create("Broken");
+    auto& m = o.addComponent<MeshCollider>();
+    m.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    m.triangles = {0, 1, 5};
+    steps(2);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](auto& l) { return l.find("out of range") != std::string::npos; }));
+    EXPECT_EQ(physics().worldObjectCount(), 0u);
+    size_t lines = log.size();
+    steps(3);
+    EXPECT_EQ(log.size(), lines) << "reported once, not every step";
+    m.triangles = {0, 1, 2, 0, 2, 1};
+    steps(1);
+    EXPECT_EQ(physics().worldObjectCount(), 1u);
+}
+
+} // namespace
+} // namespace ws::test
