@@ -10,7 +10,6 @@
 #include "engine/physics/physics.h"
 
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -67,6 +66,11 @@ struct PhysicsModule::Impl {
         Entry* entry = nullptr;     // where it lives in the world
         int child = -1;             // index in the owner's compound, or -1 when it is standalone
         btTransform childLocal;     // for a compound child: the pose relative to the body
+        // Scaled extents for exact ray tests: box half extents; sphere and capsule radius; the
+        // capsule's axis and half segment.
+        Vec3 half{0};
+        float radius = 0, halfSegment = 0;
+        int axis = 1;
     };
 
     struct BodyRec {
@@ -355,23 +359,26 @@ struct PhysicsModule::Impl {
         Vec3 scale = absVec(s.scale);
         switch (s.kind) {
         case Collider::Shape::Box: {
-            rec.shape = std::make_unique<btBoxShape>(toBt(glm::max(absVec(s.dims) * scale * 0.5f, Vec3(1e-4f))));
+            rec.half = glm::max(absVec(s.dims) * scale * 0.5f, Vec3(1e-4f));
+            rec.shape = std::make_unique<btBoxShape>(toBt(rec.half));
             break;
         }
         case Collider::Shape::Sphere: {
-            float radius = std::max(std::abs(s.dims.x) * std::max({scale.x, scale.y, scale.z}), 1e-4f);
-            rec.shape = std::make_unique<btSphereShape>(radius);
+            rec.radius = std::max(std::abs(s.dims.x) * std::max({scale.x, scale.y, scale.z}), 1e-4f);
+            rec.shape = std::make_unique<btSphereShape>(rec.radius);
             break;
         }
         case Collider::Shape::Capsule: {
             int axis = std::clamp(s.direction, 0, 2);
             float along = scale[axis];
             float across = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
-            float radius = std::max(std::abs(s.dims.x) * across, 1e-4f);
-            float segment = std::max(std::abs(s.dims.y) * along - 2 * radius, 0.0f);
-            if (axis == 0) rec.shape = std::make_unique<btCapsuleShapeX>(radius, segment);
-            else if (axis == 2) rec.shape = std::make_unique<btCapsuleShapeZ>(radius, segment);
-            else rec.shape = std::make_unique<btCapsuleShape>(radius, segment);
+            rec.axis = axis;
+            rec.radius = std::max(std::abs(s.dims.x) * across, 1e-4f);
+            float segment = std::max(std::abs(s.dims.y) * along - 2 * rec.radius, 0.0f);
+            rec.halfSegment = segment * 0.5f;
+            if (axis == 0) rec.shape = std::make_unique<btCapsuleShapeX>(rec.radius, segment);
+            else if (axis == 2) rec.shape = std::make_unique<btCapsuleShapeZ>(rec.radius, segment);
+            else rec.shape = std::make_unique<btCapsuleShape>(rec.radius, segment);
             break;
         }
         case Collider::Shape::Mesh: {
@@ -797,35 +804,144 @@ struct PhysicsModule::Impl {
 
     // ---- ray casts ----------------------------------------------------------------------------
 
+    // The broadphase finds the candidates; boxes, spheres and capsules are intersected exactly
+    // here (the library's convex casts are slower and up to a centimetre short on curves), and
+    // only meshes go through the library's triangle ray test.
     struct RayCallback : btCollisionWorld::RayResultCallback {
         const Impl* impl = nullptr;
+        Vec3 origin{0}, dir{0};
+        float length = 0;
         unsigned layers = 0;
         bool triggers = false;
-        ColliderRec* best = nullptr;
-        btVector3 normal{0, 0, 0};
+        mutable ColliderRec* best = nullptr;
+        mutable float bestDistance = 0;
+        mutable Vec3 normal{0};
 
         bool accepts(const ColliderRec& rec) const {
             int layer = rec.c->object().layer();
             if (layer < 0 || layer > 31 || !(layers & (1u << layer))) return false;
             return triggers || !rec.sig.trigger;
         }
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            auto* e = static_cast<Entry*>(static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
-            if (!e || !(proxy->m_collisionFilterMask & kGroupRay)) return false;
-            return e->single ? accepts(*e->single) : !e->children.empty();
+        void offer(ColliderRec& rec, float t, const Vec3& n) const {
+            if (best && t >= bestDistance) return;
+            best = &rec;
+            bestDistance = t;
+            normal = n;
         }
+        void testPrimitive(ColliderRec& rec, const btTransform& pose) const {
+            Vec3 p = toVec(pose.invXform(toBt(origin)));
+            Vec3 v = toVec(pose.getBasis().transpose() * toBt(dir));
+            float t = 0;
+            Vec3 n{0};
+            bool hit = false;
+            switch (rec.sig.kind) {
+            case Collider::Shape::Box: hit = rayBox(p, v, rec.half, length, t, n); break;
+            case Collider::Shape::Sphere: hit = raySphere(p, v, rec.radius, length, t, n); break;
+            case Collider::Shape::Capsule: hit = rayCapsule(p, v, rec, length, t, n); break;
+            case Collider::Shape::Mesh: break;
+            }
+            if (hit) offer(rec, t, toVec(pose.getBasis() * toBt(n)));
+        }
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            auto* e = static_cast<Entry*>(co->getUserPointer());
+            if (!e || !(proxy->m_collisionFilterMask & kGroupRay)) return false;
+            if (ColliderRec* rec = e->single) {
+                if (!accepts(*rec)) return false;
+                if (rec->sig.kind == Collider::Shape::Mesh) return true;
+                testPrimitive(*rec, co->getWorldTransform());
+                return false;
+            }
+            for (ColliderRec* rec : e->children)
+                if (accepts(*rec)) testPrimitive(*rec, co->getWorldTransform() * e->compound->getChildTransform(rec->child));
+            return false;
+        }
+        // Meshes only.
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-            int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-            ColliderRec* rec = impl->colliderAt(r.m_collisionObject, index);
-            if (!rec || !accepts(*rec) || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-            m_closestHitFraction = r.m_hitFraction;
+            ColliderRec* rec = impl->colliderAt(r.m_collisionObject, -1);
+            if (!rec) return m_closestHitFraction;
+            btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                             : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            if (n.dot(toBt(dir)) > 0) n = -n; // two-sided: face the ray
+            offer(*rec, r.m_hitFraction * length, toVec(n));
+            m_closestHitFraction = std::min(m_closestHitFraction, r.m_hitFraction);
             m_collisionObject = r.m_collisionObject;
-            best = rec;
-            normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                        : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-            return r.m_hitFraction;
+            return m_closestHitFraction;
         }
     };
+
+    // Exact ray tests in a shape's own frame: p the origin, v the unit direction. A ray that starts
+    // inside the shape does not hit it.
+    static bool rayBox(const Vec3& p, const Vec3& v, const Vec3& h, float maxT, float& t, Vec3& n) {
+        float tmin = -1e30f, tmax = 1e30f;
+        int axis = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (std::abs(v[i]) < 1e-12f) {
+                if (std::abs(p[i]) > h[i]) return false;
+                continue;
+            }
+            float t1 = (-h[i] - p[i]) / v[i], t2 = (h[i] - p[i]) / v[i];
+            if (t1 > t2) std::swap(t1, t2);
+            if (t1 > tmin) {
+                tmin = t1;
+                axis = i;
+            }
+            tmax = std::min(tmax, t2);
+            if (tmin > tmax) return false;
+        }
+        if (axis < 0 || tmin < 0 || tmin > maxT) return false;
+        t = tmin;
+        n = Vec3(0);
+        n[axis] = v[axis] > 0 ? -1.0f : 1.0f;
+        return true;
+    }
+
+    static bool raySphere(const Vec3& p, const Vec3& v, float r, float maxT, float& t, Vec3& n) {
+        float c = glm::dot(p, p) - r * r;
+        if (c < 0) return false; // starts inside
+        float b = glm::dot(p, v);
+        float disc = b * b - c;
+        if (b > 0 || disc < 0) return false;
+        t = -b - std::sqrt(disc);
+        if (t > maxT) return false;
+        n = (p + v * t) / r;
+        return true;
+    }
+
+    static bool rayCapsule(const Vec3& p, const Vec3& v, const ColliderRec& rec, float maxT, float& t, Vec3& n) {
+        int a = rec.axis;
+        float r = rec.radius, hs = rec.halfSegment;
+        Vec3 q = p;
+        q[a] -= std::clamp(p[a], -hs, hs);
+        if (glm::dot(q, q) < r * r) return false; // starts inside
+        // Outside the capsule, its first hit is the first hit of its side or of an end sphere.
+        bool any = false;
+        Vec3 pa = p, va = v;
+        pa[a] = 0;
+        va[a] = 0;
+        float qa = glm::dot(va, va), qb = glm::dot(pa, va), qc = glm::dot(pa, pa) - r * r;
+        float disc = qb * qb - qa * qc;
+        if (qa > 1e-12f && disc >= 0) {
+            float ts = (-qb - std::sqrt(disc)) / qa;
+            if (ts >= 0 && ts <= maxT && std::abs(p[a] + v[a] * ts) <= hs) {
+                t = ts;
+                n = (pa + va * ts) / r;
+                any = true;
+            }
+        }
+        for (float side : {-hs, hs}) {
+            Vec3 c(0);
+            c[a] = side;
+            float tc;
+            Vec3 nc;
+            if (raySphere(p - c, v, r, maxT, tc, nc) && (!any || tc < t)) {
+                t = tc;
+                n = nc;
+                any = true;
+            }
+        }
+        return any;
+    }
 
     bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit, unsigned layers,
                  bool triggers) {
@@ -833,24 +949,19 @@ struct PhysicsModule::Impl {
         if (!(len > 1e-12f) || !(maxDistance > 0)) return false;
         float dist = std::min(maxDistance, kMaxRayLength);
         syncForQuery();
-        Vec3 dir = direction / len;
         RayCallback cb;
         cb.impl = this;
+        cb.origin = origin;
+        cb.dir = direction / len;
+        cb.length = dist;
         cb.layers = layers;
         cb.triggers = triggers;
-        // The default caster is up to 1 cm short on curved surfaces; this one is exact enough, and it
-        // never reports the collider the ray starts in (a car's ray from its own centre).
-        cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-        cb.m_collisionFilterGroup = kGroupRay;
-        cb.m_collisionFilterMask = kGroupBody | kGroupStatic;
-        world.rayTest(toBt(origin), toBt(origin + dir * dist), cb);
+        world.rayTest(toBt(origin), toBt(origin + cb.dir * dist), cb);
         if (!cb.best) return false;
         ColliderRec& rec = *cb.best;
-        hit.distance = cb.m_closestHitFraction * dist;
-        hit.point = origin + dir * hit.distance;
-        btVector3 nrm = cb.normal;
-        if (nrm.length2() > 0) nrm.normalize();
-        hit.normal = toVec(nrm);
+        hit.distance = cb.bestDistance;
+        hit.point = origin + cb.dir * hit.distance;
+        hit.normal = glm::length(cb.normal) > 0 ? glm::normalize(cb.normal) : Vec3(0);
         hit.collider = rec.c;
         hit.body = rec.owner;
         hit.object = rec.owner ? &rec.owner->object() : &rec.c->object();

@@ -359,27 +359,28 @@ TEST_F(PhysicsTest, ShapesFollowSizeScaleAndKind) {
         const char* what;
         std::function<void(SceneObject&)> build;
         float expectedDistance; // from z = -10 along +z to the object at the origin
+        bool containsOrigin;    // then a ray from the origin must not hit it
     };
     const Case cases[] = {
-        {"box", [](SceneObject& o) { o.addComponent<BoxCollider>().size = Vec3(1, 1, 4); }, 8},
-        {"scaled box", [](SceneObject& o) { o.transform().localScale = Vec3(1, 1, 3); o.addComponent<BoxCollider>(); }, 8.5f},
-        {"box with centre", [](SceneObject& o) { o.addComponent<BoxCollider>().center = Vec3(0, 0, 2); }, 11.5f},
-        {"sphere", [](SceneObject& o) { o.addComponent<SphereCollider>().radius = 2; }, 8},
+        {"box", [](SceneObject& o) { o.addComponent<BoxCollider>().size = Vec3(1, 1, 4); }, 8, true},
+        {"scaled box", [](SceneObject& o) { o.transform().localScale = Vec3(1, 1, 3); o.addComponent<BoxCollider>(); }, 8.5f, true},
+        {"box with centre", [](SceneObject& o) { o.addComponent<BoxCollider>().center = Vec3(0, 0, 2); }, 11.5f, false},
+        {"sphere", [](SceneObject& o) { o.addComponent<SphereCollider>().radius = 2; }, 8, true},
         {"capsule along z", [](SceneObject& o) {
              auto& c = o.addComponent<CapsuleCollider>();
              c.direction = 2;
              c.height = 6;
-         }, 7},
-        {"capsule along y", [](SceneObject& o) { o.addComponent<CapsuleCollider>().height = 6; }, 9.5f},
+         }, 7, true},
+        {"capsule along y", [](SceneObject& o) { o.addComponent<CapsuleCollider>().height = 6; }, 9.5f, true},
         {"mesh wall", [](SceneObject& o) {
              auto& m = o.addComponent<MeshCollider>();
              m.vertices = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}};
              m.triangles = {0, 1, 2, 0, 2, 3};
-         }, 9},
+         }, 9, false},
         {"rotated ground plane", [](SceneObject& o) {
              o.transform().setEulerAngles(Vec3(90, 0, 0));
              o.addComponent<MeshCollider>().size = Vec2(4, 4);
-         }, 10},
+         }, 10, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -387,7 +388,12 @@ TEST_F(PhysicsTest, ShapesFollowSizeScaleAndKind) {
         c.build(o);
         RaycastHit hit;
         ASSERT_TRUE(Physics::raycast(Vec3(0, 0, -10), Vec3(0, 0, 1), 20, hit));
-        EXPECT_NEAR(hit.distance, c.expectedDistance, 2e-3f);
+        EXPECT_NEAR(hit.distance, c.expectedDistance, 1e-4f);
+        EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f) << "the normal faces the ray";
+        if (c.containsOrigin) {
+            EXPECT_FALSE(Physics::raycast(Vec3(0), Vec3(0, 0, 1), 20));
+            EXPECT_FALSE(Physics::raycast(Vec3(0), Vec3(0.6f, -0.8f, 0), 20));
+        }
         SceneObject::destroy(o);
     }
 }
