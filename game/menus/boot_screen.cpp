@@ -2,9 +2,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
+#include "engine/platform/platform_services.h"
 #include "engine/scene/scene_loader.h"
 #include "game/ads/ad_network.h"
-#include "game/menus/menu_services.h"
 #include "game/play/catalogue.h"
 
 namespace ws {
@@ -18,7 +18,7 @@ void Loading::onCreate() {
 
 void Loading::onStart() {
     startRoutine(bootTimer());
-    menus::keepScreenAwake();
+    Screen::setSleepTimeout(Screen::NeverSleep);
 }
 
 Routine Loading::bootTimer() {

@@ -6,7 +6,7 @@
 #include "engine/log/log.h"
 #include "engine/prefs/preference_store.h"
 #include "game/ads/ad_network.h"
-#include "game/menus/menu_services.h"
+#include "game/menus/click_sound.h"
 #include "game/play/catalogue.h"
 
 namespace ws {
@@ -36,7 +36,7 @@ void MissionSelection::myBtnUpFunctions(int btn) {
     if (prefs().getInt(keys::UnlockedLevels) < btn) return;
     // A bound value outside the levels would start a level that does not exist.
     if (btn < 1 || btn > kLastLevel) return;
-    menus::playClick(clickSound);
+    playClickSound(clickSound);
     prefs().setInt(keys::Level, btn);
     prefs().save();
     if (auto* img = loadingImage.get()) img->setActive(true);

@@ -4,9 +4,11 @@
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
+#include "engine/platform/platform_services.h"
 #include "engine/prefs/preference_store.h"
+#include "engine/settings/settings.h"
 #include "game/ads/ad_network.h"
-#include "game/menus/menu_services.h"
+#include "game/menus/click_sound.h"
 #include "game/play/catalogue.h"
 
 namespace ws {
@@ -20,28 +22,28 @@ void MainMenu::onStart() {
 }
 
 void MainMenu::PlayButton_OnClickListener() {
-    menus::playClick(clickSound);
+    playClickSound(clickSound);
     Engine::get().loadScene(scenes::CarChoose);
 }
 
 void MainMenu::MoreButton_OnClickListener() {
-    menus::playClick(clickSound);
-    menus::openUrl(AdNetwork::moreAppsLink());
+    playClickSound(clickSound);
+    UrlOpener::open(AdNetwork::moreAppsLink());
 }
 
-void MainMenu::FeedbackButton_OnClickListener() { menus::playClick(clickSound); }
+void MainMenu::FeedbackButton_OnClickListener() { playClickSound(clickSound); }
 
 void MainMenu::SendFeedbackMail() {}
 
 void MainMenu::Exit_YesButton_OnClickListener() {
-    menus::playClick(clickSound);
+    playClickSound(clickSound);
     Application::quit();
 }
 
 // The confirmation panel itself is closed by the button's own wiring.
-void MainMenu::Exit_NoButton_OnClickListener() { menus::playClick(clickSound); }
+void MainMenu::Exit_NoButton_OnClickListener() { playClickSound(clickSound); }
 
-void MainMenu::Privacy() { menus::openUrl(menus::privacyUrl()); }
+void MainMenu::Privacy() { UrlOpener::open(Settings::get().getString("privacy.url")); }
 
 void MainMenu::back() { Engine::get().loadScene(scenes::Loading); }
 

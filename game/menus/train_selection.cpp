@@ -5,7 +5,6 @@
 #include "engine/log/log.h"
 #include "engine/prefs/preference_store.h"
 #include "game/ads/ad_network.h"
-#include "game/menus/menu_services.h"
 #include "game/play/catalogue.h"
 
 namespace ws {

@@ -11,7 +11,8 @@ public:
         scenes["Boot"] = R"({"objects": [
             {"name": "Boot", "components": [{"type": "Loading", "SceneName": "Menu",
                                              "Iron_Source_Manager_": "TestListener"}]}]})";
-        scenes["Menu"] = R"({"objects": [{"name": "Menu", "components": [{"type": "MainMenu"}]}]})";
+        scenes["Menu"] = R"({"objects": [)" + mainCamera() +
+                         R"(, {"name": "Menu", "components": [{"type": "MainMenu", "clickSound": "click"}]}]})";
         // The listener template stands in as an inline prefab asset.
         Assets::registerKind("prefab", [](const std::string& name, std::string& error) -> std::shared_ptr<Asset> {
             if (name != "TestListener") return error = "no prefab " + name, nullptr;
@@ -72,21 +73,29 @@ TEST_F(BootAndMenuTest, FirstMenuVisitMarksTheStore) {
     EXPECT_EQ(prefs().getInt("ShowAddCb"), 1);
 }
 
-TEST_F(BootAndMenuTest, MenuButtons) {
-    open("Menu");
-    press("/Menu", "PlayButton_OnClickListener");
-    EXPECT_EQ(engine->activeSceneName(), "CarChooseScene 1");
-    open("Menu");
-    press("/Menu", "back");
-    EXPECT_EQ(engine->activeSceneName(), "Loading");
-    open("Menu");
-    for (const char* op : {"FeedbackButton_OnClickListener", "SendFeedbackMail", "Exit_NoButton_OnClickListener"}) {
-        press("/Menu", op);
-        EXPECT_EQ(engine->activeSceneName(), "Menu") << op;
-        EXPECT_FALSE(Application::quitRequested) << op;
+// Clicks and links of these buttons: menu_services_test.cpp.
+TEST_F(BootAndMenuTest, MenuButtonsLeadWhereTheySay) {
+    struct Case {
+        const char* op;
+        const char* scene;
+        bool quits;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"PlayButton_OnClickListener", "CarChooseScene 1", false},
+             {"MoreButton_OnClickListener", "Menu", false},
+             {"FeedbackButton_OnClickListener", "Menu", false},
+             {"SendFeedbackMail", "Menu", false},
+             {"Exit_NoButton_OnClickListener", "Menu", false},
+             {"Privacy", "Menu", false},
+             {"back", "Loading", false},
+             {"Exit_YesButton_OnClickListener", "Menu", true},
+         }) {
+        SCOPED_TRACE(c.op);
+        open("Menu");
+        press("/Menu", c.op);
+        EXPECT_EQ(engine->activeSceneName(), c.scene);
+        EXPECT_EQ(Application::quitRequested, c.quits);
     }
-    press("/Menu", "Exit_YesButton_OnClickListener");
-    EXPECT_TRUE(Application::quitRequested);
 }
 
 TEST_F(BootAndMenuTest, BackRunsTheBootSequenceAgain) {

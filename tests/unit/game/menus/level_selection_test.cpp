@@ -12,10 +12,11 @@ std::string pickerScene() {
                    R"(", "children": [{"name": "Lock"}, {"name": "Label"}]})";
         refs += std::string(i > 1 ? "," : "") + "\"/Canvas/Level" + std::to_string(i) + "\"";
     }
-    return R"({"objects": [
+    return R"({"objects": [)" + MenuFixture::mainCamera() + R"(,
         {"name": "Canvas", "children": [)" + buttons + R"(,
             {"name": "Back"}, {"name": "LoadingImage", "active": false}]},
         {"name": "Picker", "components": [{"type": "MissionSelection", "loadingImage": "/Canvas/LoadingImage",
+            "clickSound": "click",
             "BackButton": "/Canvas/Back", "Buttons": [)" + refs + R"(]}]}]})";
 }
 
@@ -88,7 +89,9 @@ TEST_F(LevelSelectionTest, LevelPressesByProgress) {
         if (c.progress) prefs().setInt("unlocking_no_pref", c.progress);
         open("Picker");
         log.clear();
+        clicks();
         press("/Picker", "myBtnUpFunctions", c.press);
+        EXPECT_EQ(clicks(), c.starts ? 1 : 0);
         if (c.starts) {
             EXPECT_EQ(prefs().getInt("Level"), c.press);
             EXPECT_EQ(engine->activeSceneName(), "GamePlay");
@@ -121,7 +124,9 @@ TEST_F(LevelSelectionTest, LockCheckReadsTheStoreAtEachPress) {
 
 TEST_F(LevelSelectionTest, BackShowsLoadingAndGoesToTheMenu) {
     open("Picker");
+    clicks();
     obj("/Picker")->sendMessage("BackButton_OnClickListener");
+    EXPECT_EQ(clicks(), 0); // back makes no sound
     EXPECT_TRUE(active("/Canvas/LoadingImage"));
     frames(1);
     EXPECT_EQ(engine->activeSceneName(), "MAinMenu");

@@ -1,0 +1,12 @@
+#pragma once
+// Button feedback of the menu screens: the clip played once, as a one-shot, on the audio source of
+// the scene's main camera (the object tagged "MainCamera").
+#include <memory>
+
+namespace ws {
+
+class AudioClip;
+
+void playClickSound(const std::shared_ptr<AudioClip>& clip);
+
+} // namespace ws
