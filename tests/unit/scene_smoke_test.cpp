@@ -4,6 +4,7 @@
 #include "engine/engine_types.h"
 #include "engine/log/log.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/settings/settings.h"
 #include "game/game_types.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,8 @@ TEST_P(SceneSmoke, LoadsAndRunsHeadless) {
     fs::create_directories(dir);
     ws::Application::dataPath = dir;
     ws::Application::headless = true;
+    // The deployment defaults, as the game starts with them (the ad facade reads its identifiers).
+    ws::Settings::get().load(WS_DEFAULT_ASSET_DIR "/settings.toml", fs::path(), {}, false);
     ws::registerEngineTypes();
     ws::registerGameTypes();
     ws::Layers::loadFromAssets();
