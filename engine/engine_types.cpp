@@ -1,9 +1,11 @@
 #include "engine/engine_types.h"
 
+#include "engine/anim/anim_module.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/physics/physics.h"
+#include "engine/nav/nav_module.h"
 #include "engine/platform/platform_services.h"
 #include "engine/scene/scene_loader.h"
 
@@ -14,6 +16,8 @@ void registerEngineTypes() {
     registerAudioTypes();
     registerPlatformTypes();
     registerPhysicsTypes();
+    registerAnimTypes();
+    registerNavTypes();
 }
 
 void installEngineModules(Engine& engine, bool headless) {
@@ -21,6 +25,8 @@ void installEngineModules(Engine& engine, bool headless) {
     engine.addModule(std::make_unique<PlatformModule>(headless));
     engine.addModule(AudioModule::create(headless));
     engine.addModule(std::make_unique<PhysicsModule>());
+    engine.addModule(std::make_unique<AnimModule>());
+    engine.addModule(std::make_unique<NavModule>());
 }
 
 } // namespace ws

@@ -2,10 +2,12 @@
 
 #include "game/menus/menu_types.h"
 #include "game/movement/movement_types.h"
+#include "sdk/pathmover/path_mover.h"
 
 namespace ws {
 
 void registerGameTypes() {
+    registerPathMoverTypes();
     registerMovementTypes();
     registerMenuTypes();
 }

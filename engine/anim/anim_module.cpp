@@ -1,0 +1,76 @@
+#include "engine/anim/anim_module.h"
+
+#include "engine/anim/animation.h"
+#include "engine/anim/animator.h"
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
+#include "engine/log/log.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace ws {
+
+AnimModule* AnimModule::get() { return Engine::exists() ? Engine::get().module<AnimModule>() : nullptr; }
+
+void AnimModule::add(Animation& a) {
+    if (std::find(animations_.begin(), animations_.end(), &a) == animations_.end()) animations_.push_back(&a);
+}
+void AnimModule::remove(Animation& a) { std::erase(animations_, &a); }
+void AnimModule::add(Animator& a) {
+    if (std::find(animators_.begin(), animators_.end(), &a) == animators_.end()) animators_.push_back(&a);
+}
+void AnimModule::remove(Animator& a) { std::erase(animators_, &a); }
+
+void AnimModule::afterUpdate() { step(Time::deltaTime); }
+
+void AnimModule::step(float dt) {
+    // A step may switch objects on or off (active tracks, events, state hooks), which changes the
+    // lists; walk copies and skip whatever left meanwhile.
+    auto anims = animations_;
+    for (Animation* a : anims)
+        if (std::find(animations_.begin(), animations_.end(), a) != animations_.end()) a->step(dt);
+    auto animators = animators_;
+    for (Animator* a : animators)
+        if (std::find(animators_.begin(), animators_.end(), a) != animators_.end()) a->step(dt);
+}
+
+namespace {
+std::shared_ptr<Asset> loadController(const std::string& name, std::string& error) {
+    std::string file = Assets::path("anims/" + name + ".controller.json");
+    std::ifstream in(file);
+    if (!in) return error = "animator controller \"" + name + "\" not found (" + file + ")", nullptr;
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(in);
+    } catch (const std::exception& e) {
+        error = file + ": malformed JSON: " + e.what();
+        return nullptr;
+    }
+    auto c = AnimatorController::fromJson(doc, name, error);
+    if (!c) error = file + ": " + error;
+    return c;
+}
+} // namespace
+
+void registerAnimTypes() {
+    AnimProperties::addBuiltins();
+    registerAnimationClipAssets();
+    Assets::registerKind(AnimatorController::assetKind(), loadController);
+    types()
+        .add<Animation>("Animation")
+        .field("clip", &Animation::clip)
+        .field("clips", &Animation::clips)
+        .field("playAutomatically", &Animation::playAutomatically)
+        .op("Play", &Animation::Play)
+        .op("Stop", &Animation::Stop)
+        .op("PlayClip", &Animation::PlayClip);
+    types()
+        .add<Animator>("Animator")
+        .field("controller", &Animator::controller)
+        .field("speed", &Animator::speed)
+        .field("state", &Animator::state)
+        .op("SetTrigger", &Animator::SetTrigger);
+}
+
+} // namespace ws

@@ -1,0 +1,696 @@
+#include "engine/nav/nav_module.h"
+
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
+#include "engine/log/log.h"
+#include "engine/nav/nav_components.h"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace ws {
+
+namespace {
+
+constexpr unsigned short kWalkFlag = 1; // every polygon carries it: flag-0 polygons are invisible to queries
+constexpr int kMaxPath = 256;
+constexpr float kArriveEpsilon = 0.05f;
+constexpr float kMaxCrowdStep = 0.05f; // larger frame steps are split so agents do not overshoot corners
+
+struct NavMeshDeleter {
+    void operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
+};
+struct QueryDeleter {
+    void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
+};
+struct CrowdDeleter {
+    void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
+};
+struct HeightfieldDeleter {
+    void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+};
+struct CompactDeleter {
+    void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+};
+struct ContourDeleter {
+    void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+};
+struct PolyMeshDeleter {
+    void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+};
+struct DetailDeleter {
+    void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
+
+// A box as its eight world corners.
+using Box = std::array<Vec3, 8>;
+
+Box worldBox(const SceneObject& obj, const Vec3& center, const Vec3& size) {
+    Mat4 m = obj.transform().localToWorld();
+    Box b;
+    for (int i = 0; i < 8; ++i) {
+        Vec3 c = center + 0.5f * Vec3(i & 1 ? size.x : -size.x, i & 2 ? size.y : -size.y, i & 4 ? size.z : -size.z);
+        b[size_t(i)] = Vec3(m * Vec4(c, 1));
+    }
+    return b;
+}
+
+void boxBounds(const Box& b, Vec3& lo, Vec3& hi) {
+    lo = hi = b[0];
+    for (auto& p : b) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+}
+
+// Twelve triangles, wound so that Recast's slope test sees the top face as walkable.
+void appendBoxTriangles(const Box& b, std::vector<float>& verts, std::vector<int>& tris) {
+    static const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    Vec3 mid(0);
+    for (auto& p : b) mid += p / 8.0f;
+    int base = int(verts.size() / 3);
+    for (auto& p : b) verts.insert(verts.end(), {p.x, p.y, p.z});
+    for (auto& f : faces) {
+        Vec3 fc = (b[size_t(f[0])] + b[size_t(f[1])] + b[size_t(f[2])] + b[size_t(f[3])]) / 4.0f;
+        for (int t = 0; t < 2; ++t) {
+            int i0 = f[0], i1 = f[t == 0 ? 1 : 2], i2 = f[t == 0 ? 2 : 3];
+            Vec3 n = glm::cross(b[size_t(i1)] - b[size_t(i0)], b[size_t(i2)] - b[size_t(i0)]);
+            if (glm::dot(n, fc - mid) < 0) std::swap(i1, i2);
+            tris.insert(tris.end(), {base + i0, base + i1, base + i2});
+        }
+    }
+}
+
+// Convex hull of the box's footprint on the ground plane (x, z), for marking it unwalkable.
+std::vector<float> footprint(const Box& b) {
+    std::vector<Vec2> pts;
+    for (auto& p : b) pts.emplace_back(p.x, p.z);
+    std::sort(pts.begin(), pts.end(), [](auto& a, auto& c) { return a.x < c.x || (a.x == c.x && a.y < c.y); });
+    auto cross = [](Vec2 o, Vec2 a, Vec2 c) { return (a.x - o.x) * (c.y - o.y) - (a.y - o.y) * (c.x - o.x); };
+    std::vector<Vec2> hull(pts.size() * 2);
+    size_t k = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+    }
+    for (size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
+        hull[k++] = pts[i - 1];
+    }
+    hull.resize(k > 1 ? k - 1 : k);
+    std::vector<float> out;
+    for (auto& h : hull) out.insert(out.end(), {h.x, 0.f, h.y});
+    return out;
+}
+
+bool readVec3Field(const Component& c, const char* name, Vec3& out) {
+    const FieldInfo* f = TypeRegistry::field(c.type(), name);
+    if (!f || !f->get) return false;
+    auto j = f->get(c);
+    if (!j.is_array() || j.size() != 3) return false;
+    out = Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+    return true;
+}
+
+Vec3 fromDt(const float* p) { return Vec3(p[0], p[1], p[2]); }
+
+} // namespace
+
+struct NavModule::Impl {
+    NavBuildSettings settings;
+    std::vector<NavMeshSurface*> surfaces;
+    std::vector<NavMeshObstacle*> obstacles;
+    std::vector<NavMeshAgent*> agents;
+    std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh;
+    std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
+    std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
+    dtQueryFilter filter;
+    bool dirty = false;
+    int tiles = 0;
+    int polys = 0;
+    double buildSeconds = 0;
+
+    void collectBoxes(std::vector<Box>& walk, std::vector<Box>& block) const;
+    void colliderBoxes(const SceneObject& o, std::vector<Box>& out) const;
+    bool buildTile(int tx, int ty, const float* bmin, const float* bmax, const std::vector<float>& verts,
+                   const std::vector<int>& tris, const std::vector<Box>& block, const std::vector<Box>& walk,
+                   rcContext& ctx);
+    void clear();
+    void place(NavMeshAgent& a);
+    void unplace(NavMeshAgent& a);
+    dtCrowdAgentParams params(const NavMeshAgent& a) const;
+    void sync(NavMeshAgent& a, float dt);
+    void writeBack(NavMeshAgent& a, float dt);
+    bool nearest(const Vec3& p, const Vec3& extents, dtPolyRef& ref, Vec3& out) const;
+    float cornersDistance(const dtCrowdAgent& ag, bool& reachesEnd) const;
+};
+
+NavModule::NavModule() : impl_(std::make_unique<Impl>()) {
+    impl_->filter.setIncludeFlags(kWalkFlag);
+    impl_->filter.setExcludeFlags(0);
+}
+
+NavModule::~NavModule() {
+    for (auto* a : impl_->agents) a->crowdIndex_ = -1;
+}
+
+NavModule* NavModule::get() { return Engine::exists() ? Engine::get().module<NavModule>() : nullptr; }
+
+NavBuildSettings& NavModule::settings() { return impl_->settings; }
+bool NavModule::hasMesh() const { return impl_->mesh != nullptr; }
+int NavModule::tileCount() const { return impl_->tiles; }
+int NavModule::polygonCount() const { return impl_->polys; }
+double NavModule::lastBuildSeconds() const { return impl_->buildSeconds; }
+
+void NavModule::beginFrame() {
+    if (impl_->dirty) build();
+}
+
+void NavModule::afterUpdate() { step(Time::deltaTime); }
+
+void NavModule::sceneLoaded(Scene&) { build(); }
+
+void NavModule::sceneUnloading(Scene&) {
+    // The old scene's surfaces are about to go; the new scene's arrive with its load.
+    impl_->clear();
+}
+
+// ---- registration ---------------------------------------------------------------------------
+
+void NavModule::add(NavMeshSurface& s) {
+    if (std::find(impl_->surfaces.begin(), impl_->surfaces.end(), &s) == impl_->surfaces.end())
+        impl_->surfaces.push_back(&s);
+    impl_->dirty = true;
+}
+void NavModule::remove(NavMeshSurface& s) {
+    if (std::erase(impl_->surfaces, &s)) impl_->dirty = true;
+}
+void NavModule::add(NavMeshObstacle& o) {
+    if (std::find(impl_->obstacles.begin(), impl_->obstacles.end(), &o) == impl_->obstacles.end())
+        impl_->obstacles.push_back(&o);
+    impl_->dirty = true;
+}
+void NavModule::remove(NavMeshObstacle& o) {
+    if (std::erase(impl_->obstacles, &o)) impl_->dirty = true;
+}
+void NavModule::add(NavMeshAgent& a) {
+    if (std::find(impl_->agents.begin(), impl_->agents.end(), &a) == impl_->agents.end()) impl_->agents.push_back(&a);
+    impl_->place(a);
+}
+void NavModule::remove(NavMeshAgent& a) {
+    impl_->unplace(a);
+    std::erase(impl_->agents, &a);
+}
+
+// ---- building -------------------------------------------------------------------------------
+
+void NavModule::Impl::colliderBoxes(const SceneObject& o, std::vector<Box>& out) const {
+    for (auto& c : o.components()) {
+        if (!c->type() || c->isDestroyed()) continue;
+        if (std::find(settings.boxColliderTypes.begin(), settings.boxColliderTypes.end(), c->type()->name) ==
+            settings.boxColliderTypes.end())
+            continue;
+        if (c->isBehaviour() && !static_cast<const Behaviour&>(*c).enabled()) continue;
+        if (const FieldInfo* trig = TypeRegistry::field(c->type(), "isTrigger"); trig && trig->get(*c) == true) continue;
+        Vec3 size(1), center(0);
+        readVec3Field(*c, "size", size);
+        readVec3Field(*c, "center", center);
+        out.push_back(worldBox(o, center, size));
+    }
+}
+
+void NavModule::Impl::collectBoxes(std::vector<Box>& walk, std::vector<Box>& block) const {
+    for (auto* s : surfaces) {
+        SceneObject& o = s->object();
+        if (s->size.x > 0 && s->size.y >= 0 && s->size.z > 0)
+            walk.push_back(worldBox(o, s->center, s->size));
+        else
+            colliderBoxes(o, walk);
+        if (!s->useChildren) continue;
+        std::function<void(const SceneObject&)> visit = [&](const SceneObject& p) {
+            for (auto& ch : p.children()) {
+                if (!ch->activeInHierarchy() || ch->getComponent<NavMeshSurface>()) continue;
+                if (!ch->getComponent<NavMeshObstacle>() && !ch->getComponent<NavMeshAgent>()) colliderBoxes(*ch, walk);
+                visit(*ch);
+            }
+        };
+        visit(o);
+    }
+    for (auto* ob : obstacles) block.push_back(worldBox(ob->object(), ob->center, ob->size));
+}
+
+bool NavModule::build() {
+    auto t0 = std::chrono::steady_clock::now();
+    Impl& m = *impl_;
+    m.dirty = false;
+    m.clear();
+    std::vector<Box> walk, block;
+    m.collectBoxes(walk, block);
+    if (walk.empty()) return false;
+
+    std::vector<float> verts;
+    std::vector<int> tris;
+    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (auto& b : walk) {
+        appendBoxTriangles(b, verts, tris);
+        Vec3 l, h;
+        boxBounds(b, l, h);
+        lo = glm::min(lo, l);
+        hi = glm::max(hi, h);
+    }
+    const auto& st = m.settings;
+    lo.y -= 1.0f;
+    hi.y += st.agentHeight + 1.0f;
+    const float tileWorld = float(st.tileSize) * st.cellSize;
+    const int gw = std::max(1, int(std::ceil((hi.x - lo.x) / tileWorld)));
+    const int gh = std::max(1, int(std::ceil((hi.z - lo.z) / tileWorld)));
+    const int tileBits = int(dtIlog2(dtNextPow2((unsigned)(gw * gh))));
+    if (tileBits > 14) {
+        logError("navigation: walkable area of {:.0f} x {:.0f} units needs too many tiles; raise the cell size",
+                 hi.x - lo.x, hi.z - lo.z);
+        return false;
+    }
+    dtNavMeshParams np{};
+    dtVcopy(np.orig, &lo.x);
+    np.tileWidth = tileWorld;
+    np.tileHeight = tileWorld;
+    np.maxTiles = 1 << tileBits;
+    np.maxPolys = 1 << std::min(22 - tileBits, 16);
+    m.mesh.reset(dtAllocNavMesh());
+    if (!m.mesh || dtStatusFailed(m.mesh->init(&np))) {
+        logError("navigation: could not set up the mesh");
+        m.mesh.reset();
+        return false;
+    }
+
+    rcContext ctx(false);
+    for (int ty = 0; ty < gh; ++ty)
+        for (int tx = 0; tx < gw; ++tx) {
+            float bmin[3] = {lo.x + float(tx) * tileWorld, lo.y, lo.z + float(ty) * tileWorld};
+            float bmax[3] = {bmin[0] + tileWorld, hi.y, bmin[2] + tileWorld};
+            m.buildTile(tx, ty, bmin, bmax, verts, tris, block, walk, ctx);
+        }
+    if (m.polys == 0) {
+        logError("navigation: the walkable boxes gave no walkable polygons");
+        m.clear();
+        return false;
+    }
+    m.query.reset(dtAllocNavMeshQuery());
+    m.crowd.reset(dtAllocCrowd());
+    if (!m.query || dtStatusFailed(m.query->init(m.mesh.get(), 2048)) || !m.crowd ||
+        !m.crowd->init(st.maxAgents, st.maxAgentRadius, m.mesh.get())) {
+        logError("navigation: could not set up the crowd");
+        m.clear();
+        return false;
+    }
+    m.crowd->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
+    m.crowd->getEditableFilter(0)->setExcludeFlags(0);
+    // Avoidance qualities 0..3, from cheap to careful.
+    dtObstacleAvoidanceParams ap;
+    std::memcpy(&ap, m.crowd->getObstacleAvoidanceParams(0), sizeof(ap));
+    const unsigned char quality[4][3] = {{5, 1, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+    for (int i = 0; i < 4; ++i) {
+        ap.velBias = 0.5f;
+        ap.adaptiveDivs = quality[i][0];
+        ap.adaptiveRings = quality[i][1];
+        ap.adaptiveDepth = quality[i][2];
+        m.crowd->setObstacleAvoidanceParams(i, &ap);
+    }
+    for (auto* a : m.agents) m.place(*a);
+    m.buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return true;
+}
+
+bool NavModule::Impl::buildTile(int tx, int ty, const float* tmin, const float* tmax, const std::vector<float>& verts,
+                                const std::vector<int>& tris, const std::vector<Box>& block,
+                                const std::vector<Box>& walk, rcContext& ctx) {
+    const auto& st = settings;
+    rcConfig cfg{};
+    cfg.cs = st.cellSize;
+    cfg.ch = st.cellHeight;
+    cfg.walkableSlopeAngle = st.agentMaxSlope;
+    cfg.walkableHeight = int(std::ceil(st.agentHeight / cfg.ch));
+    cfg.walkableClimb = int(std::floor(st.agentMaxClimb / cfg.ch));
+    cfg.walkableRadius = int(std::ceil(st.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = int(12.0f / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = st.minRegionSize * st.minRegionSize;
+    cfg.mergeRegionArea = st.mergeRegionSize * st.mergeRegionSize;
+    cfg.maxVertsPerPoly = 6;
+    cfg.tileSize = st.tileSize;
+    cfg.borderSize = cfg.walkableRadius + 3;
+    cfg.width = cfg.tileSize + cfg.borderSize * 2;
+    cfg.height = cfg.tileSize + cfg.borderSize * 2;
+    cfg.detailSampleDist = cfg.cs * 6;
+    cfg.detailSampleMaxError = cfg.ch;
+    dtVcopy(cfg.bmin, tmin);
+    dtVcopy(cfg.bmax, tmax);
+    const float border = float(cfg.borderSize) * cfg.cs;
+    cfg.bmin[0] -= border;
+    cfg.bmin[2] -= border;
+    cfg.bmax[0] += border;
+    cfg.bmax[2] += border;
+
+    // Skip tiles that no walkable box reaches.
+    bool touched = false;
+    for (auto& b : walk) {
+        Vec3 l, h;
+        boxBounds(b, l, h);
+        if (l.x <= cfg.bmax[0] && h.x >= cfg.bmin[0] && l.z <= cfg.bmax[2] && h.z >= cfg.bmin[2]) touched = true;
+    }
+    if (!touched) return false;
+
+    std::unique_ptr<rcHeightfield, HeightfieldDeleter> hf(rcAllocHeightfield());
+    if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) return false;
+    const int nv = int(verts.size() / 3), nt = int(tris.size() / 3);
+    std::vector<unsigned char> areas(size_t(nt), 0);
+    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nv, tris.data(), nt, areas.data());
+    if (!rcRasterizeTriangles(&ctx, verts.data(), nv, tris.data(), areas.data(), nt, *hf, cfg.walkableClimb))
+        return false;
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
+
+    std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(rcAllocCompactHeightfield());
+    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf)) return false;
+    hf.reset();
+    // Obstacles are cut out before erosion, so agents keep their radius away from them too. The cut
+    // reaches a little below the obstacle, to take the ground it stands on.
+    for (auto& b : block) {
+        Vec3 l, h;
+        boxBounds(b, l, h);
+        auto poly = footprint(b);
+        if (poly.size() < 9) continue;
+        rcMarkConvexPolyArea(&ctx, poly.data(), int(poly.size() / 3), l.y - std::max(st.agentMaxClimb, 2 * cfg.ch), h.y,
+                             RC_NULL_AREA, *chf);
+    }
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return false;
+    if (!rcBuildDistanceField(&ctx, *chf)) return false;
+    if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return false;
+
+    std::unique_ptr<rcContourSet, ContourDeleter> cset(rcAllocContourSet());
+    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return false;
+    if (cset->nconts == 0) return false;
+    std::unique_ptr<rcPolyMesh, PolyMeshDeleter> pmesh(rcAllocPolyMesh());
+    if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return false;
+    std::unique_ptr<rcPolyMeshDetail, DetailDeleter> dmesh(rcAllocPolyMeshDetail());
+    if (!dmesh ||
+        !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+        return false;
+    if (pmesh->npolys == 0) return false;
+    for (int i = 0; i < pmesh->npolys; ++i) {
+        if (pmesh->areas[i] == RC_WALKABLE_AREA) pmesh->areas[i] = 0;
+        pmesh->flags[i] = kWalkFlag;
+    }
+
+    dtNavMeshCreateParams p{};
+    p.verts = pmesh->verts;
+    p.vertCount = pmesh->nverts;
+    p.polys = pmesh->polys;
+    p.polyAreas = pmesh->areas;
+    p.polyFlags = pmesh->flags;
+    p.polyCount = pmesh->npolys;
+    p.nvp = pmesh->nvp;
+    p.detailMeshes = dmesh->meshes;
+    p.detailVerts = dmesh->verts;
+    p.detailVertsCount = dmesh->nverts;
+    p.detailTris = dmesh->tris;
+    p.detailTriCount = dmesh->ntris;
+    p.walkableHeight = st.agentHeight;
+    p.walkableRadius = st.agentRadius;
+    p.walkableClimb = st.agentMaxClimb;
+    p.tileX = tx;
+    p.tileY = ty;
+    p.tileLayer = 0;
+    dtVcopy(p.bmin, pmesh->bmin);
+    dtVcopy(p.bmax, pmesh->bmax);
+    p.cs = cfg.cs;
+    p.ch = cfg.ch;
+    p.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (!dtCreateNavMeshData(&p, &data, &size)) return false;
+    if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+        dtFree(data);
+        return false;
+    }
+    ++tiles;
+    polys += pmesh->npolys;
+    return true;
+}
+
+void NavModule::Impl::clear() {
+    for (auto* a : agents) a->crowdIndex_ = -1;
+    crowd.reset();
+    query.reset();
+    mesh.reset();
+    tiles = polys = 0;
+}
+
+// ---- agents ---------------------------------------------------------------------------------
+
+bool NavModule::Impl::nearest(const Vec3& p, const Vec3& extents, dtPolyRef& ref, Vec3& out) const {
+    ref = 0;
+    if (!query) return false;
+    float pt[3];
+    // Success with ref 0 means nothing was found: check the ref, not only the status.
+    if (dtStatusFailed(query->findNearestPoly(&p.x, &extents.x, &filter, &ref, pt)) || ref == 0) return false;
+    out = fromDt(pt);
+    return true;
+}
+
+dtCrowdAgentParams NavModule::Impl::params(const NavMeshAgent& a) const {
+    dtCrowdAgentParams p{};
+    p.radius = std::min(a.radius, settings.maxAgentRadius);
+    p.height = a.height;
+    p.maxAcceleration = a.acceleration;
+    p.maxSpeed = a.isStopped ? 0.f : a.speed;
+    p.collisionQueryRange = p.radius * 12.0f;
+    p.pathOptimizationRange = p.radius * 30.0f;
+    p.separationWeight = 2.0f;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.obstacleAvoidanceType = 2;
+    p.queryFilterType = 0;
+    return p;
+}
+
+void NavModule::Impl::place(NavMeshAgent& a) {
+    if (a.crowdIndex_ >= 0 || !crowd) return;
+    Vec3 pos = a.transform().position() - Vec3(0, a.baseOffset, 0);
+    auto p = params(a);
+    int idx = crowd->addAgent(&pos.x, &p);
+    if (idx < 0) {
+        if (!a.warnedOffMesh_) logError("NavMeshAgent on {}: the crowd is full", a.object().path());
+        a.warnedOffMesh_ = true;
+        return;
+    }
+    if (crowd->getAgent(idx)->state == DT_CROWDAGENT_STATE_INVALID) {
+        // Not on the mesh: stay as placed, and try again when asked to move.
+        crowd->removeAgent(idx);
+        return;
+    }
+    a.crowdIndex_ = idx;
+    a.appliedSpeed_ = a.speed;
+    a.appliedAcceleration_ = a.acceleration;
+    a.appliedRadius_ = a.radius;
+    a.appliedHeight_ = a.height;
+    a.lastWritten_ = a.transform().position();
+    if (a.hasDestination_ && !a.arrived_) {
+        dtPolyRef ref;
+        Vec3 at;
+        if (nearest(a.destination_, settings.queryExtents, ref, at)) crowd->requestMoveTarget(idx, ref, &at.x);
+    }
+}
+
+void NavModule::Impl::unplace(NavMeshAgent& a) {
+    if (a.crowdIndex_ >= 0 && crowd) crowd->removeAgent(a.crowdIndex_);
+    a.crowdIndex_ = -1;
+}
+
+void NavModule::Impl::sync(NavMeshAgent& a, float) {
+    if (a.crowdIndex_ < 0) return;
+    // Something else moved the object (a teleport, a scenario `move`): put the agent there.
+    if (glm::length(a.transform().position() - a.lastWritten_) > 1e-3f) {
+        unplace(a);
+        place(a);
+        if (a.crowdIndex_ < 0) return;
+    }
+    if (a.appliedSpeed_ != (a.isStopped ? 0.f : a.speed) || a.appliedAcceleration_ != a.acceleration ||
+        a.appliedRadius_ != a.radius || a.appliedHeight_ != a.height) {
+        auto p = params(a);
+        crowd->updateAgentParameters(a.crowdIndex_, &p);
+        a.appliedSpeed_ = p.maxSpeed;
+        a.appliedAcceleration_ = a.acceleration;
+        a.appliedRadius_ = a.radius;
+        a.appliedHeight_ = a.height;
+    }
+}
+
+float NavModule::Impl::cornersDistance(const dtCrowdAgent& ag, bool& reachesEnd) const {
+    reachesEnd = ag.ncorners > 0 && (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END);
+    float d = 0;
+    Vec3 prev = fromDt(ag.npos);
+    for (int i = 0; i < ag.ncorners; ++i) {
+        Vec3 c = fromDt(&ag.cornerVerts[i * 3]);
+        d += glm::length(c - prev);
+        prev = c;
+    }
+    return d;
+}
+
+void NavModule::Impl::writeBack(NavMeshAgent& a, float dt) {
+    if (a.crowdIndex_ < 0) return;
+    const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex_);
+    if (!ag || !ag->active) return;
+    Vec3 pos = fromDt(ag->npos) + Vec3(0, a.baseOffset, 0);
+    a.transform().setPosition(pos);
+    a.lastWritten_ = a.transform().position();
+    Vec3 v = fromDt(ag->vel);
+    Vec3 flat(v.x, 0, v.z);
+    if (a.updateRotation && glm::length(flat) > 0.05f) {
+        Quat want = lookRotation(flat);
+        a.transform().setRotation(rotateTowards(a.transform().rotation(), want, a.angularSpeed * dt));
+    }
+    if (a.hasDestination_ && !a.arrived_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+        bool end = false;
+        float d = cornersDistance(*ag, end);
+        if (end && d <= std::max(a.stoppingDistance, kArriveEpsilon)) {
+            a.arrived_ = true;
+            a.arrivedAt_ = fromDt(ag->corridor.getTarget());
+            crowd->resetMoveTarget(a.crowdIndex_);
+        }
+    }
+}
+
+void NavModule::step(float dt) {
+    Impl& m = *impl_;
+    if (!m.crowd || dt <= 0) return;
+    auto agents = m.agents;
+    for (auto* a : agents) m.sync(*a, dt);
+    int n = std::max(1, int(std::ceil(dt / kMaxCrowdStep)));
+    for (int i = 0; i < n; ++i) m.crowd->update(dt / float(n), nullptr);
+    for (auto* a : agents) m.writeBack(*a, dt);
+}
+
+bool NavModule::setDestination(NavMeshAgent& a, const Vec3& target) {
+    Impl& m = *impl_;
+    if (a.crowdIndex_ < 0) m.place(a);
+    if (a.crowdIndex_ < 0) {
+        if (!a.warnedOffMesh_)
+            logError("NavMeshAgent on {}: setDestination needs an active agent placed on a navigation mesh",
+                     a.object().path());
+        a.warnedOffMesh_ = true;
+        return false;
+    }
+    dtPolyRef ref;
+    Vec3 at;
+    if (!m.nearest(target, m.settings.queryExtents, ref, at)) {
+        logError("NavMeshAgent on {}: no navigation mesh near the destination ({}, {}, {})", a.object().path(), target.x,
+                 target.y, target.z);
+        return false;
+    }
+    if (!m.crowd->requestMoveTarget(a.crowdIndex_, ref, &at.x)) return false;
+    a.destination_ = target;
+    a.hasDestination_ = true;
+    a.arrived_ = false;
+    return true;
+}
+
+void NavModule::resetPath(NavMeshAgent& a) {
+    a.hasDestination_ = false;
+    a.arrived_ = false;
+    if (a.crowdIndex_ >= 0 && impl_->crowd) impl_->crowd->resetMoveTarget(a.crowdIndex_);
+}
+
+bool NavModule::warp(NavMeshAgent& a, const Vec3& position) {
+    Impl& m = *impl_;
+    dtPolyRef ref;
+    Vec3 at;
+    if (!m.nearest(position, m.settings.queryExtents, ref, at)) return false;
+    m.unplace(a);
+    a.hasDestination_ = false;
+    a.arrived_ = false;
+    a.transform().setPosition(at + Vec3(0, a.baseOffset, 0));
+    m.place(a);
+    return a.crowdIndex_ >= 0;
+}
+
+float NavModule::remainingDistance(const NavMeshAgent& a) const {
+    const Impl& m = *impl_;
+    if (!a.hasDestination_) return 0;
+    if (a.arrived_ || a.crowdIndex_ < 0 || !m.crowd) return glm::length(a.transform().position() - a.arrivedAt_);
+    const dtCrowdAgent* ag = m.crowd->getAgent(a.crowdIndex_);
+    if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) return std::numeric_limits<float>::infinity();
+    float pts[kMaxPath * 3];
+    int n = 0;
+    const auto& c = ag->corridor;
+    if (dtStatusFailed(m.query->findStraightPath(ag->npos, c.getTarget(), c.getPath(), c.getPathCount(), pts, nullptr,
+                                                 nullptr, &n, kMaxPath)))
+        return std::numeric_limits<float>::infinity();
+    float d = 0;
+    Vec3 prev = fromDt(ag->npos);
+    for (int i = 0; i < n; ++i) {
+        d += glm::length(fromDt(&pts[i * 3]) - prev);
+        prev = fromDt(&pts[i * 3]);
+    }
+    return d;
+}
+
+bool NavModule::hasPath(const NavMeshAgent& a) const {
+    if (!a.hasDestination_ || a.arrived_ || a.crowdIndex_ < 0 || !impl_->crowd) return false;
+    return impl_->crowd->getAgent(a.crowdIndex_)->targetState == DT_CROWDAGENT_TARGET_VALID;
+}
+
+bool NavModule::pathPending(const NavMeshAgent& a) const {
+    if (!a.hasDestination_ || a.arrived_ || a.crowdIndex_ < 0 || !impl_->crowd) return false;
+    auto s = impl_->crowd->getAgent(a.crowdIndex_)->targetState;
+    return s == DT_CROWDAGENT_TARGET_REQUESTING || s == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+           s == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+}
+
+Vec3 NavModule::velocity(const NavMeshAgent& a) const {
+    if (a.crowdIndex_ < 0 || !impl_->crowd) return Vec3(0);
+    return fromDt(impl_->crowd->getAgent(a.crowdIndex_)->vel);
+}
+
+// ---- queries --------------------------------------------------------------------------------
+
+bool NavModule::samplePosition(const Vec3& p, float maxDistance, Vec3& out) const {
+    dtPolyRef ref;
+    Vec3 ext(maxDistance, std::max(maxDistance, impl_->settings.queryExtents.y), maxDistance);
+    if (!impl_->nearest(p, ext, ref, out)) return false;
+    Vec3 d = out - p;
+    return std::sqrt(d.x * d.x + d.z * d.z) <= maxDistance + 1e-4f;
+}
+
+bool NavModule::findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners) const {
+    const Impl& m = *impl_;
+    corners.clear();
+    dtPolyRef a, b;
+    Vec3 pa, pb;
+    if (!m.nearest(from, m.settings.queryExtents, a, pa) || !m.nearest(to, m.settings.queryExtents, b, pb)) return false;
+    dtPolyRef path[kMaxPath];
+    int np = 0;
+    if (dtStatusFailed(m.query->findPath(a, b, &pa.x, &pb.x, &m.filter, path, &np, kMaxPath)) || np == 0) return false;
+    if (path[np - 1] != b) return false; // the target is not reachable from the start
+    float pts[kMaxPath * 3];
+    int n = 0;
+    if (dtStatusFailed(m.query->findStraightPath(&pa.x, &pb.x, path, np, pts, nullptr, nullptr, &n, kMaxPath)))
+        return false;
+    for (int i = 0; i < n; ++i) corners.push_back(fromDt(&pts[i * 3]));
+    return true;
+}
+
+} // namespace ws
