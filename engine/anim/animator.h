@@ -137,6 +137,7 @@ public:
     int getInteger(const std::string& name) const;
     bool getBool(const std::string& name) const;
     bool hasParameter(const std::string& name) const;
+    const AnimParam* parameter(const std::string& name) const { return param(name); }
 
     const std::string& currentState() const { return state; }
     bool isInState(const std::string& name) const { return state == name; }

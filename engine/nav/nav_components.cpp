@@ -85,7 +85,8 @@ void registerNavTypes() {
         .field("baseOffset", &NavMeshAgent::baseOffset)
         .field("updateRotation", &NavMeshAgent::updateRotation)
         .field("isStopped", &NavMeshAgent::isStopped)
-        .op("ResetPath", &NavMeshAgent::resetPath);
+        .op("SetDestinationTo", &NavMeshAgent::SetDestinationTo)
+        .op("ResetPath", &NavMeshAgent::ResetPath);
 }
 
 } // namespace ws

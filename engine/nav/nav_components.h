@@ -60,6 +60,12 @@ public:
     bool warp(const Vec3& position);
     bool isOnNavMesh() const { return crowdIndex_ >= 0; }
 
+    // Operations for scene bindings: walk to where that object stands now; drop the path.
+    void SetDestinationTo(const Handle<SceneObject>& target) {
+        if (SceneObject* o = target.get()) setDestination(o->transform().position());
+    }
+    void ResetPath() { resetPath(); }
+
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;

@@ -66,9 +66,11 @@ nlohmann::json fieldValue(const ScenarioTarget& t) {
 } // namespace
 
 void registerPrefsScenarioCommands();
+void registerMotionScenarioCommands();
 
 void registerCoreScenarioCommands() {
     registerPrefsScenarioCommands();
+    registerMotionScenarioCommands();
     ScenarioCommands::add("device", [](ScenarioContext& ctx, const ScenarioLine& l) {
         if (!needArgs(ctx, l, 1, "device android|ios|desktop")) return false;
         const std::string& d = l.arg(0);

@@ -1,0 +1,92 @@
+// Scenario commands for things that move: positions, clip animations and animator parameters.
+#include "engine/anim/animation.h"
+#include "engine/anim/animator.h"
+#include "engine/scenario/scenario.h"
+
+#include <cmath>
+
+namespace ws {
+
+namespace {
+bool number(const std::string& s, double& out) {
+    try {
+        size_t used = 0;
+        out = std::stod(s, &used);
+        return used == s.size();
+    } catch (...) {
+        return false;
+    }
+}
+} // namespace
+
+void registerMotionScenarioCommands() {
+    // expect position TARGET X Y Z [TOLERANCE]: the object's world position, each axis within the
+    // tolerance (default 0.01).
+    ScenarioCommands::add("expect position", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        double x, y, z, tol = 0.01;
+        if (l.argc() < 4 || !number(l.arg(1), x) || !number(l.arg(2), y) || !number(l.arg(3), z) ||
+            (l.argc() > 4 && !number(l.arg(4), tol)))
+            return ctx.error("usage: expect position TARGET X Y Z [TOLERANCE]");
+        std::string why;
+        auto t = ctx.resolve(l.word(0).raw, why);
+        if (!t) {
+            ctx.fail(why);
+            return true;
+        }
+        Vec3 p = t->object->transform().position();
+        if (std::abs(p.x - x) <= tol && std::abs(p.y - y) <= tol && std::abs(p.z - z) <= tol) ctx.pass();
+        else ctx.fail(fmt::format("{} is at ({}, {}, {})", t->object->path(), p.x, p.y, p.z));
+        return true;
+    });
+    // expect playing TARGET CLIP|none: the clip the target's Animation plays.
+    ScenarioCommands::add("expect playing", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        if (l.argc() < 2) return ctx.error("usage: expect playing TARGET CLIP|none");
+        std::string why;
+        auto t = ctx.resolve(l.word(0).raw, why);
+        if (!t) {
+            ctx.fail(why);
+            return true;
+        }
+        auto* a = t->object->getComponent<Animation>();
+        if (!a) return ctx.error(t->object->path() + " has no Animation");
+        std::string playing = a->playingClip() ? a->playingClip()->name() : "none";
+        if (playing == l.arg(1)) ctx.pass();
+        else ctx.fail(t->object->path() + " plays " + playing);
+        return true;
+    });
+    // param TARGET NAME true|false|NUMBER|trigger: sets a parameter of the target's Animator.
+    ScenarioCommands::add("param", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        if (l.argc() < 3) return ctx.error("usage: param TARGET NAME true|false|NUMBER|trigger");
+        std::string why;
+        auto t = ctx.resolve(l.word(0).raw, why);
+        if (!t) return ctx.error(why);
+        auto* a = t->object->getComponent<Animator>();
+        if (!a) return ctx.error(t->object->path() + " has no Animator");
+        const std::string& name = l.arg(1);
+        const std::string& v = l.arg(2);
+        const AnimParam* p = a->parameter(name);
+        if (!p) return ctx.error(t->object->path() + ": no animator parameter " + name);
+        double d = 0;
+        switch (p->type) {
+        case AnimParamType::Bool:
+            if (v != "true" && v != "false") return ctx.error(name + " is a bool: true or false");
+            a->setBool(name, v == "true");
+            break;
+        case AnimParamType::Trigger:
+            if (v != "trigger") return ctx.error(name + " is a trigger: param TARGET NAME trigger");
+            a->setTrigger(name);
+            break;
+        case AnimParamType::Int:
+            if (!number(v, d) || d != std::floor(d)) return ctx.error(name + " is an int");
+            a->setInteger(name, int(d));
+            break;
+        case AnimParamType::Float:
+            if (!number(v, d)) return ctx.error(name + " is a float");
+            a->setFloat(name, float(d));
+            break;
+        }
+        return true;
+    });
+}
+
+} // namespace ws

@@ -1,0 +1,182 @@
+#include "engine/nav/nav_components.h"
+#include "engine/nav/nav_module.h"
+#include "tests/unit/support/engine_fixture.h"
+
+#include <cmath>
+
+namespace ws::test {
+namespace {
+
+// A 12 x 12 floor with its top at y = 0, a 6-unit wall across the middle and a walker in front of
+// it; the goal lies straight behind the wall.
+const char* kWallScene = R"({"objects": [
+    {"name": "Ground", "position": [0, -0.5, 0],
+     "components": [{"type": "NavMeshSurface", "size": [12, 1, 12]}]},
+    {"name": "Wall", "position": [0, 0.5, 0], "components": [{"type": "NavMeshObstacle", "size": [6, 1, 0.4]}]},
+    {"name": "Walker", "position": [0, 0, -3],
+     "components": [{"type": "NavMeshAgent", "speed": 0.6, "acceleration": 8}]},
+    {"name": "Goal", "position": [0, 0, 3]}]})";
+
+float flatDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+class NavTest : public EngineFixture {
+public:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        scenes["Wall"] = kWallScene;
+        scenes["NoGround"] = R"({"objects": [{"name": "Walker", "components": [{"type": "NavMeshAgent"}]}]})";
+    }
+    NavMeshAgent& walker() { return *SceneObject::find("Walker")->getComponent<NavMeshAgent>(); }
+    Vec3 goal() { return SceneObject::find("Goal")->transform().position(); }
+    NavModule& nav() { return *engine->module<NavModule>(); }
+};
+
+TEST_F(NavTest, AgentWalksAroundTheObstacleToItsDestinationAtItsSpeed) {
+    ASSERT_TRUE(engine->loadSceneNow("Wall"));
+    ASSERT_TRUE(nav().hasMesh());
+    ASSERT_TRUE(walker().setDestination(goal()));
+    const float dt = 1.0f / 60.0f;
+    Vec3 prev = walker().transform().position();
+    float maxSpeed = 0, widest = 0, pathAtStart = 0;
+    double arrivedAt = -1;
+    for (int i = 0; i < 60 * 40 && arrivedAt < 0; ++i) {
+        frames(1, dt);
+        Vec3 p = walker().transform().position();
+        maxSpeed = std::max(maxSpeed, flatDistance(p, prev) / dt);
+        widest = std::max(widest, std::abs(p.x));
+        EXPECT_FALSE(std::abs(p.x) < 3.0f && std::abs(p.z) < 0.2f) << "inside the wall at frame " << i;
+        if (i == 30) pathAtStart = walker().remainingDistance();
+        if (!walker().hasPath() && flatDistance(p, goal()) < 0.1f) arrivedAt = Time::time;
+        prev = p;
+    }
+    ASSERT_GT(arrivedAt, 0) << "never arrived; stands at x=" << prev.x << " z=" << prev.z;
+    EXPECT_LE(maxSpeed, 0.6f * 1.02f);
+    EXPECT_GT(maxSpeed, 0.6f * 0.9f) << "should walk at its full speed on the open stretches";
+    EXPECT_GE(widest, 3.0f) << "the path must pass the end of the wall";
+    // The straight line is 6 units; around the wall it is close to 9.
+    EXPECT_GT(pathAtStart, 8.0f);
+    EXPECT_LT(pathAtStart, 10.5f);
+    EXPECT_GT(arrivedAt, 8.0 / 0.6);
+    EXPECT_NEAR(walker().transform().position().y, 0.0f, 0.25f) << "stands on the floor";
+    // It stays there.
+    frames(120);
+    EXPECT_LT(flatDistance(walker().transform().position(), goal()), 0.1f);
+    EXPECT_LT(glm::length(walker().velocity()), 0.05f);
+}
+
+TEST_F(NavTest, ShortestPathBendsOnlyAroundObstacles) {
+    struct Case {
+        const char* what;
+        bool wall;
+        float minLength, maxLength;
+    };
+    for (const Case& c : {Case{"open floor: straight line", false, 5.9f, 6.1f},
+                          Case{"wall in between: around its end", true, 8.0f, 10.5f}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(engine->loadSceneNow("Wall"));
+        if (!c.wall) {
+            SceneObject::find("Wall")->setActive(false);
+            frames(1); // the mesh is rebuilt at the start of the next frame
+        }
+        std::vector<Vec3> corners;
+        ASSERT_TRUE(nav().findPath({0, 0, -3}, {0, 0, 3}, corners));
+        float len = 0;
+        for (size_t i = 1; i < corners.size(); ++i) len += glm::length(corners[i] - corners[i - 1]);
+        EXPECT_GE(len, c.minLength);
+        EXPECT_LE(len, c.maxLength);
+        EXPECT_EQ(corners.size() > 2, c.wall);
+        engine->loadSceneNow("NoGround");
+    }
+}
+
+TEST_F(NavTest, StoppingDistanceAndIsStoppedHoldTheAgent) {
+    ASSERT_TRUE(engine->loadSceneNow("Wall"));
+    SceneObject::find("Wall")->setActive(false);
+    frames(1);
+    auto& a = walker();
+    a.speed = 2.0f;
+    a.stoppingDistance = 1.5f;
+    ASSERT_TRUE(a.setDestination(goal()));
+    advance(1.0);
+    a.isStopped = true;
+    advance(1.0); // slows down at its acceleration
+    Vec3 held = a.transform().position();
+    advance(5.0);
+    EXPECT_LT(flatDistance(a.transform().position(), held), 1e-3f) << "a stopped agent stands";
+    EXPECT_TRUE(a.hasPath()) << "stopping keeps the path";
+    a.isStopped = false;
+    advance(6.0);
+    EXPECT_FALSE(a.hasPath());
+    float d = flatDistance(a.transform().position(), goal());
+    EXPECT_GT(d, 1.2f);
+    EXPECT_LT(d, 1.6f);
+}
+
+TEST_F(NavTest, AgentsHoldStillWhilePausedAndFollowATeleport) {
+    ASSERT_TRUE(engine->loadSceneNow("Wall"));
+    auto& a = walker();
+    ASSERT_TRUE(a.setDestination(goal()));
+    advance(1.0);
+    Time::timeScale = 0;
+    Vec3 p = a.transform().position();
+    advance(2.0);
+    EXPECT_EQ(a.transform().position(), p);
+    Time::timeScale = 1;
+    // Moved by something else (a scenario `move`): it walks on from there, not from where it was.
+    a.transform().setPosition({4, 0, 4});
+    frames(2);
+    EXPECT_LT(flatDistance(a.transform().position(), {4, 0, 4}), 0.1f);
+    EXPECT_TRUE(a.setDestination({4, 0, 5}));
+    advance(4.0);
+    EXPECT_LT(flatDistance(a.transform().position(), {4, 0, 5}), 0.1f);
+}
+
+TEST_F(NavTest, WithoutWalkableGroundAgentsReportTheyCannotMove) {
+    ASSERT_TRUE(engine->loadSceneNow("NoGround"));
+    EXPECT_FALSE(nav().hasMesh());
+    EXPECT_FALSE(walker().isOnNavMesh());
+    EXPECT_FALSE(walker().setDestination({1, 0, 1}));
+    EXPECT_TRUE(logged("NavMeshAgent on /Walker: setDestination needs an active agent placed on a navigation mesh"));
+    ASSERT_TRUE(engine->loadSceneNow("Wall"));
+    EXPECT_FALSE(walker().setDestination({40, 0, 40})) << "no mesh near the target";
+}
+
+// Surfaces may take their ground from box colliders; here a stand-in type plays the collider so
+// the test does not depend on the physics module.
+class TestBox : public Component {
+public:
+    Vec3 size{1, 1, 1};
+    Vec3 center{0, 0, 0};
+    bool isTrigger = false;
+};
+
+TEST_F(NavTest, SurfacesUseTheSolidBoxCollidersOfTheirChildren) {
+    types().add<TestBox>("TestBox").field("size", &TestBox::size).field("center", &TestBox::center).field(
+        "isTrigger", &TestBox::isTrigger);
+    nav().settings().boxColliderTypes = {"TestBox"};
+    struct Case {
+        const char* what;
+        bool useChildren;
+        bool trigger;
+        bool walkable;
+    };
+    for (const Case& c : {Case{"solid child box", true, false, true}, Case{"trigger child box", true, true, false},
+                          Case{"children not used", false, false, false}}) {
+        SCOPED_TRACE(c.what);
+        scenes["Boxes"] = std::string(R"({"objects": [{"name": "Station", "components": [
+            {"type": "NavMeshSurface", "useChildren": )") + (c.useChildren ? "true" : "false") + R"(}],
+            "children": [{"name": "Platform", "position": [0, -0.25, 0], "scale": [8, 0.5, 4],
+                          "components": [{"type": "TestBox", "isTrigger": )" + (c.trigger ? "true" : "false") + R"(}]}]}]})";
+        ASSERT_TRUE(engine->loadSceneNow("Boxes"));
+        Vec3 at;
+        EXPECT_EQ(nav().samplePosition({3, 0, 1.5f}, 0.3f, at), c.walkable);
+        if (c.walkable) {
+            EXPECT_NEAR(at.y, 0.0f, 0.25f);
+            EXPECT_FALSE(nav().samplePosition({5, 0, 0}, 0.3f, at)) << "off the platform's end";
+        }
+        engine->loadSceneNow("NoGround");
+    }
+}
+
+} // namespace
+} // namespace ws::test
