@@ -11,28 +11,38 @@
 
 namespace ws {
 
-AnimModule* AnimModule::get() { return Engine::exists() ? Engine::get().module<AnimModule>() : nullptr; }
+AnimModule* AnimModule::get() {
+    return Engine::exists() ? Engine::get().module<AnimModule>() : nullptr;
+}
 
 void AnimModule::add(Animation& a) {
     if (std::find(animations_.begin(), animations_.end(), &a) == animations_.end()) animations_.push_back(&a);
 }
-void AnimModule::remove(Animation& a) { std::erase(animations_, &a); }
+void AnimModule::remove(Animation& a) {
+    std::erase(animations_, &a);
+}
 void AnimModule::add(Animator& a) {
     if (std::find(animators_.begin(), animators_.end(), &a) == animators_.end()) animators_.push_back(&a);
 }
-void AnimModule::remove(Animator& a) { std::erase(animators_, &a); }
+void AnimModule::remove(Animator& a) {
+    std::erase(animators_, &a);
+}
 
-void AnimModule::afterUpdate() { step(Time::deltaTime); }
+void AnimModule::afterUpdate() {
+    step(Time::deltaTime, std::min(Time::unscaledDeltaTime, Time::maxDeltaTime));
+}
 
-void AnimModule::step(float dt) {
+void AnimModule::step(float dt, float unscaledDt) {
     // A step may switch objects on or off (active tracks, events, state hooks), which changes the
     // lists; walk copies and skip whatever left meanwhile.
     auto anims = animations_;
     for (Animation* a : anims)
-        if (std::find(animations_.begin(), animations_.end(), a) != animations_.end()) a->step(dt);
+        if (std::find(animations_.begin(), animations_.end(), a) != animations_.end())
+            a->step(a->unscaledTime ? unscaledDt : dt);
     auto animators = animators_;
     for (Animator* a : animators)
-        if (std::find(animators_.begin(), animators_.end(), a) != animators_.end()) a->step(dt);
+        if (std::find(animators_.begin(), animators_.end(), a) != animators_.end())
+            a->step(a->unscaledTime ? unscaledDt : dt);
 }
 
 namespace {
@@ -62,6 +72,7 @@ void registerAnimTypes() {
         .field("clip", &Animation::clip)
         .field("clips", &Animation::clips)
         .field("playAutomatically", &Animation::playAutomatically)
+        .field("unscaledTime", &Animation::unscaledTime)
         .op("Play", &Animation::Play)
         .op("Stop", &Animation::Stop)
         .op("PlayClip", &Animation::PlayClip);
@@ -69,6 +80,7 @@ void registerAnimTypes() {
         .add<Animator>("Animator")
         .field("controller", &Animator::controller)
         .field("speed", &Animator::speed)
+        .field("unscaledTime", &Animator::unscaledTime)
         .field("state", &Animator::state)
         .op("SetTrigger", &Animator::SetTrigger);
 }

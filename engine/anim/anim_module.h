@@ -1,6 +1,7 @@
 #pragma once
 // Advances clip animations and animators once per frame, after the behaviours' updates, in scaled
-// time (a paused game freezes them). Components register while they are enabled.
+// time (a paused game freezes them) unless a component asks for unscaled time, as dialogs shown
+// over a paused game do. Components register while they are enabled.
 #include "engine/core/engine.h"
 
 #include <vector>
@@ -19,8 +20,8 @@ public:
     void remove(Animation& a);
     void add(Animator& a);
     void remove(Animator& a);
-    // Runs one step with an explicit time step (tests, tools).
-    void step(float dt);
+    // Runs one step with explicit scaled and unscaled time steps (tests, tools).
+    void step(float dt, float unscaledDt);
 
     size_t animationCount() const { return animations_.size(); }
     size_t animatorCount() const { return animators_.size(); }

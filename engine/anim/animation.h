@@ -14,9 +14,10 @@ namespace ws {
 class Animation : public Behaviour {
 public:
     // Scene-set fields.
-    std::shared_ptr<AnimationClip> clip;                // the default clip
-    std::vector<std::shared_ptr<AnimationClip>> clips;  // the clips playable by name
-    bool playAutomatically = true;                      // play the default clip when enabled
+    std::shared_ptr<AnimationClip> clip;               // the default clip
+    std::vector<std::shared_ptr<AnimationClip>> clips; // the clips playable by name
+    bool playAutomatically = true;                     // play the default clip when enabled
+    bool unscaledTime = false;                         // run on while the game is paused
 
     // Plays the default clip from its start. False when there is none.
     bool play();

@@ -16,19 +16,22 @@ std::vector<AnimProperty>& propertyTable() {
     return t;
 }
 
-AnimValue fromVec3(const Vec3& v) { return {v.x, v.y, v.z, 0}; }
-Vec3 toVec3(const AnimValue& v) { return {v[0], v[1], v[2]}; }
+AnimValue fromVec3(const Vec3& v) {
+    return {v.x, v.y, v.z, 0};
+}
+Vec3 toVec3(const AnimValue& v) {
+    return {v[0], v[1], v[2]};
+}
 
 // One axis of a vector property, so a clip can move a panel along x alone.
 void addAxis(const std::string& base, int axis, Vec3 Transform::*member) {
     static const char* names[] = {".x", ".y", ".z"};
-    AnimProperties::add({base + names[axis], 1, false,
-                         [member, axis](SceneObject& o, const AnimValue& v) {
-                             (o.transform().*member)[axis] = v[0];
-                         },
-                         [member, axis](const SceneObject& o) {
-                             return AnimValue{(o.transform().*member)[axis], 0, 0, 0};
-                         }});
+    AnimProperties::add(
+        {base + names[axis], 1, false,
+         [member, axis](SceneObject& o, const AnimValue& v) { (o.transform().*member)[axis] = v[0]; },
+         [member, axis](const SceneObject& o) {
+             return AnimValue{(o.transform().*member)[axis], 0, 0, 0};
+         }});
 }
 } // namespace
 
@@ -50,7 +53,9 @@ int AnimProperties::find(const std::string& name) {
     return -1;
 }
 
-const AnimProperty& AnimProperties::get(int id) { return propertyTable().at(size_t(id)); }
+const AnimProperty& AnimProperties::get(int id) {
+    return propertyTable().at(size_t(id));
+}
 
 void AnimProperties::addBuiltins() {
     add({"localPosition", 3, false,
@@ -72,7 +77,9 @@ void AnimProperties::addBuiltins() {
              bool on = v[0] >= 0.5f;
              if (o.activeSelf() != on) o.setActive(on);
          },
-         [](const SceneObject& o) { return AnimValue{o.activeSelf() ? 1.f : 0.f, 0, 0, 0}; }});
+         [](const SceneObject& o) {
+             return AnimValue{o.activeSelf() ? 1.f : 0.f, 0, 0, 0};
+         }});
 }
 
 // ---- clips ----------------------------------------------------------------------------------
@@ -97,8 +104,8 @@ bool readValue(const nlohmann::json& j, int width, AnimValue& out, std::string& 
         }
         return true;
     }
-    return error = "expected " + (width == 1 ? std::string("a number or boolean")
-                                             : std::to_string(width) + " numbers"),
+    return error = "expected " +
+                   (width == 1 ? std::string("a number or boolean") : std::to_string(width) + " numbers"),
            false;
 }
 
@@ -116,11 +123,16 @@ std::shared_ptr<AnimationClip> AnimationClip::fromJson(const nlohmann::json& doc
     auto clip = std::make_shared<AnimationClip>();
     clip->assetName = name;
     std::string wrap = doc.value("wrap", std::string("once"));
-    if (wrap == "once") clip->wrap = WrapMode::Once;
-    else if (wrap == "loop") clip->wrap = WrapMode::Loop;
-    else if (wrap == "clamp") clip->wrap = WrapMode::Clamp;
-    else if (wrap == "pingPong") clip->wrap = WrapMode::PingPong;
-    else return error = "unknown wrap \"" + wrap + "\" (once, loop, clamp, pingPong)", nullptr;
+    if (wrap == "once")
+        clip->wrap = WrapMode::Once;
+    else if (wrap == "loop")
+        clip->wrap = WrapMode::Loop;
+    else if (wrap == "clamp")
+        clip->wrap = WrapMode::Clamp;
+    else if (wrap == "pingPong")
+        clip->wrap = WrapMode::PingPong;
+    else
+        return error = "unknown wrap \"" + wrap + "\" (once, loop, clamp, pingPong)", nullptr;
 
     float last = 0;
     const auto tracks = doc.value("tracks", nlohmann::json::array());
@@ -140,7 +152,8 @@ std::shared_ptr<AnimationClip> AnimationClip::fromJson(const nlohmann::json& doc
         for (size_t k = 0; k < keys.size(); ++k) {
             AnimKey key;
             std::string why;
-            if (!readTime(keys[k], key.t, why) || !readValue(keys[k].value("v", nlohmann::json()), width, key.v, why))
+            if (!readTime(keys[k], key.t, why) ||
+                !readValue(keys[k].value("v", nlohmann::json()), width, key.v, why))
                 return error = where + " key " + std::to_string(k) + ": " + why, nullptr;
             tr.keys.push_back(key);
         }
@@ -185,7 +198,8 @@ float AnimationClip::wrapTime(float time) const {
         if (t < 0) t += 2 * length;
         return t <= length ? t : 2 * length - t;
     }
-    default: return std::clamp(time, 0.f, length);
+    default:
+        return std::clamp(time, 0.f, length);
     }
 }
 
@@ -199,7 +213,8 @@ AnimValue AnimationClip::sample(const AnimTrack& track, float t) const {
     if (AnimProperties::get(track.property).stepped || hi->t <= lo->t) return lo->v;
     float u = (t - lo->t) / (hi->t - lo->t);
     AnimValue out;
-    for (size_t i = 0; i < out.size(); ++i) out[i] = lo->v[i] + (hi->v[i] - lo->v[i]) * u;
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = lo->v[i] + (hi->v[i] - lo->v[i]) * u;
     return out;
 }
 
@@ -246,7 +261,8 @@ void AnimPose::add(SceneObject& target, int property, const AnimValue& v, float 
             e->sum = v;
         }
     } else {
-        for (size_t i = 0; i < v.size(); ++i) e->sum[i] += v[i] * weight;
+        for (size_t i = 0; i < v.size(); ++i)
+            e->sum[i] += v[i] * weight;
     }
     e->weight += weight;
 }
@@ -259,7 +275,8 @@ void AnimPose::write() {
         const auto& prop = AnimProperties::get(e.property);
         AnimValue v = e.sum;
         if (!prop.stepped)
-            for (auto& x : v) x /= e.weight;
+            for (auto& x : v)
+                x /= e.weight;
         prop.write(*e.target, v);
     }
 }
@@ -270,8 +287,11 @@ void fireClipEvents(const AnimationClip& clip, float prevTime, float time, Scene
     if (clip.events.empty() || time <= prevTime) return;
     auto send = [&](const AnimEvent& ev) {
         if (receiver.isDestroyed()) return;
-        int n = ev.arg.is_null() ? receiver.sendMessage(ev.message) : receiver.sendMessage(ev.message, ev.arg);
-        if (n == 0) logError("animation event {} of clip {}: no receiver on {}", ev.message, clip.name(), receiver.path());
+        int n =
+            ev.arg.is_null() ? receiver.sendMessage(ev.message) : receiver.sendMessage(ev.message, ev.arg);
+        if (n == 0)
+            logError("animation event {} of clip {}: no receiver on {}", ev.message, clip.name(),
+                     receiver.path());
     };
     const float len = clip.length;
     bool cycles = (clip.wrap == WrapMode::Loop || clip.wrap == WrapMode::PingPong) && len > 0;
@@ -292,9 +312,11 @@ void fireClipEvents(const AnimationClip& clip, float prevTime, float time, Scene
             if (at > prevTime && at <= time) send(ev);
         };
         if (backwards)
-            for (auto it = clip.events.rbegin(); it != clip.events.rend(); ++it) fire(*it);
+            for (auto it = clip.events.rbegin(); it != clip.events.rend(); ++it)
+                fire(*it);
         else
-            for (auto& ev : clip.events) fire(ev);
+            for (auto& ev : clip.events)
+                fire(ev);
     }
 }
 
@@ -302,7 +324,9 @@ void registerAnimationClipAssets() {
     Assets::registerKind(AnimationClip::assetKind(), [](const std::string& name, std::string& error) {
         std::string file = Assets::path("anims/" + name + ".json");
         std::ifstream in(file);
-        if (!in) return error = "animation clip \"" + name + "\" not found (" + file + ")", std::shared_ptr<Asset>();
+        if (!in)
+            return error = "animation clip \"" + name + "\" not found (" + file + ")",
+                   std::shared_ptr<Asset>();
         nlohmann::json doc;
         try {
             doc = nlohmann::json::parse(in);

@@ -19,22 +19,30 @@ std::map<std::string, StateBehaviours::Factory>& behaviourFactories() {
 
 const char* typeName(AnimParamType t) {
     switch (t) {
-    case AnimParamType::Float: return "float";
-    case AnimParamType::Int: return "int";
-    case AnimParamType::Bool: return "bool";
-    default: return "trigger";
+    case AnimParamType::Float:
+        return "float";
+    case AnimParamType::Int:
+        return "int";
+    case AnimParamType::Bool:
+        return "bool";
+    default:
+        return "trigger";
     }
 }
 } // namespace
 
-void StateBehaviours::addFactory(const std::string& name, Factory f) { behaviourFactories()[name] = std::move(f); }
+void StateBehaviours::addFactory(const std::string& name, Factory f) {
+    behaviourFactories()[name] = std::move(f);
+}
 
 std::unique_ptr<StateMachineBehaviour> StateBehaviours::create(const std::string& name) {
     auto it = behaviourFactories().find(name);
     return it == behaviourFactories().end() ? nullptr : it->second();
 }
 
-bool StateBehaviours::exists(const std::string& name) { return behaviourFactories().count(name) != 0; }
+bool StateBehaviours::exists(const std::string& name) {
+    return behaviourFactories().count(name) != 0;
+}
 
 // ---- controller -----------------------------------------------------------------------------
 
@@ -54,14 +62,15 @@ namespace {
 std::shared_ptr<AnimationClip> loadClip(const nlohmann::json& j, std::string& error) {
     if (!j.is_string()) return error = "a clip is named by a string", nullptr;
     std::string why;
-    auto a = std::dynamic_pointer_cast<AnimationClip>(Assets::load(AnimationClip::assetKind(), j.get<std::string>(), why));
+    auto a = std::dynamic_pointer_cast<AnimationClip>(
+        Assets::load(AnimationClip::assetKind(), j.get<std::string>(), why));
     if (!a) error = why;
     return a;
 }
 } // namespace
 
-std::shared_ptr<AnimatorController> AnimatorController::fromJson(const nlohmann::json& doc, const std::string& name,
-                                                                 std::string& error) {
+std::shared_ptr<AnimatorController>
+AnimatorController::fromJson(const nlohmann::json& doc, const std::string& name, std::string& error) {
     if (!doc.is_object()) return error = "a controller is a JSON object", nullptr;
     auto c = std::make_shared<AnimatorController>();
     c->assetName = name;
@@ -76,18 +85,27 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const nlohmann:
         p.name = pj["name"].get<std::string>();
         if (c->findParam(p.name) >= 0) return error = where + ": \"" + p.name + "\" appears twice", nullptr;
         std::string type = pj.value("type", std::string("float"));
-        if (type == "float") p.type = AnimParamType::Float;
-        else if (type == "int") p.type = AnimParamType::Int;
-        else if (type == "bool") p.type = AnimParamType::Bool;
-        else if (type == "trigger") p.type = AnimParamType::Trigger;
-        else return error = where + ": unknown type \"" + type + "\" (float, int, bool, trigger)", nullptr;
+        if (type == "float")
+            p.type = AnimParamType::Float;
+        else if (type == "int")
+            p.type = AnimParamType::Int;
+        else if (type == "bool")
+            p.type = AnimParamType::Bool;
+        else if (type == "trigger")
+            p.type = AnimParamType::Trigger;
+        else
+            return error = where + ": unknown type \"" + type + "\" (float, int, bool, trigger)", nullptr;
         if (pj.contains("default")) {
             const auto& d = pj["default"];
-            if (d.is_boolean()) p.value = d.get<bool>() ? 1.f : 0.f;
-            else if (d.is_number()) p.value = d.get<float>();
-            else return error = where + ": \"default\" must be a number or boolean", nullptr;
+            if (d.is_boolean())
+                p.value = d.get<bool>() ? 1.f : 0.f;
+            else if (d.is_number())
+                p.value = d.get<float>();
+            else
+                return error = where + ": \"default\" must be a number or boolean", nullptr;
             if (p.type == AnimParamType::Int) p.value = std::round(p.value);
-            if (p.type == AnimParamType::Bool || p.type == AnimParamType::Trigger) p.value = p.value != 0 ? 1.f : 0.f;
+            if (p.type == AnimParamType::Bool || p.type == AnimParamType::Trigger)
+                p.value = p.value != 0 ? 1.f : 0.f;
         }
         c->parameters.push_back(p);
     }
@@ -140,8 +158,10 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const nlohmann:
         c->states.push_back(std::move(s));
     }
     if (doc.contains("defaultState")) {
-        c->defaultState = doc["defaultState"].is_string() ? c->findState(doc["defaultState"].get<std::string>()) : -1;
-        if (c->defaultState < 0) return error = "unknown default state " + doc["defaultState"].dump(), nullptr;
+        c->defaultState =
+            doc["defaultState"].is_string() ? c->findState(doc["defaultState"].get<std::string>()) : -1;
+        if (c->defaultState < 0)
+            return error = "unknown default state " + doc["defaultState"].dump(), nullptr;
     }
 
     const auto transitions = doc.value("transitions", nlohmann::json::array());
@@ -156,7 +176,8 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const nlohmann:
         if ((from != "any" && t.from < 0) || t.to < 0)
             return error = where + ": unknown state \"" + (t.to < 0 ? to : from) + "\"", nullptr;
         if (tj.contains("exitTime")) {
-            if (!tj["exitTime"].is_number()) return error = where + ": \"exitTime\" must be a number", nullptr;
+            if (!tj["exitTime"].is_number())
+                return error = where + ": \"exitTime\" must be a number", nullptr;
             t.hasExitTime = true;
             t.exitTime = tj["exitTime"].get<float>();
         }
@@ -169,15 +190,23 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const nlohmann:
             std::string mode = cj.value("mode", std::string("if"));
             bool flag = pt == AnimParamType::Bool || pt == AnimParamType::Trigger;
             bool ok = true;
-            if (mode == "if") cond.mode = AnimConditionMode::If, ok = flag;
-            else if (mode == "ifNot") cond.mode = AnimConditionMode::IfNot, ok = pt == AnimParamType::Bool;
-            else if (mode == "greater") cond.mode = AnimConditionMode::Greater, ok = !flag;
-            else if (mode == "less") cond.mode = AnimConditionMode::Less, ok = !flag;
-            else if (mode == "equals") cond.mode = AnimConditionMode::Equals, ok = pt == AnimParamType::Int;
-            else if (mode == "notEqual") cond.mode = AnimConditionMode::NotEqual, ok = pt == AnimParamType::Int;
-            else return error = where + ": unknown condition mode \"" + mode + "\"", nullptr;
+            if (mode == "if")
+                cond.mode = AnimConditionMode::If, ok = flag;
+            else if (mode == "ifNot")
+                cond.mode = AnimConditionMode::IfNot, ok = pt == AnimParamType::Bool;
+            else if (mode == "greater")
+                cond.mode = AnimConditionMode::Greater, ok = !flag;
+            else if (mode == "less")
+                cond.mode = AnimConditionMode::Less, ok = !flag;
+            else if (mode == "equals")
+                cond.mode = AnimConditionMode::Equals, ok = pt == AnimParamType::Int;
+            else if (mode == "notEqual")
+                cond.mode = AnimConditionMode::NotEqual, ok = pt == AnimParamType::Int;
+            else
+                return error = where + ": unknown condition mode \"" + mode + "\"", nullptr;
             if (!ok)
-                return error = where + ": mode \"" + mode + "\" does not apply to " + typeName(pt) + " \"" + pname + "\"",
+                return error = where + ": mode \"" + mode + "\" does not apply to " + typeName(pt) + " \"" +
+                               pname + "\"",
                        nullptr;
             cond.value = cj.value("value", 0.f);
             t.conditions.push_back(cond);
@@ -244,8 +273,8 @@ AnimParam* Animator::param(const std::string& name, AnimParamType wanted, const 
     for (auto& p : params_)
         if (p.name == name) {
             if (p.type != wanted) {
-                logError("Animator on {}: parameter \"{}\" is a {}, not a {}", object().path(), name, typeName(p.type),
-                         what);
+                logError("Animator on {}: parameter \"{}\" is a {}, not a {}", object().path(), name,
+                         typeName(p.type), what);
                 return nullptr;
             }
             return &p;
@@ -281,12 +310,16 @@ bool Animator::getBool(const std::string& name) const {
     auto* p = param(name);
     return p && p->value != 0;
 }
-bool Animator::hasParameter(const std::string& name) const { return param(name) != nullptr; }
+bool Animator::hasParameter(const std::string& name) const {
+    return param(name) != nullptr;
+}
 
 float Animator::stateLength(const AnimState& s) const {
     if (!s.blend.empty()) {
         // A blend lasts as long as its motions' lengths weighted like their samples.
-        float p = s.blendParam >= 0 && size_t(s.blendParam) < params_.size() ? params_[size_t(s.blendParam)].value : 0;
+        float p = s.blendParam >= 0 && size_t(s.blendParam) < params_.size()
+                      ? params_[size_t(s.blendParam)].value
+                      : 0;
         const auto& b = s.blend;
         if (p <= b.front().threshold || b.size() == 1) return b.front().clip->length;
         if (p >= b.back().threshold) return b.back().clip->length;
@@ -331,8 +364,10 @@ void Animator::sampleState(int index, float t) {
         if (w <= 0) return;
         bindings_[m.clip.get()].addTo(pose_, *m.clip, object(), clipTime(*m.clip, frac * m.clip->length), w);
     };
-    if (p <= b.front().threshold || b.size() == 1) add(b.front(), 1);
-    else if (p >= b.back().threshold) add(b.back(), 1);
+    if (p <= b.front().threshold || b.size() == 1)
+        add(b.front(), 1);
+    else if (p >= b.back().threshold)
+        add(b.back(), 1);
     else
         for (size_t i = 1; i < b.size(); ++i)
             if (p <= b[i].threshold) {
@@ -350,12 +385,24 @@ bool Animator::conditionsHold(const AnimTransition& t) const {
         float v = params_[size_t(c.param)].value;
         bool ok = false;
         switch (c.mode) {
-        case AnimConditionMode::If: ok = v != 0; break;
-        case AnimConditionMode::IfNot: ok = v == 0; break;
-        case AnimConditionMode::Greater: ok = v > c.value; break;
-        case AnimConditionMode::Less: ok = v < c.value; break;
-        case AnimConditionMode::Equals: ok = int(v) == int(std::lround(c.value)); break;
-        case AnimConditionMode::NotEqual: ok = int(v) != int(std::lround(c.value)); break;
+        case AnimConditionMode::If:
+            ok = v != 0;
+            break;
+        case AnimConditionMode::IfNot:
+            ok = v == 0;
+            break;
+        case AnimConditionMode::Greater:
+            ok = v > c.value;
+            break;
+        case AnimConditionMode::Less:
+            ok = v < c.value;
+            break;
+        case AnimConditionMode::Equals:
+            ok = int(v) == int(std::lround(c.value));
+            break;
+        case AnimConditionMode::NotEqual:
+            ok = int(v) != int(std::lround(c.value));
+            break;
         }
         if (!ok) return false;
     }
@@ -386,15 +433,20 @@ void Animator::runHooks(int stateIndex, bool exit, const AnimatorStateInfo& info
     // Hold the behaviours alive even if a hook swaps the controller.
     if (size_t(stateIndex) < behaviours_.size()) {
         std::vector<StateMachineBehaviour*> list;
-        for (auto& b : behaviours_[size_t(stateIndex)]) list.push_back(b.get());
+        for (auto& b : behaviours_[size_t(stateIndex)])
+            list.push_back(b.get());
         const AnimatorController* inst = instanceOf_;
         for (auto* b : list) {
             if (instanceOf_ != inst) break;
-            if (exit) b->onStateExit(*this, info);
-            else b->onStateEnter(*this, info);
+            if (exit)
+                b->onStateExit(*this, info);
+            else
+                b->onStateEnter(*this, info);
         }
     }
-    std::erase_if(hooks_, [](const Hook& h) { return h.owned && (h.owner.expired() || h.owner.lock()->isDestroyed()); });
+    std::erase_if(hooks_, [](const Hook& h) {
+        return h.owned && (h.owner.expired() || h.owner.lock()->isDestroyed());
+    });
     std::vector<int> ids;
     for (auto& h : hooks_)
         if (h.exit == exit && h.state == info.name) ids.push_back(h.id);

@@ -9,11 +9,13 @@
 //                 { "name": "Closing", "clip": "DialogClose", "speed": 1, "loop": false,
 //                   "behaviours": [ "AdScreenStateBehaviour" ] },
 //                 { "name": "Move", "blend": { "parameter": "Forward",
-//                     "motions": [ { "threshold": 0, "clip": "Stand" }, { "threshold": 0.5, "clip": "Walk" } ] } } ],
+//                     "motions": [ { "threshold": 0, "clip": "Stand" }, { "threshold": 0.5, "clip": "Walk" }
+//                     ] } } ],
 //     "transitions": [ { "from": "Hidden", "to": "Opening",
 //                        "conditions": [ { "parameter": "Open", "mode": "if" } ] },
 //                      { "from": "Closing", "to": "Hidden", "exitTime": 1 },
-//                      { "from": "any", "to": "Hurt", "conditions": [ { "parameter": "Hit", "mode": "if" } ] } ] }
+//                      { "from": "any", "to": "Hurt", "conditions": [ { "parameter": "Hit", "mode": "if" } ]
+//                      } ] }
 //
 // Condition modes: "if" / "ifNot" (bool, trigger), "greater" / "less" (float, int, with "value"),
 // "equals" / "notEqual" (int). A transition with "exitTime" waits until the state's normalised
@@ -70,8 +72,8 @@ struct AnimBlendMotion {
 
 struct AnimState {
     std::string name;
-    std::shared_ptr<AnimationClip> clip;  // a single clip, or
-    std::vector<AnimBlendMotion> blend;   // a one-parameter blend, sorted by threshold
+    std::shared_ptr<AnimationClip> clip; // a single clip, or
+    std::vector<AnimBlendMotion> blend;  // a one-parameter blend, sorted by threshold
     int blendParam = -1;
     float speed = 1;
     int loop = -1; // -1: as the clip's wrap mode says; 0 / 1 forced
@@ -111,8 +113,7 @@ public:
 class StateBehaviours {
 public:
     using Factory = std::function<std::unique_ptr<StateMachineBehaviour>()>;
-    template <class T>
-    static void add(const std::string& name) {
+    template <class T> static void add(const std::string& name) {
         addFactory(name, [] { return std::unique_ptr<StateMachineBehaviour>(std::make_unique<T>()); });
     }
     static void addFactory(const std::string& name, Factory f);
@@ -125,6 +126,7 @@ public:
     // Scene-set fields.
     std::shared_ptr<AnimatorController> controller;
     float speed = 1;
+    bool unscaledTime = false; // run on while the game is paused (dialogs over the pause screen)
     // The current state's name, kept for scenario checks and dumps; setting it does nothing.
     std::string state;
 

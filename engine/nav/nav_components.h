@@ -43,7 +43,7 @@ public:
     float stoppingDistance = 0;  // arrives this close to the destination
     float radius = 0.25f;
     float height = 1.8f;
-    float baseOffset = 0;        // the object stands this far above the mesh
+    float baseOffset = 0; // the object stands this far above the mesh
     bool updateRotation = true;
     bool isStopped = false;
 

@@ -60,7 +60,8 @@ Box worldBox(const SceneObject& obj, const Vec3& center, const Vec3& size) {
     Mat4 m = obj.transform().localToWorld();
     Box b;
     for (int i = 0; i < 8; ++i) {
-        Vec3 c = center + 0.5f * Vec3(i & 1 ? size.x : -size.x, i & 2 ? size.y : -size.y, i & 4 ? size.z : -size.z);
+        Vec3 c = center +
+                 0.5f * Vec3(i & 1 ? size.x : -size.x, i & 2 ? size.y : -size.y, i & 4 ? size.z : -size.z);
         b[size_t(i)] = Vec3(m * Vec4(c, 1));
     }
     return b;
@@ -76,11 +77,14 @@ void boxBounds(const Box& b, Vec3& lo, Vec3& hi) {
 
 // Twelve triangles, wound so that Recast's slope test sees the top face as walkable.
 void appendBoxTriangles(const Box& b, std::vector<float>& verts, std::vector<int>& tris) {
-    static const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    static const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                    {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
     Vec3 mid(0);
-    for (auto& p : b) mid += p / 8.0f;
+    for (auto& p : b)
+        mid += p / 8.0f;
     int base = int(verts.size() / 3);
-    for (auto& p : b) verts.insert(verts.end(), {p.x, p.y, p.z});
+    for (auto& p : b)
+        verts.insert(verts.end(), {p.x, p.y, p.z});
     for (auto& f : faces) {
         Vec3 fc = (b[size_t(f[0])] + b[size_t(f[1])] + b[size_t(f[2])] + b[size_t(f[3])]) / 4.0f;
         for (int t = 0; t < 2; ++t) {
@@ -95,22 +99,27 @@ void appendBoxTriangles(const Box& b, std::vector<float>& verts, std::vector<int
 // Convex hull of the box's footprint on the ground plane (x, z), for marking it unwalkable.
 std::vector<float> footprint(const Box& b) {
     std::vector<Vec2> pts;
-    for (auto& p : b) pts.emplace_back(p.x, p.z);
-    std::sort(pts.begin(), pts.end(), [](auto& a, auto& c) { return a.x < c.x || (a.x == c.x && a.y < c.y); });
+    for (auto& p : b)
+        pts.emplace_back(p.x, p.z);
+    std::sort(pts.begin(), pts.end(),
+              [](auto& a, auto& c) { return a.x < c.x || (a.x == c.x && a.y < c.y); });
     auto cross = [](Vec2 o, Vec2 a, Vec2 c) { return (a.x - o.x) * (c.y - o.y) - (a.y - o.y) * (c.x - o.x); };
     std::vector<Vec2> hull(pts.size() * 2);
     size_t k = 0;
     for (size_t i = 0; i < pts.size(); ++i) {
-        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0)
+            --k;
         hull[k++] = pts[i];
     }
     for (size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
+        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0)
+            --k;
         hull[k++] = pts[i - 1];
     }
     hull.resize(k > 1 ? k - 1 : k);
     std::vector<float> out;
-    for (auto& h : hull) out.insert(out.end(), {h.x, 0.f, h.y});
+    for (auto& h : hull)
+        out.insert(out.end(), {h.x, 0.f, h.y});
     return out;
 }
 
@@ -123,7 +132,9 @@ bool readVec3Field(const Component& c, const char* name, Vec3& out) {
     return true;
 }
 
-Vec3 fromDt(const float* p) { return Vec3(p[0], p[1], p[2]); }
+Vec3 fromDt(const float* p) {
+    return Vec3(p[0], p[1], p[2]);
+}
 
 } // namespace
 
@@ -162,24 +173,41 @@ NavModule::NavModule() : impl_(std::make_unique<Impl>()) {
 }
 
 NavModule::~NavModule() {
-    for (auto* a : impl_->agents) a->crowdIndex_ = -1;
+    for (auto* a : impl_->agents)
+        a->crowdIndex_ = -1;
 }
 
-NavModule* NavModule::get() { return Engine::exists() ? Engine::get().module<NavModule>() : nullptr; }
+NavModule* NavModule::get() {
+    return Engine::exists() ? Engine::get().module<NavModule>() : nullptr;
+}
 
-NavBuildSettings& NavModule::settings() { return impl_->settings; }
-bool NavModule::hasMesh() const { return impl_->mesh != nullptr; }
-int NavModule::tileCount() const { return impl_->tiles; }
-int NavModule::polygonCount() const { return impl_->polys; }
-double NavModule::lastBuildSeconds() const { return impl_->buildSeconds; }
+NavBuildSettings& NavModule::settings() {
+    return impl_->settings;
+}
+bool NavModule::hasMesh() const {
+    return impl_->mesh != nullptr;
+}
+int NavModule::tileCount() const {
+    return impl_->tiles;
+}
+int NavModule::polygonCount() const {
+    return impl_->polys;
+}
+double NavModule::lastBuildSeconds() const {
+    return impl_->buildSeconds;
+}
 
 void NavModule::beginFrame() {
     if (impl_->dirty) build();
 }
 
-void NavModule::afterUpdate() { step(Time::deltaTime); }
+void NavModule::afterUpdate() {
+    step(Time::deltaTime);
+}
 
-void NavModule::sceneLoaded(Scene&) { build(); }
+void NavModule::sceneLoaded(Scene&) {
+    build();
+}
 
 void NavModule::sceneUnloading(Scene&) {
     // The old scene's surfaces are about to go; the new scene's arrive with its load.
@@ -205,7 +233,8 @@ void NavModule::remove(NavMeshObstacle& o) {
     if (std::erase(impl_->obstacles, &o)) impl_->dirty = true;
 }
 void NavModule::add(NavMeshAgent& a) {
-    if (std::find(impl_->agents.begin(), impl_->agents.end(), &a) == impl_->agents.end()) impl_->agents.push_back(&a);
+    if (std::find(impl_->agents.begin(), impl_->agents.end(), &a) == impl_->agents.end())
+        impl_->agents.push_back(&a);
     impl_->place(a);
 }
 void NavModule::remove(NavMeshAgent& a) {
@@ -222,7 +251,9 @@ void NavModule::Impl::colliderBoxes(const SceneObject& o, std::vector<Box>& out)
             settings.boxColliderTypes.end())
             continue;
         if (c->isBehaviour() && !static_cast<const Behaviour&>(*c).enabled()) continue;
-        if (const FieldInfo* trig = TypeRegistry::field(c->type(), "isTrigger"); trig && trig->get(*c) == true) continue;
+        if (const FieldInfo* trig = TypeRegistry::field(c->type(), "isTrigger");
+            trig && trig->get(*c) == true)
+            continue;
         Vec3 size(1), center(0);
         readVec3Field(*c, "size", size);
         readVec3Field(*c, "center", center);
@@ -241,13 +272,15 @@ void NavModule::Impl::collectBoxes(std::vector<Box>& walk, std::vector<Box>& blo
         std::function<void(const SceneObject&)> visit = [&](const SceneObject& p) {
             for (auto& ch : p.children()) {
                 if (!ch->activeInHierarchy() || ch->getComponent<NavMeshSurface>()) continue;
-                if (!ch->getComponent<NavMeshObstacle>() && !ch->getComponent<NavMeshAgent>()) colliderBoxes(*ch, walk);
+                if (!ch->getComponent<NavMeshObstacle>() && !ch->getComponent<NavMeshAgent>())
+                    colliderBoxes(*ch, walk);
                 visit(*ch);
             }
         };
         visit(o);
     }
-    for (auto* ob : obstacles) block.push_back(worldBox(ob->object(), ob->center, ob->size));
+    for (auto* ob : obstacles)
+        block.push_back(worldBox(ob->object(), ob->center, ob->size));
 }
 
 bool NavModule::build() {
@@ -277,8 +310,9 @@ bool NavModule::build() {
     const int gh = std::max(1, int(std::ceil((hi.z - lo.z) / tileWorld)));
     const int tileBits = int(dtIlog2(dtNextPow2((unsigned)(gw * gh))));
     if (tileBits > 14) {
-        logError("navigation: walkable area of {:.0f} x {:.0f} units needs too many tiles; raise the cell size",
-                 hi.x - lo.x, hi.z - lo.z);
+        logError(
+            "navigation: walkable area of {:.0f} x {:.0f} units needs too many tiles; raise the cell size",
+            hi.x - lo.x, hi.z - lo.z);
         return false;
     }
     dtNavMeshParams np{};
@@ -327,14 +361,15 @@ bool NavModule::build() {
         ap.adaptiveDepth = quality[i][2];
         m.crowd->setObstacleAvoidanceParams(i, &ap);
     }
-    for (auto* a : m.agents) m.place(*a);
+    for (auto* a : m.agents)
+        m.place(*a);
     m.buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return true;
 }
 
-bool NavModule::Impl::buildTile(int tx, int ty, const float* tmin, const float* tmax, const std::vector<float>& verts,
-                                const std::vector<int>& tris, const std::vector<Box>& block,
-                                const std::vector<Box>& walk, rcContext& ctx) {
+bool NavModule::Impl::buildTile(int tx, int ty, const float* tmin, const float* tmax,
+                                const std::vector<float>& verts, const std::vector<int>& tris,
+                                const std::vector<Box>& block, const std::vector<Box>& walk, rcContext& ctx) {
     const auto& st = settings;
     rcConfig cfg{};
     cfg.cs = st.cellSize;
@@ -367,12 +402,14 @@ bool NavModule::Impl::buildTile(int tx, int ty, const float* tmin, const float* 
     for (auto& b : walk) {
         Vec3 l, h;
         boxBounds(b, l, h);
-        if (l.x <= cfg.bmax[0] && h.x >= cfg.bmin[0] && l.z <= cfg.bmax[2] && h.z >= cfg.bmin[2]) touched = true;
+        if (l.x <= cfg.bmax[0] && h.x >= cfg.bmin[0] && l.z <= cfg.bmax[2] && h.z >= cfg.bmin[2])
+            touched = true;
     }
     if (!touched) return false;
 
     std::unique_ptr<rcHeightfield, HeightfieldDeleter> hf(rcAllocHeightfield());
-    if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) return false;
+    if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+        return false;
     const int nv = int(verts.size() / 3), nt = int(tris.size() / 3);
     std::vector<unsigned char> areas(size_t(nt), 0);
     rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nv, tris.data(), nt, areas.data());
@@ -383,7 +420,8 @@ bool NavModule::Impl::buildTile(int tx, int ty, const float* tmin, const float* 
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
 
     std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(rcAllocCompactHeightfield());
-    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf)) return false;
+    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf))
+        return false;
     hf.reset();
     // Obstacles are cut out before erosion, so agents keep their radius away from them too. The cut
     // reaches a little below the obstacle, to take the ground it stands on.
@@ -392,15 +430,16 @@ bool NavModule::Impl::buildTile(int tx, int ty, const float* tmin, const float* 
         boxBounds(b, l, h);
         auto poly = footprint(b);
         if (poly.size() < 9) continue;
-        rcMarkConvexPolyArea(&ctx, poly.data(), int(poly.size() / 3), l.y - std::max(st.agentMaxClimb, 2 * cfg.ch), h.y,
-                             RC_NULL_AREA, *chf);
+        rcMarkConvexPolyArea(&ctx, poly.data(), int(poly.size() / 3),
+                             l.y - std::max(st.agentMaxClimb, 2 * cfg.ch), h.y, RC_NULL_AREA, *chf);
     }
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return false;
     if (!rcBuildDistanceField(&ctx, *chf)) return false;
     if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return false;
 
     std::unique_ptr<rcContourSet, ContourDeleter> cset(rcAllocContourSet());
-    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return false;
+    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
+        return false;
     if (cset->nconts == 0) return false;
     std::unique_ptr<rcPolyMesh, PolyMeshDeleter> pmesh(rcAllocPolyMesh());
     if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return false;
@@ -451,7 +490,8 @@ bool NavModule::Impl::buildTile(int tx, int ty, const float* tmin, const float* 
 }
 
 void NavModule::Impl::clear() {
-    for (auto* a : agents) a->crowdIndex_ = -1;
+    for (auto* a : agents)
+        a->crowdIndex_ = -1;
     crowd.reset();
     query.reset();
     mesh.reset();
@@ -510,7 +550,8 @@ void NavModule::Impl::place(NavMeshAgent& a) {
     if (a.hasDestination_ && !a.arrived_) {
         dtPolyRef ref;
         Vec3 at;
-        if (nearest(a.destination_, settings.queryExtents, ref, at)) crowd->requestMoveTarget(idx, ref, &at.x);
+        if (nearest(a.destination_, settings.queryExtents, ref, at))
+            crowd->requestMoveTarget(idx, ref, &at.x);
     }
 }
 
@@ -578,10 +619,13 @@ void NavModule::step(float dt) {
     Impl& m = *impl_;
     if (!m.crowd || dt <= 0) return;
     auto agents = m.agents;
-    for (auto* a : agents) m.sync(*a, dt);
+    for (auto* a : agents)
+        m.sync(*a, dt);
     int n = std::max(1, int(std::ceil(dt / kMaxCrowdStep)));
-    for (int i = 0; i < n; ++i) m.crowd->update(dt / float(n), nullptr);
-    for (auto* a : agents) m.writeBack(*a, dt);
+    for (int i = 0; i < n; ++i)
+        m.crowd->update(dt / float(n), nullptr);
+    for (auto* a : agents)
+        m.writeBack(*a, dt);
 }
 
 bool NavModule::setDestination(NavMeshAgent& a, const Vec3& target) {
@@ -597,8 +641,8 @@ bool NavModule::setDestination(NavMeshAgent& a, const Vec3& target) {
     dtPolyRef ref;
     Vec3 at;
     if (!m.nearest(target, m.settings.queryExtents, ref, at)) {
-        logError("NavMeshAgent on {}: no navigation mesh near the destination ({}, {}, {})", a.object().path(), target.x,
-                 target.y, target.z);
+        logError("NavMeshAgent on {}: no navigation mesh near the destination ({}, {}, {})",
+                 a.object().path(), target.x, target.y, target.z);
         return false;
     }
     if (!m.crowd->requestMoveTarget(a.crowdIndex_, ref, &at.x)) return false;
@@ -630,14 +674,15 @@ bool NavModule::warp(NavMeshAgent& a, const Vec3& position) {
 float NavModule::remainingDistance(const NavMeshAgent& a) const {
     const Impl& m = *impl_;
     if (!a.hasDestination_) return 0;
-    if (a.arrived_ || a.crowdIndex_ < 0 || !m.crowd) return glm::length(a.transform().position() - a.arrivedAt_);
+    if (a.arrived_ || a.crowdIndex_ < 0 || !m.crowd)
+        return glm::length(a.transform().position() - a.arrivedAt_);
     const dtCrowdAgent* ag = m.crowd->getAgent(a.crowdIndex_);
     if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) return std::numeric_limits<float>::infinity();
     float pts[kMaxPath * 3];
     int n = 0;
     const auto& c = ag->corridor;
-    if (dtStatusFailed(m.query->findStraightPath(ag->npos, c.getTarget(), c.getPath(), c.getPathCount(), pts, nullptr,
-                                                 nullptr, &n, kMaxPath)))
+    if (dtStatusFailed(m.query->findStraightPath(ag->npos, c.getTarget(), c.getPath(), c.getPathCount(), pts,
+                                                 nullptr, nullptr, &n, kMaxPath)))
         return std::numeric_limits<float>::infinity();
     float d = 0;
     Vec3 prev = fromDt(ag->npos);
@@ -680,16 +725,20 @@ bool NavModule::findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& co
     corners.clear();
     dtPolyRef a, b;
     Vec3 pa, pb;
-    if (!m.nearest(from, m.settings.queryExtents, a, pa) || !m.nearest(to, m.settings.queryExtents, b, pb)) return false;
+    if (!m.nearest(from, m.settings.queryExtents, a, pa) || !m.nearest(to, m.settings.queryExtents, b, pb))
+        return false;
     dtPolyRef path[kMaxPath];
     int np = 0;
-    if (dtStatusFailed(m.query->findPath(a, b, &pa.x, &pb.x, &m.filter, path, &np, kMaxPath)) || np == 0) return false;
+    if (dtStatusFailed(m.query->findPath(a, b, &pa.x, &pb.x, &m.filter, path, &np, kMaxPath)) || np == 0)
+        return false;
     if (path[np - 1] != b) return false; // the target is not reachable from the start
     float pts[kMaxPath * 3];
     int n = 0;
-    if (dtStatusFailed(m.query->findStraightPath(&pa.x, &pb.x, path, np, pts, nullptr, nullptr, &n, kMaxPath)))
+    if (dtStatusFailed(
+            m.query->findStraightPath(&pa.x, &pb.x, path, np, pts, nullptr, nullptr, &n, kMaxPath)))
         return false;
-    for (int i = 0; i < n; ++i) corners.push_back(fromDt(&pts[i * 3]));
+    for (int i = 0; i < n; ++i)
+        corners.push_back(fromDt(&pts[i * 3]));
     return true;
 }
 

@@ -17,8 +17,8 @@ class NavMeshObstacle;
 class NavMeshAgent;
 
 struct NavBuildSettings {
-    float cellSize = 0.15f;   // horizontal voxel size
-    float cellHeight = 0.1f;  // vertical voxel size
+    float cellSize = 0.15f;    // horizontal voxel size
+    float cellHeight = 0.1f;   // vertical voxel size
     float agentRadius = 0.25f; // clearance kept from edges and obstacles
     float agentHeight = 1.8f;
     float agentMaxClimb = 0.4f;

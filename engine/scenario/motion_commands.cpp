@@ -34,8 +34,10 @@ void registerMotionScenarioCommands() {
             return true;
         }
         Vec3 p = t->object->transform().position();
-        if (std::abs(p.x - x) <= tol && std::abs(p.y - y) <= tol && std::abs(p.z - z) <= tol) ctx.pass();
-        else ctx.fail(fmt::format("{} is at ({}, {}, {})", t->object->path(), p.x, p.y, p.z));
+        if (std::abs(p.x - x) <= tol && std::abs(p.y - y) <= tol && std::abs(p.z - z) <= tol)
+            ctx.pass();
+        else
+            ctx.fail(fmt::format("{} is at ({}, {}, {})", t->object->path(), p.x, p.y, p.z));
         return true;
     });
     // expect playing TARGET CLIP|none: the clip the target's Animation plays.
@@ -50,8 +52,10 @@ void registerMotionScenarioCommands() {
         auto* a = t->object->getComponent<Animation>();
         if (!a) return ctx.error(t->object->path() + " has no Animation");
         std::string playing = a->playingClip() ? a->playingClip()->name() : "none";
-        if (playing == l.arg(1)) ctx.pass();
-        else ctx.fail(t->object->path() + " plays " + playing);
+        if (playing == l.arg(1))
+            ctx.pass();
+        else
+            ctx.fail(t->object->path() + " plays " + playing);
         return true;
     });
     // param TARGET NAME true|false|NUMBER|trigger: sets a parameter of the target's Animator.

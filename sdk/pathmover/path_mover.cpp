@@ -20,10 +20,16 @@ std::vector<SceneObject*> PathMover::route() const {
     return out;
 }
 
-bool PathMover::isMoving() const { return isActiveAndEnabled() && started_ && !paused_ && !finished_; }
+bool PathMover::isMoving() const {
+    return isActiveAndEnabled() && started_ && !paused_ && !finished_;
+}
 
-void PathMover::pause() { paused_ = true; }
-void PathMover::resume() { paused_ = false; }
+void PathMover::pause() {
+    paused_ = true;
+}
+void PathMover::resume() {
+    paused_ = false;
+}
 
 void PathMover::startMove() {
     started_ = true;
@@ -51,10 +57,14 @@ void PathMover::onEnable() {
 void PathMover::advanceTarget(int count) {
     switch (loopType) {
     case PathLoopType::Once:
-        if (target_ + 1 >= count) finished_ = true;
-        else ++target_;
+        if (target_ + 1 >= count)
+            finished_ = true;
+        else
+            ++target_;
         break;
-    case PathLoopType::Loop: target_ = (target_ + 1) % count; break;
+    case PathLoopType::Loop:
+        target_ = (target_ + 1) % count;
+        break;
     case PathLoopType::PingPong:
         if (count == 1) break;
         if (target_ + direction_ < 0 || target_ + direction_ >= count) direction_ = -direction_;

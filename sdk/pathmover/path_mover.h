@@ -24,9 +24,9 @@ public:
     Handle<SceneObject> pathContainer;          // an object whose children, in order, are the route
     float speed = 5.0f;                         // units per second of game time
     PathLoopType loopType = PathLoopType::Once;
-    bool faceDirection = true;  // turn the object to face where it walks
-    float turnSpeed = 0;        // degrees per second; 0 turns at once
-    bool startOnEnable = true;  // walk as soon as the mover is enabled
+    bool faceDirection = true;   // turn the object to face where it walks
+    float turnSpeed = 0;         // degrees per second; 0 turns at once
+    bool startOnEnable = true;   // walk as soon as the mover is enabled
     bool startAtNearest = false; // first walk heads for the nearest waypoint instead of the first
 
     void pause();

@@ -84,6 +84,22 @@ TEST_F(AnimatorTest, LeavingTheClosingStateCallsItsExitHookOnce) {
     EXPECT_EQ(enters, 3);
 }
 
+TEST_F(AnimatorTest, OnlyUnscaledAnimatorsRunWhileTheGameIsPaused) {
+    for (bool unscaled : {false, true}) {
+        SCOPED_TRACE(unscaled ? "unscaled time" : "game time");
+        ASSERT_TRUE(engine->loadSceneNow("Animators"));
+        auto& d = animator("/Dialog");
+        d.unscaledTime = unscaled;
+        Time::timeScale = 0;
+        d.setBool("Open", true);
+        advance(1.0);
+        // The transition on the parameter is taken either way; only time decides the clip's progress.
+        EXPECT_EQ(d.currentState(), unscaled ? "Shown" : "Opening");
+        EXPECT_FLOAT_EQ(obj("/Dialog").transform().localScale.x, unscaled ? 1.0f : 0.0f);
+        Time::timeScale = 1;
+    }
+}
+
 TEST_F(AnimatorTest, TransitionsFollowTheirConditions) {
     using Set = std::function<void(Animator&)>;
     struct Case {
@@ -101,7 +117,8 @@ TEST_F(AnimatorTest, TransitionsFollowTheirConditions) {
         {"reset trigger", [](Animator& a) { a.setTrigger("t"), a.resetTrigger("t"); }, "Idle"},
         {"all conditions hold", [](Animator& a) { a.setInteger("i", 2), a.setFloat("f", -2); }, "E"},
         {"one condition fails", [](Animator& a) { a.setInteger("i", 2), a.setFloat("f", 0); }, "Idle"},
-        {"any-state transitions come first", [](Animator& a) { a.setInteger("i", 10), a.setFloat("f", 1); }, "Any"},
+        {"any-state transitions come first", [](Animator& a) { a.setInteger("i", 10), a.setFloat("f", 1); },
+         "Any"},
         {"wrong parameter type is refused", [](Animator& a) { a.setBool("f", true); }, "Idle"},
         {"unknown parameter is refused", [](Animator& a) { a.setBool("nope", true); }, "Idle"},
     };
@@ -164,8 +181,10 @@ TEST_F(AnimatorTest, BadControllersNameTheirFault) {
          }) {
         std::string error;
         EXPECT_FALSE(AnimatorController::fromJson(nlohmann::json::parse(c.doc), "x", error)) << c.doc;
-        if (*c.error) EXPECT_EQ(error, c.error);
-        else EXPECT_NE(error.find("\"Missing\" not found"), std::string::npos) << error;
+        if (*c.error)
+            EXPECT_EQ(error, c.error);
+        else
+            EXPECT_NE(error.find("\"Missing\" not found"), std::string::npos) << error;
     }
 }
 

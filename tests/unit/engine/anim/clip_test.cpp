@@ -27,8 +27,10 @@ TEST_F(ClipTest, SamplingFollowsKeysAndWrapModes) {
         std::snprintf(buf, sizeof buf, ramp, wrap);
         return std::string(buf);
     };
-    const char* late = R"({"tracks": [{"property": "localScale.x", "keys": [{"t": 1, "v": 3}, {"t": 2, "v": 5}]}]})";
-    const char* stepped = R"({"tracks": [{"property": "active", "keys": [{"t": 0, "v": false}, {"t": 1, "v": true}]}]})";
+    const char* late =
+        R"({"tracks": [{"property": "localScale.x", "keys": [{"t": 1, "v": 3}, {"t": 2, "v": 5}]}]})";
+    const char* stepped =
+        R"({"tracks": [{"property": "active", "keys": [{"t": 0, "v": false}, {"t": 1, "v": true}]}]})";
     const char* longer = R"({"wrap": "loop", "length": 4, "tracks": [{"property": "localPosition.x",
                             "keys": [{"t": 0, "v": 0}, {"t": 2, "v": 2}]}]})";
     const char* unsorted = R"({"tracks": [{"property": "localPosition.z",
@@ -57,7 +59,8 @@ TEST_F(ClipTest, SamplingFollowsKeysAndWrapModes) {
         ASSERT_TRUE(clip) << error;
         AnimValue v = clip->sample(clip->tracks[0], clip->wrapTime(c.time));
         int width = AnimProperties::get(clip->tracks[0].property).width;
-        for (int i = 0; i < width; ++i) EXPECT_NEAR(v[size_t(i)], c.expected[size_t(i)], 1e-5f) << "component " << i;
+        for (int i = 0; i < width; ++i)
+            EXPECT_NEAR(v[size_t(i)], c.expected[size_t(i)], 1e-5f) << "component " << i;
     }
 }
 
@@ -89,9 +92,12 @@ TEST_F(ClipTest, NewPropertiesPlugIntoTheTableWithoutTheSampler) {
     // As the UI module does for anchored positions and alpha.
     static float alpha = -1;
     AnimProperties::add({"testAlpha", 1, false, [](SceneObject&, const AnimValue& v) { alpha = v[0]; },
-                         [](const SceneObject&) { return AnimValue{alpha, 0, 0, 0}; }});
+                         [](const SceneObject&) {
+                             return AnimValue{alpha, 0, 0, 0};
+                         }});
     std::string error;
-    auto clip = parse(R"({"tracks": [{"property": "testAlpha", "keys": [{"t": 0, "v": 0}, {"t": 1, "v": 1}]}]})", error);
+    auto clip = parse(
+        R"({"tracks": [{"property": "testAlpha", "keys": [{"t": 0, "v": 0}, {"t": 1, "v": 1}]}]})", error);
     ASSERT_TRUE(clip) << error;
     auto o = std::make_shared<SceneObject>("o");
     ClipBinding binding;

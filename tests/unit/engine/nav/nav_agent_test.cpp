@@ -17,7 +17,9 @@ const char* kWallScene = R"({"objects": [
      "components": [{"type": "NavMeshAgent", "speed": 0.6, "acceleration": 8}]},
     {"name": "Goal", "position": [0, 0, 3]}]})";
 
-float flatDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float flatDistance(Vec3 a, Vec3 b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
 
 class NavTest : public EngineFixture {
 public:
@@ -81,7 +83,8 @@ TEST_F(NavTest, ShortestPathBendsOnlyAroundObstacles) {
         std::vector<Vec3> corners;
         ASSERT_TRUE(nav().findPath({0, 0, -3}, {0, 0, 3}, corners));
         float len = 0;
-        for (size_t i = 1; i < corners.size(); ++i) len += glm::length(corners[i] - corners[i - 1]);
+        for (size_t i = 1; i < corners.size(); ++i)
+            len += glm::length(corners[i] - corners[i - 1]);
         EXPECT_GE(len, c.minLength);
         EXPECT_LE(len, c.maxLength);
         EXPECT_EQ(corners.size() > 2, c.wall);
@@ -136,7 +139,8 @@ TEST_F(NavTest, WithoutWalkableGroundAgentsReportTheyCannotMove) {
     EXPECT_FALSE(nav().hasMesh());
     EXPECT_FALSE(walker().isOnNavMesh());
     EXPECT_FALSE(walker().setDestination({1, 0, 1}));
-    EXPECT_TRUE(logged("NavMeshAgent on /Walker: setDestination needs an active agent placed on a navigation mesh"));
+    EXPECT_TRUE(
+        logged("NavMeshAgent on /Walker: setDestination needs an active agent placed on a navigation mesh"));
     ASSERT_TRUE(engine->loadSceneNow("Wall"));
     EXPECT_FALSE(walker().setDestination({40, 0, 40})) << "no mesh near the target";
 }
@@ -151,8 +155,11 @@ public:
 };
 
 TEST_F(NavTest, SurfacesUseTheSolidBoxCollidersOfTheirChildren) {
-    types().add<TestBox>("TestBox").field("size", &TestBox::size).field("center", &TestBox::center).field(
-        "isTrigger", &TestBox::isTrigger);
+    types()
+        .add<TestBox>("TestBox")
+        .field("size", &TestBox::size)
+        .field("center", &TestBox::center)
+        .field("isTrigger", &TestBox::isTrigger);
     nav().settings().boxColliderTypes = {"TestBox"};
     struct Case {
         const char* what;
@@ -160,13 +167,16 @@ TEST_F(NavTest, SurfacesUseTheSolidBoxCollidersOfTheirChildren) {
         bool trigger;
         bool walkable;
     };
-    for (const Case& c : {Case{"solid child box", true, false, true}, Case{"trigger child box", true, true, false},
-                          Case{"children not used", false, false, false}}) {
+    for (const Case& c :
+         {Case{"solid child box", true, false, true}, Case{"trigger child box", true, true, false},
+          Case{"children not used", false, false, false}}) {
         SCOPED_TRACE(c.what);
         scenes["Boxes"] = std::string(R"({"objects": [{"name": "Station", "components": [
-            {"type": "NavMeshSurface", "useChildren": )") + (c.useChildren ? "true" : "false") + R"(}],
+            {"type": "NavMeshSurface", "useChildren": )") +
+                          (c.useChildren ? "true" : "false") + R"(}],
             "children": [{"name": "Platform", "position": [0, -0.25, 0], "scale": [8, 0.5, 4],
-                          "components": [{"type": "TestBox", "isTrigger": )" + (c.trigger ? "true" : "false") + R"(}]}]}]})";
+                          "components": [{"type": "TestBox", "isTrigger": )" +
+                          (c.trigger ? "true" : "false") + R"(}]}]}]})";
         ASSERT_TRUE(engine->loadSceneNow("Boxes"));
         Vec3 at;
         EXPECT_EQ(nav().samplePosition({3, 0, 1.5f}, 0.3f, at), c.walkable);

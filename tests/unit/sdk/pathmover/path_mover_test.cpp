@@ -10,7 +10,8 @@ std::string routeScene(const std::string& loopType) {
         {"name": "Route", "children": [{"name": "W0", "position": [0, 0, 0]}, {"name": "W1", "position": [2, 0, 0]},
                                        {"name": "W2", "position": [2, 0, 2]}, {"name": "W3", "position": [0, 0, 2]}]},
         {"name": "Walker", "components": [{"type": "PathMover", "pathContainer": "/Route", "speed": 1,
-                                           "loopType": ")" + loopType + R"("}]},
+                                           "loopType": ")" +
+           loopType + R"("}]},
         {"name": "Parked", "position": [5, 0, 5],
          "components": [{"type": "PathMover", "waypoints": ["/Route/W0", "/Route/W1"], "speed": 1, "enabled": false}]},
         {"name": "Near", "position": [2.2, 0, 2.2], "active": false,
@@ -29,10 +30,13 @@ public:
     void SetUp() override {
         EngineFixture::SetUp();
         registerPathMoverTypes();
-        for (const char* t : {"once", "loop", "pingPong"}) scenes[t] = routeScene(t);
+        for (const char* t : {"once", "loop", "pingPong"})
+            scenes[t] = routeScene(t);
     }
     SceneObject& walker() { return *SceneObject::find("Walker"); }
-    PathMover& mover(const char* name) { return *engine->activeScene().findPath(name)->getComponent<PathMover>(); }
+    PathMover& mover(const char* name) {
+        return *engine->activeScene().findPath(name)->getComponent<PathMover>();
+    }
 };
 
 TEST_F(PathMoverTest, LoopTypesDecideWhatComesAfterTheLastWaypoint) {
