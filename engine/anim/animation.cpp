@@ -52,6 +52,7 @@ void Animation::step(float dt) {
     // The frame that started the clip shows its first key; time runs from the next one.
     if (startFrame_ != Time::frameCount) time_ += dt;
     binding_.apply(*current, object(), current->wrapTime(time_));
+    if (!isActiveAndEnabled()) return; // the clip switched its own object off
     float from = eventsFrom_;
     eventsFrom_ = time_;
     fireClipEvents(*current, from, time_, object());

@@ -471,6 +471,7 @@ void Animator::step(float dt) {
     const AnimState& s = keep->states[size_t(current_)];
     time_ += dt * speed * s.speed;
     sampleState(current_, time_);
+    if (gen != generation_ || !isActiveAndEnabled()) return;
     if (s.clip && s.blend.empty()) {
         float from = eventsFrom_;
         eventsFrom_ = time_;

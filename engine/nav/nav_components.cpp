@@ -1,6 +1,7 @@
 #include "engine/nav/nav_components.h"
 
 #include "engine/core/registry.h"
+#include "engine/log/log.h"
 
 #include <limits>
 
@@ -32,7 +33,12 @@ void NavMeshAgent::onDestroy() {
 
 bool NavMeshAgent::setDestination(const Vec3& target) {
     auto* m = NavModule::get();
-    return m && isActiveAndEnabled() && m->setDestination(*this, target);
+    if (!m || !isActiveAndEnabled()) {
+        logError("NavMeshAgent on {}: setDestination needs an active agent placed on a navigation mesh",
+                 object().path());
+        return false;
+    }
+    return m->setDestination(*this, target);
 }
 
 float NavMeshAgent::remainingDistance() const {
