@@ -4,8 +4,8 @@
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
-#include "engine/physics/physics.h"
 #include "engine/nav/nav_module.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/platform_services.h"
 #include "engine/scene/scene_loader.h"
 
