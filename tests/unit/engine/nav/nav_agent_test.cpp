@@ -188,5 +188,24 @@ TEST_F(NavTest, SurfacesUseTheSolidBoxCollidersOfTheirChildren) {
     }
 }
 
+TEST_F(NavTest, AgentsWalkOnTheBoxCollidersOfAStation) {
+    // The physics module's colliders, as level scenes lay out platforms.
+    scenes["Station"] = R"({"objects": [
+        {"name": "Station", "components": [{"type": "NavMeshSurface", "useChildren": true}], "children": [
+            {"name": "Platform", "position": [0, -0.25, 0],
+             "components": [{"type": "BoxCollider", "size": [10, 0.5, 3]}]},
+            {"name": "Ramp", "position": [6, -0.25, 0], "components": [{"type": "BoxCollider", "size": [2, 0.5, 3]}]},
+            {"name": "Marker", "position": [0, 1, 0],
+             "components": [{"type": "BoxCollider", "size": [30, 2, 30], "isTrigger": true}]},
+            {"name": "Passenger", "position": [-4, 0, 0], "components": [{"type": "NavMeshAgent", "speed": 0.6}]}]}]})";
+    ASSERT_TRUE(engine->loadSceneNow("Station"));
+    auto& a = *SceneObject::find("Passenger")->getComponent<NavMeshAgent>();
+    ASSERT_TRUE(a.setDestination({6.5f, 0, 0}));
+    advance(20.0);
+    EXPECT_LT(flatDistance(a.transform().position(), {6.5f, 0, 0}), 0.1f);
+    Vec3 at;
+    EXPECT_FALSE(nav().samplePosition({0, 0, 8}, 0.3f, at)) << "the trigger volume is not ground";
+}
+
 } // namespace
 } // namespace ws::test
