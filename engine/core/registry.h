@@ -81,14 +81,53 @@ struct OpInfo {
     std::function<bool(Component&, const nlohmann::json* arg, ResolveContext&)> invoke;
 };
 
+// Event hooks of Component that a type overrides; event dispatch skips and bubbles past
+// components whose type does not handle an event (a text inside a button, say).
+enum EventHook : unsigned {
+    HookTriggerEnter = 1u << 0,
+    HookTriggerExit = 1u << 1,
+    HookContactBegin = 1u << 2,
+    HookPointerDown = 1u << 3,
+    HookPointerUp = 1u << 4,
+    HookPointerClick = 1u << 5,
+    HookDrag = 1u << 6,
+    HookAll = 0x7fu,
+};
+
+namespace detail {
+// A hook counts as overridden when &T::hook no longer names Component's own declaration. An
+// override that cannot be named from here (private) counts as overridden too.
+template <class T>
+constexpr unsigned overriddenEventHooks() {
+    unsigned m = 0;
+#define WS_HOOK_BIT(fn, Arg, bit)                                                                    \
+    if constexpr (requires { &T::fn; }) {                                                            \
+        if constexpr (!std::is_same_v<decltype(&T::fn), void (Component::*)(const Arg&)>) m |= bit; \
+    } else {                                                                                         \
+        m |= bit;                                                                                    \
+    }
+    WS_HOOK_BIT(onTriggerEnter, TriggerInfo, HookTriggerEnter)
+    WS_HOOK_BIT(onTriggerExit, TriggerInfo, HookTriggerExit)
+    WS_HOOK_BIT(onContactBegin, ContactInfo, HookContactBegin)
+    WS_HOOK_BIT(onPointerDown, PointerEvent, HookPointerDown)
+    WS_HOOK_BIT(onPointerUp, PointerEvent, HookPointerUp)
+    WS_HOOK_BIT(onPointerClick, PointerEvent, HookPointerClick)
+    WS_HOOK_BIT(onDrag, PointerEvent, HookDrag)
+#undef WS_HOOK_BIT
+    return m;
+}
+} // namespace detail
+
 struct TypeInfo {
     std::string name;
     std::type_index type{typeid(void)};
     const TypeInfo* base = nullptr;
     std::function<std::shared_ptr<Component>()> factory;
+    unsigned eventHooks = HookAll; // EventHook bits the type overrides
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
 
+    bool handles(EventHook h) const { return (eventHooks & h) != 0; }
     const FieldInfo* findField(const std::string& n) const;
     const OpInfo* findOp(const std::string& n) const;
     bool isA(const TypeInfo* other) const;
@@ -167,6 +206,7 @@ public:
     template <class T, class Base = void>
     TypeBuilder<T> add(const std::string& name) {
         TypeInfo& info = entry(name, std::type_index(typeid(T)));
+        if constexpr (std::is_base_of_v<Component, T>) info.eventHooks = detail::overriddenEventHooks<T>();
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             info.factory = [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); };
         if constexpr (!std::is_void_v<Base>) {
@@ -192,6 +232,10 @@ private:
 };
 
 TypeRegistry& types();
+
+// Whether the component's type handles an event hook. Components of unregistered types are
+// assumed to handle every event.
+inline bool handlesEvent(const Component& c, EventHook h) { return !c.type() || c.type()->handles(h); }
 
 // Registers the core's own types; each subsystem has one such function, all called from one place.
 void registerCoreTypes();
