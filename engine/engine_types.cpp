@@ -4,10 +4,12 @@
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
+#include "engine/input/input.h"
 #include "engine/nav/nav_module.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/platform_services.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/ui/event_system.h"
 
 namespace ws {
 
@@ -18,6 +20,7 @@ void registerEngineTypes() {
     registerPhysicsTypes();
     registerAnimTypes();
     registerNavTypes();
+    registerUiTypes();
 }
 
 void installEngineModules(Engine& engine, bool headless) {
@@ -27,6 +30,9 @@ void installEngineModules(Engine& engine, bool headless) {
     engine.addModule(std::make_unique<PhysicsModule>());
     engine.addModule(std::make_unique<AnimModule>());
     engine.addModule(std::make_unique<NavModule>());
+    // Input before the UI: the UI routes this frame's pointers.
+    engine.addModule(std::make_unique<InputModule>());
+    engine.addModule(std::make_unique<EventSystem>());
 }
 
 } // namespace ws

@@ -1,0 +1,86 @@
+// Scenario commands that feed input: touch, mouse, key, axis and the screen size. Like real
+// events they are queued and take effect in the next frame, one change per pointer or key per
+// frame (`touch began` then `touch ended` are two frames).
+#include "engine/input/input.h"
+#include "engine/scenario/scenario.h"
+
+#include <cmath>
+
+namespace ws {
+
+namespace {
+
+bool number(const std::string& s, double& out) {
+    try {
+        size_t used = 0;
+        out = std::stod(s, &used);
+        return used == s.size() && std::isfinite(out);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool readXY(ScenarioContext& ctx, const ScenarioLine& l, size_t first, Vec2& out, const char* usage) {
+    double x, y;
+    if (l.argc() < first + 2 || !number(l.arg(first), x) || !number(l.arg(first + 1), y))
+        return ctx.error(std::string("usage: ") + usage);
+    out = Vec2(float(x), float(y));
+    return true;
+}
+
+} // namespace
+
+void registerInputScenarioCommands() {
+    ScenarioCommands::addResetHook([] { Input::reset(); });
+    ScenarioCommands::add("touch", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        const char* usage = "touch began|moved|ended X Y [FINGER]";
+        if (l.argc() < 3) return ctx.error(std::string("usage: ") + usage);
+        const std::string& p = l.arg(0);
+        TouchPhase phase;
+        if (p == "began") phase = TouchPhase::Began;
+        else if (p == "moved") phase = TouchPhase::Moved;
+        else if (p == "ended") phase = TouchPhase::Ended;
+        else return ctx.error(std::string("usage: ") + usage);
+        Vec2 pos;
+        if (!readXY(ctx, l, 1, pos, usage)) return false;
+        double finger = 0;
+        if (l.argc() >= 4 && (!number(l.arg(3), finger) || finger < 0)) return ctx.error("finger must be a number >= 0");
+        Input::injectTouch(int(finger), phase, pos);
+        return true;
+    });
+    ScenarioCommands::add("mouse", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        const char* usage = "mouse down|up|move X Y [BUTTON]";
+        if (l.argc() < 3) return ctx.error(std::string("usage: ") + usage);
+        Vec2 pos;
+        if (!readXY(ctx, l, 1, pos, usage)) return false;
+        double button = 0;
+        if (l.argc() >= 4 && (!number(l.arg(3), button) || button < 0 || button > 2))
+            return ctx.error("button must be 0, 1 or 2");
+        const std::string& what = l.arg(0);
+        if (what == "move") Input::injectMouseMove(pos);
+        else if (what == "down") Input::injectMouseButton(int(button), true, pos);
+        else if (what == "up") Input::injectMouseButton(int(button), false, pos);
+        else return ctx.error(std::string("usage: ") + usage);
+        return true;
+    });
+    ScenarioCommands::add("key", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        if (l.argc() < 2 || (l.arg(0) != "down" && l.arg(0) != "up")) return ctx.error("usage: key down|up NAME");
+        Input::injectKey(l.arg(1), l.arg(0) == "down");
+        return true;
+    });
+    ScenarioCommands::add("axis", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        double v;
+        if (l.argc() < 2 || !number(l.arg(1), v)) return ctx.error("usage: axis NAME VALUE");
+        Input::setAxis(l.arg(0), float(v), "scenario");
+        return true;
+    });
+    ScenarioCommands::add("screen", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        double w, h;
+        if (l.argc() < 2 || !number(l.arg(0), w) || !number(l.arg(1), h) || w < 1 || h < 1)
+            return ctx.error("usage: screen WIDTH HEIGHT");
+        Input::setScreenSize(int(w), int(h));
+        return true;
+    });
+}
+
+} // namespace ws

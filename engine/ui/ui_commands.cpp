@@ -1,0 +1,63 @@
+// Scenario commands of the UI: `slider`, `expect text`, and `call` on a widget, which taps it at
+// its centre as a player would.
+#include "engine/scenario/scenario.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
+
+#include <cmath>
+
+namespace ws {
+
+namespace {
+template <class T>
+T* widgetOn(const ScenarioTarget& t) {
+    if (auto* c = dynamic_cast<T*>(t.component)) return c;
+    return t.object->getComponent<T>();
+}
+} // namespace
+
+void registerUiScenarioCommands() {
+    ScenarioCommands::setPressHandler([](ScenarioContext&, SceneObject& obj, std::string& why) {
+        auto* es = EventSystem::current();
+        if (!es) {
+            why = "no UI system is running";
+            return false;
+        }
+        return es->tap(obj, why);
+    });
+    ScenarioCommands::add("slider", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        if (l.argc() < 2) return ctx.error("usage: slider TARGET VALUE");
+        std::string why;
+        auto t = ctx.resolve(l.word(0).raw, why);
+        if (!t) return ctx.error(why);
+        auto* s = widgetOn<Slider>(*t);
+        if (!s) return ctx.error(t->object->path() + " has no slider");
+        double v;
+        try {
+            size_t used = 0;
+            v = std::stod(l.arg(1), &used);
+            if (used != l.arg(1).size() || !std::isfinite(v)) throw std::invalid_argument("value");
+        } catch (...) {
+            return ctx.error("slider value must be a number");
+        }
+        s->setValue(float(v));
+        return true;
+    });
+    ScenarioCommands::add("expect text", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        if (l.argc() < 2) return ctx.error("usage: expect text TARGET \"TEXT\"");
+        std::string why;
+        auto t = ctx.resolve(l.word(0).raw, why);
+        if (!t) {
+            ctx.fail(why);
+            return true;
+        }
+        auto* txt = widgetOn<Text>(*t);
+        if (!txt) ctx.fail(t->object->path() + " has no text widget");
+        else if (txt->text == l.arg(1)) ctx.pass();
+        else ctx.fail(t->object->path() + " shows \"" + txt->text + "\"");
+        return true;
+    });
+}
+
+} // namespace ws
