@@ -57,6 +57,19 @@ std::vector<int> orderKey(const SceneObject& o, Engine& eng) {
     return key;
 }
 
+// Component kinds by their registered type: a pointer walk up the base chain, much cheaper than
+// dynamic_cast on the layout path. Unregistered types fall back to dynamic_cast.
+struct Kinds {
+    const TypeInfo *rect, *image, *text, *group, *fitter, *mask, *scroll;
+};
+Kinds g_kinds{};
+
+template <class T>
+T* as(Component* p, const TypeInfo* ti) {
+    if (p->type() && ti) return p->type()->isA(ti) ? static_cast<T*>(p) : nullptr;
+    return dynamic_cast<T*>(p);
+}
+
 } // namespace
 
 EventSystem::EventSystem() = default;
@@ -100,36 +113,42 @@ std::vector<Canvas*> EventSystem::rootCanvases() {
     return roots;
 }
 
-void EventSystem::walk(SceneObject& obj, const UiFrame& frame, Canvas* canvas, float alpha, bool blocks,
+void EventSystem::walk(SceneObject& obj, const UiFrame& parentFrame, Canvas* canvas, float alpha, bool blocks,
                        bool clipped, const UiRect& clip, int depth) {
+    // One pass over the components finds everything layout and hit testing need.
     bool target = false;
-    bool hasRect = false;
     bool mask = false;
+    RectTransform* rt = nullptr;
+    ContentSizeFitter* fitter = nullptr;
     ScrollRect* scroll = nullptr;
     for (auto& c : obj.components()) {
         Component* p = c.get();
         if (p->isDestroyed()) continue;
-        if (dynamic_cast<RectTransform*>(p)) {
-            hasRect = true;
+        const Kinds& k = g_kinds;
+        if (auto* r = as<RectTransform>(p, k.rect)) {
+            rt = r;
             continue;
         }
         if (!p->isBehaviour() || !static_cast<Behaviour*>(p)->enabled()) continue;
-        if (auto* g = dynamic_cast<CanvasGroup*>(p)) {
+        if (auto* img = as<Image>(p, k.image)) {
+            target = target || img->raycastTarget;
+        } else if (auto* txt = as<Text>(p, k.text)) {
+            target = target || txt->raycastTarget;
+        } else if (auto* g = as<CanvasGroup>(p, k.group)) {
             alpha *= g->alpha;
             blocks = blocks && g->blocksRaycasts;
-        } else if (auto* img = dynamic_cast<Image*>(p)) {
-            target = target || img->raycastTarget;
-        } else if (auto* txt = dynamic_cast<Text*>(p)) {
-            target = target || txt->raycastTarget;
-        } else if (dynamic_cast<RectMask*>(p)) {
+        } else if (auto* f = as<ContentSizeFitter>(p, k.fitter)) {
+            fitter = f;
+        } else if (as<RectMask>(p, k.mask)) {
             mask = true;
         } else {
-            if (auto* s = dynamic_cast<ScrollRect*>(p)) scroll = s;
+            if (auto* s = as<ScrollRect>(p, k.scroll)) scroll = s;
             // A widget that takes pointer events is hit over its rectangle, image or not.
-            if (p->type() && (p->type()->eventHooks & kPointerHooks))
-                target = true;
+            if (p->type() && (p->type()->eventHooks & kPointerHooks)) target = true;
         }
     }
+    if (fitter && depth > 0) fitter->fit();
+    UiFrame frame = depth == 0 ? parentFrame : layoutChild(obj, rt, parentFrame);
     UiNode n;
     n.object = &obj;
     n.canvas = canvas;
@@ -139,7 +158,7 @@ void EventSystem::walk(SceneObject& obj, const UiFrame& frame, Canvas* canvas, f
     n.clipped = clipped;
     n.clip = clip;
     n.blocksRaycasts = blocks;
-    n.raycastTarget = target && (hasRect || depth == 0);
+    n.raycastTarget = target && (rt || depth == 0);
     n.depth = depth;
     nodes_.push_back(n);
 
@@ -152,17 +171,20 @@ void EventSystem::walk(SceneObject& obj, const UiFrame& frame, Canvas* canvas, f
     if (mask) clipTo(n.rect);
     if (scroll) clipTo(scroll->viewportScreenRect());
 
-    auto kids = obj.children();
-    for (auto& ch : kids) {
+    // Layout runs no game code, so the hierarchy cannot change under this loop.
+    for (auto& ch : obj.children()) {
         if (ch->isDestroyed() || !ch->activeSelf()) continue;
-        if (auto* fitter = ch->getComponent<ContentSizeFitter>()) fitter->fit();
-        walk(*ch, layoutChild(*ch, frame), canvas, alpha, blocks, childClipped, childClip, depth + 1);
+        walk(*ch, frame, canvas, alpha, blocks, childClipped, childClip, depth + 1);
     }
 }
 
 void EventSystem::layout() {
     nodes_.clear();
     if (!Engine::exists()) return;
+    auto& t = types();
+    g_kinds = {t.find(typeid(RectTransform)), t.find(typeid(Image)),       t.find(typeid(Text)),
+               t.find(typeid(CanvasGroup)),   t.find(typeid(ContentSizeFitter)), t.find(typeid(RectMask)),
+               t.find(typeid(ScrollRect))};
     for (Canvas* c : rootCanvases()) walk(c->object(), screenFrame(c), c, 1.0f, true, false, UiRect{}, 0);
 }
 

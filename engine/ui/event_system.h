@@ -105,7 +105,7 @@ private:
     PointerEvent makeEvent(const PointerState& s, int id, Vec2 pos) const;
     void routeInput();
     void scrollWheel(Vec2 pos, Vec2 delta);
-    void walk(SceneObject& obj, const UiFrame& frame, Canvas* canvas, float alpha, bool blocks, bool clipped,
+    void walk(SceneObject& obj, const UiFrame& parentFrame, Canvas* canvas, float alpha, bool blocks, bool clipped,
               const UiRect& clip, int depth);
     std::vector<Canvas*> rootCanvases();
 

@@ -25,7 +25,10 @@ UiFrame screenFrame(const Canvas* canvas) {
 }
 
 UiFrame layoutChild(const SceneObject& obj, const UiFrame& parent) {
-    const RectTransform* rt = obj.getComponent<RectTransform>();
+    return layoutChild(obj, obj.getComponent<RectTransform>(), parent);
+}
+
+UiFrame layoutChild(const SceneObject& obj, const RectTransform* rt, const UiFrame& parent) {
     if (!rt) return parent;
     const UiRect& p = parent.local;
     Vec2 aMin = p.min() + rt->anchorMin * p.size();

@@ -77,6 +77,7 @@ public:
 
 // Lays out one object inside its parent's frame. Objects without a RectTransform fill their parent.
 UiFrame layoutChild(const SceneObject& obj, const UiFrame& parent);
+UiFrame layoutChild(const SceneObject& obj, const RectTransform* rt, const UiFrame& parent);
 // The frame of the screen for a root canvas (or for widgets outside any canvas).
 UiFrame screenFrame(const Canvas* canvas);
 
