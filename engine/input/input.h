@@ -35,8 +35,8 @@ public:
     // The pointer. While fingers are down (simulateMouseWithTouches) it follows the first finger
     // and button 0 mirrors it, as on a phone.
     static Vec2 mousePosition();
-    static Vec2 mouseDelta();       // pointer movement since the last frame
-    static Vec2 mouseScrollDelta(); // wheel movement this frame
+    static Vec2 mouseDelta();                   // pointer movement since the last frame
+    static Vec2 mouseScrollDelta();             // wheel movement this frame
     static bool getMouseButtonDown(int button); // went down this frame
     static bool getMouseButton(int button);     // held (including the frame it went down)
     static bool getMouseButtonUp(int button);   // went up this frame

@@ -37,14 +37,19 @@ void registerInputScenarioCommands() {
         if (l.argc() < 3) return ctx.error(std::string("usage: ") + usage);
         const std::string& p = l.arg(0);
         TouchPhase phase;
-        if (p == "began") phase = TouchPhase::Began;
-        else if (p == "moved") phase = TouchPhase::Moved;
-        else if (p == "ended") phase = TouchPhase::Ended;
-        else return ctx.error(std::string("usage: ") + usage);
+        if (p == "began")
+            phase = TouchPhase::Began;
+        else if (p == "moved")
+            phase = TouchPhase::Moved;
+        else if (p == "ended")
+            phase = TouchPhase::Ended;
+        else
+            return ctx.error(std::string("usage: ") + usage);
         Vec2 pos;
         if (!readXY(ctx, l, 1, pos, usage)) return false;
         double finger = 0;
-        if (l.argc() >= 4 && (!number(l.arg(3), finger) || finger < 0)) return ctx.error("finger must be a number >= 0");
+        if (l.argc() >= 4 && (!number(l.arg(3), finger) || finger < 0))
+            return ctx.error("finger must be a number >= 0");
         Input::injectTouch(int(finger), phase, pos);
         return true;
     });
@@ -57,14 +62,19 @@ void registerInputScenarioCommands() {
         if (l.argc() >= 4 && (!number(l.arg(3), button) || button < 0 || button > 2))
             return ctx.error("button must be 0, 1 or 2");
         const std::string& what = l.arg(0);
-        if (what == "move") Input::injectMouseMove(pos);
-        else if (what == "down") Input::injectMouseButton(int(button), true, pos);
-        else if (what == "up") Input::injectMouseButton(int(button), false, pos);
-        else return ctx.error(std::string("usage: ") + usage);
+        if (what == "move")
+            Input::injectMouseMove(pos);
+        else if (what == "down")
+            Input::injectMouseButton(int(button), true, pos);
+        else if (what == "up")
+            Input::injectMouseButton(int(button), false, pos);
+        else
+            return ctx.error(std::string("usage: ") + usage);
         return true;
     });
     ScenarioCommands::add("key", [](ScenarioContext& ctx, const ScenarioLine& l) {
-        if (l.argc() < 2 || (l.arg(0) != "down" && l.arg(0) != "up")) return ctx.error("usage: key down|up NAME");
+        if (l.argc() < 2 || (l.arg(0) != "down" && l.arg(0) != "up"))
+            return ctx.error("usage: key down|up NAME");
         Input::injectKey(l.arg(1), l.arg(0) == "down");
         return true;
     });

@@ -45,7 +45,8 @@ bool Binding::invoke(const nlohmann::json* dynamicArg) const {
 void invokeAll(const std::vector<Binding>& list, const nlohmann::json* dynamicArg) {
     // Copy: a handler may rewrite the list (a component that rebinds its own button).
     auto copy = list;
-    for (auto& b : copy) b.invoke(dynamicArg);
+    for (auto& b : copy)
+        b.invoke(dynamicArg);
 }
 
 bool Converter<Binding>::fromJson(const nlohmann::json& j, Binding& v, ResolveContext& ctx) {
@@ -73,8 +74,10 @@ bool Converter<Binding>::fromJson(const nlohmann::json& j, Binding& v, ResolveCo
 
 nlohmann::json Converter<Binding>::toJson(const Binding& v) {
     nlohmann::json j;
-    if (!v.targetName.empty()) j["targetName"] = v.targetName;
-    else j["target"] = Converter<Handle<SceneObject>>::toJson(v.target);
+    if (!v.targetName.empty())
+        j["targetName"] = v.targetName;
+    else
+        j["target"] = Converter<Handle<SceneObject>>::toJson(v.target);
     j["op"] = v.op;
     if (!v.arg.is_null()) j["arg"] = v.arg;
     return j;

@@ -18,7 +18,9 @@ float Canvas::scale() const {
     return std::exp2(std::log2(rw) * (1 - m) + std::log2(rh) * m);
 }
 
-Vec2 Canvas::size() const { return Input::screenSize() / scale(); }
+Vec2 Canvas::size() const {
+    return Input::screenSize() / scale();
+}
 
 bool Canvas::isRoot() const {
     for (const SceneObject* o = object().parent(); o; o = o->parent())

@@ -22,8 +22,7 @@ bool live(const Component& c) {
     return !c.isBehaviour() || static_cast<const Behaviour&>(c).isActiveAndEnabled();
 }
 
-template <class F>
-void dispatch(SceneObject* obj, EventHook hook, F&& call) {
+template <class F> void dispatch(SceneObject* obj, EventHook hook, F&& call) {
     if (!obj || obj->isDestroyed() || !obj->activeInHierarchy()) return;
     auto comps = obj->components(); // handlers may add or remove components
     for (auto& c : comps)
@@ -64,8 +63,7 @@ struct Kinds {
 };
 Kinds g_kinds{};
 
-template <class T>
-T* as(Component* p, const TypeInfo* ti) {
+template <class T> T* as(Component* p, const TypeInfo* ti) {
     if (p->type() && ti) return p->type()->isA(ti) ? static_cast<T*>(p) : nullptr;
     return dynamic_cast<T*>(p);
 }
@@ -75,7 +73,9 @@ T* as(Component* p, const TypeInfo* ti) {
 EventSystem::EventSystem() = default;
 EventSystem::~EventSystem() = default;
 
-EventSystem* EventSystem::current() { return Engine::exists() ? Engine::get().module<EventSystem>() : nullptr; }
+EventSystem* EventSystem::current() {
+    return Engine::exists() ? Engine::get().module<EventSystem>() : nullptr;
+}
 
 bool EventSystem::isPointerOverUI(Vec2 position) {
     auto* es = current();
@@ -92,7 +92,9 @@ void EventSystem::removeCanvas(Canvas& c) {
     std::erase_if(canvases_, [&](const Handle<Canvas>& h) { return !h || h.get() == &c; });
 }
 
-void EventSystem::sceneUnloading(Scene&) { pointers_.clear(); }
+void EventSystem::sceneUnloading(Scene&) {
+    pointers_.clear();
+}
 
 std::vector<Canvas*> EventSystem::rootCanvases() {
     std::erase_if(canvases_, [](const Handle<Canvas>& h) { return !h; });
@@ -102,13 +104,15 @@ std::vector<Canvas*> EventSystem::rootCanvases() {
     if (roots.size() > 1) {
         Engine& eng = Engine::get();
         std::vector<std::pair<std::vector<int>, Canvas*>> keyed;
-        for (Canvas* c : roots) keyed.push_back({orderKey(c->object(), eng), c});
+        for (Canvas* c : roots)
+            keyed.push_back({orderKey(c->object(), eng), c});
         std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) {
             if (a.second->sortingOrder != b.second->sortingOrder)
                 return a.second->sortingOrder < b.second->sortingOrder;
             return a.first < b.first;
         });
-        for (size_t i = 0; i < keyed.size(); ++i) roots[i] = keyed[i].second;
+        for (size_t i = 0; i < keyed.size(); ++i)
+            roots[i] = keyed[i].second;
     }
     return roots;
 }
@@ -182,10 +186,15 @@ void EventSystem::layout() {
     nodes_.clear();
     if (!Engine::exists()) return;
     auto& t = types();
-    g_kinds = {t.find(typeid(RectTransform)), t.find(typeid(Image)),       t.find(typeid(Text)),
-               t.find(typeid(CanvasGroup)),   t.find(typeid(ContentSizeFitter)), t.find(typeid(RectMask)),
+    g_kinds = {t.find(typeid(RectTransform)),
+               t.find(typeid(Image)),
+               t.find(typeid(Text)),
+               t.find(typeid(CanvasGroup)),
+               t.find(typeid(ContentSizeFitter)),
+               t.find(typeid(RectMask)),
                t.find(typeid(ScrollRect))};
-    for (Canvas* c : rootCanvases()) walk(c->object(), screenFrame(c), c, 1.0f, true, false, UiRect{}, 0);
+    for (Canvas* c : rootCanvases())
+        walk(c->object(), screenFrame(c), c, 1.0f, true, false, UiRect{}, 0);
 }
 
 SceneObject* EventSystem::raycast(Vec2 position) const {
@@ -297,9 +306,14 @@ void EventSystem::routeInput() {
     for (const Touch& t : Input::touches()) {
         fingers = true;
         switch (t.phase) {
-        case TouchPhase::Began: pointerDown(t.fingerId, 0, t.fingerId, t.position); break;
-        case TouchPhase::Moved: pointerMove(t.fingerId, t.position); break;
-        case TouchPhase::Stationary: break;
+        case TouchPhase::Began:
+            pointerDown(t.fingerId, 0, t.fingerId, t.position);
+            break;
+        case TouchPhase::Moved:
+            pointerMove(t.fingerId, t.position);
+            break;
+        case TouchPhase::Stationary:
+            break;
         case TouchPhase::Ended:
         case TouchPhase::Canceled:
             pointerMove(t.fingerId, t.position);
@@ -319,7 +333,8 @@ void EventSystem::routeInput() {
             pointerUp(-1, m, false);
         }
     }
-    if (Vec2 wheel = Input::mouseScrollDelta(); wheel != Vec2(0, 0)) scrollWheel(Input::rawMousePosition(), wheel);
+    if (Vec2 wheel = Input::mouseScrollDelta(); wheel != Vec2(0, 0))
+        scrollWheel(Input::rawMousePosition(), wheel);
 }
 
 void EventSystem::beginFrame() {
@@ -353,7 +368,8 @@ bool EventSystem::tap(SceneObject& obj, std::string& why) {
     }
     SceneObject* hit = raycast(at);
     if (handlerFor(hit, HookPointerClick) != target) {
-        why = hit ? obj.path() + " is covered by " + hit->path() : "nothing at the centre of " + obj.path() + " takes the tap";
+        why = hit ? obj.path() + " is covered by " + hit->path()
+                  : "nothing at the centre of " + obj.path() + " takes the tap";
         return false;
     }
     pointerDown(kTapPointer, 0, -1, at);

@@ -30,11 +30,11 @@ class Canvas;
 class RectTransform;
 
 struct PointerEvent {
-    int pointerId = -1;   // -1 the mouse, else the finger id
-    int button = 0;       // mouse button (0 for fingers)
-    int fingerId = -1;    // -1 for the mouse
-    Vec2 position{0, 0};  // screen pixels, origin bottom-left
-    Vec2 delta{0, 0};     // drag: movement since the previous drag event
+    int pointerId = -1;  // -1 the mouse, else the finger id
+    int button = 0;      // mouse button (0 for fingers)
+    int fingerId = -1;   // -1 for the mouse
+    Vec2 position{0, 0}; // screen pixels, origin bottom-left
+    Vec2 delta{0, 0};    // drag: movement since the previous drag event
     Vec2 pressPosition{0, 0};
     bool dragging = false;
 };
@@ -42,15 +42,15 @@ struct PointerEvent {
 // One laid-out object of the draw list.
 struct UiNode {
     SceneObject* object = nullptr;
-    Canvas* canvas = nullptr;      // its root canvas
-    UiRect rect;                   // screen pixels, origin bottom-left
-    Vec2 pixelsPerUnit{1, 1};      // for font sizes and borders given in canvas units
-    float alpha = 1;               // product of the CanvasGroup alphas above
-    bool clipped = false;          // draw and hit only inside `clip`
+    Canvas* canvas = nullptr; // its root canvas
+    UiRect rect;              // screen pixels, origin bottom-left
+    Vec2 pixelsPerUnit{1, 1}; // for font sizes and borders given in canvas units
+    float alpha = 1;          // product of the CanvasGroup alphas above
+    bool clipped = false;     // draw and hit only inside `clip`
     UiRect clip;
     bool blocksRaycasts = true;
     bool raycastTarget = false;
-    int depth = 0;                 // 0 for the canvas object
+    int depth = 0; // 0 for the canvas object
 };
 
 class EventSystem : public EngineModule {
@@ -105,8 +105,8 @@ private:
     PointerEvent makeEvent(const PointerState& s, int id, Vec2 pos) const;
     void routeInput();
     void scrollWheel(Vec2 pos, Vec2 delta);
-    void walk(SceneObject& obj, const UiFrame& parentFrame, Canvas* canvas, float alpha, bool blocks, bool clipped,
-              const UiRect& clip, int depth);
+    void walk(SceneObject& obj, const UiFrame& parentFrame, Canvas* canvas, float alpha, bool blocks,
+              bool clipped, const UiRect& clip, int depth);
     std::vector<Canvas*> rootCanvases();
 
     std::vector<Handle<Canvas>> canvases_;

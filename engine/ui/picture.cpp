@@ -99,26 +99,27 @@ std::shared_ptr<const Picture> Sprite::picture() const {
 }
 
 void registerSpriteAssets() {
-    Assets::registerKind(Sprite::assetKind(), [](const std::string& name, std::string& error) -> std::shared_ptr<Asset> {
-        std::string path = Assets::path("sprites/" + name + ".png");
-        std::vector<uint8_t> bytes;
-        if (!readFile(path, bytes)) {
-            error = "sprite \"" + name + "\" not found (" + path + ")";
-            return nullptr;
-        }
-        SpngCtx c;
-        spng_ihdr ihdr{};
-        std::string err;
-        if (!openPng(c, bytes.data(), bytes.size(), ihdr, err)) {
-            error = "sprite \"" + name + "\": " + err;
-            return nullptr;
-        }
-        auto s = std::make_shared<Sprite>();
-        s->path = path;
-        s->width = int(ihdr.width);
-        s->height = int(ihdr.height);
-        return s;
-    });
+    Assets::registerKind(Sprite::assetKind(),
+                         [](const std::string& name, std::string& error) -> std::shared_ptr<Asset> {
+                             std::string path = Assets::path("sprites/" + name + ".png");
+                             std::vector<uint8_t> bytes;
+                             if (!readFile(path, bytes)) {
+                                 error = "sprite \"" + name + "\" not found (" + path + ")";
+                                 return nullptr;
+                             }
+                             SpngCtx c;
+                             spng_ihdr ihdr{};
+                             std::string err;
+                             if (!openPng(c, bytes.data(), bytes.size(), ihdr, err)) {
+                                 error = "sprite \"" + name + "\": " + err;
+                                 return nullptr;
+                             }
+                             auto s = std::make_shared<Sprite>();
+                             s->path = path;
+                             s->width = int(ihdr.width);
+                             s->height = int(ihdr.height);
+                             return s;
+                         });
 }
 
 } // namespace ws

@@ -23,9 +23,10 @@ struct Picture {
         return fromPng(bytes.data(), bytes.size(), error);
     }
     static std::shared_ptr<Picture> fromPngFile(const std::string& path, std::string* error = nullptr);
-    static std::shared_ptr<Picture> solid(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
+    static std::shared_ptr<Picture> solid(int width, int height, uint8_t r, uint8_t g, uint8_t b,
+                                          uint8_t a = 255);
 
-    static constexpr int maxSide = 8192;
+    static constexpr int maxSide = 4096;
 };
 
 // A PNG under assets/sprites. Its size is read when the asset loads; the pixels are decoded on

@@ -39,7 +39,6 @@ public:
     void onDrag(const PointerEvent& e) override;
     void updateVisuals();
 
-
 private:
     friend void registerUiTypes();
     float value_ = 0; // scene field "value"

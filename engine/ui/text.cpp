@@ -21,12 +21,12 @@ struct NamedColor {
     unsigned rgb;
 };
 constexpr NamedColor kNamed[] = {
-    {"aqua", 0x00ffff},  {"black", 0x000000},   {"blue", 0x0000ff},    {"brown", 0xa52a2a},
-    {"cyan", 0x00ffff},  {"darkblue", 0x0000a0}, {"fuchsia", 0xff00ff}, {"green", 0x008000},
-    {"grey", 0x808080},  {"gray", 0x808080},     {"lightblue", 0xadd8e6}, {"lime", 0x00ff00},
-    {"magenta", 0xff00ff}, {"maroon", 0x800000}, {"navy", 0x000080},    {"olive", 0x808000},
-    {"orange", 0xffa500}, {"purple", 0x800080},  {"red", 0xff0000},     {"silver", 0xc0c0c0},
-    {"teal", 0x008080},  {"white", 0xffffff},    {"yellow", 0xffff00},
+    {"aqua", 0x00ffff},    {"black", 0x000000},    {"blue", 0x0000ff},      {"brown", 0xa52a2a},
+    {"cyan", 0x00ffff},    {"darkblue", 0x0000a0}, {"fuchsia", 0xff00ff},   {"green", 0x008000},
+    {"grey", 0x808080},    {"gray", 0x808080},     {"lightblue", 0xadd8e6}, {"lime", 0x00ff00},
+    {"magenta", 0xff00ff}, {"maroon", 0x800000},   {"navy", 0x000080},      {"olive", 0x808000},
+    {"orange", 0xffa500},  {"purple", 0x800080},   {"red", 0xff0000},       {"silver", 0xc0c0c0},
+    {"teal", 0x008080},    {"white", 0xffffff},    {"yellow", 0xffff00},
 };
 
 enum class TagKind { Bold, Italic, Color, Size };
@@ -42,7 +42,8 @@ struct Tag {
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : out)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -66,11 +67,16 @@ bool readTag(std::string_view text, size_t i, Tag& tag) {
     std::string_view value;
     if (auto eq = body.find('='); eq != std::string_view::npos) value = unquote(body.substr(eq + 1));
     if (tag.closing && !value.empty()) return false;
-    if (name == "b") tag.kind = TagKind::Bold;
-    else if (name == "i") tag.kind = TagKind::Italic;
-    else if (name == "color") tag.kind = TagKind::Color;
-    else if (name == "size") tag.kind = TagKind::Size;
-    else return false;
+    if (name == "b")
+        tag.kind = TagKind::Bold;
+    else if (name == "i")
+        tag.kind = TagKind::Italic;
+    else if (name == "color")
+        tag.kind = TagKind::Color;
+    else if (name == "size")
+        tag.kind = TagKind::Size;
+    else
+        return false;
     if (tag.closing) return body.size() == name.size();
     if (tag.kind == TagKind::Bold || tag.kind == TagKind::Italic) return body.size() == name.size();
     if (value.empty()) return false;
@@ -128,8 +134,8 @@ bool parseColorValue(std::string_view value, Color& out) {
             x = (x << 4) | unsigned(d);
         }
         if (hex.size() == 6) x = (x << 8) | 0xff;
-        out = {float((x >> 24) & 0xff) / 255.f, float((x >> 16) & 0xff) / 255.f, float((x >> 8) & 0xff) / 255.f,
-               float(x & 0xff) / 255.f};
+        out = {float((x >> 24) & 0xff) / 255.f, float((x >> 16) & 0xff) / 255.f,
+               float((x >> 8) & 0xff) / 255.f, float(x & 0xff) / 255.f};
         return true;
     }
     std::string n = lower(value);
@@ -174,15 +180,23 @@ std::vector<TextRun> parseRichText(std::string_view text, const Color& base, boo
         emit(text.substr(pos, t.begin - pos));
         pos = t.end;
         switch (t.kind) {
-        case TagKind::Bold: boldDepth += t.closing ? -1 : 1; break;
-        case TagKind::Italic: italicDepth += t.closing ? -1 : 1; break;
+        case TagKind::Bold:
+            boldDepth += t.closing ? -1 : 1;
+            break;
+        case TagKind::Italic:
+            italicDepth += t.closing ? -1 : 1;
+            break;
         case TagKind::Color:
-            if (t.closing) colors.pop_back();
-            else colors.push_back(t.color);
+            if (t.closing)
+                colors.pop_back();
+            else
+                colors.push_back(t.color);
             break;
         case TagKind::Size:
-            if (t.closing) sizes.pop_back();
-            else sizes.push_back(t.size);
+            if (t.closing)
+                sizes.pop_back();
+            else
+                sizes.push_back(t.size);
             break;
         }
     }
@@ -192,7 +206,8 @@ std::vector<TextRun> parseRichText(std::string_view text, const Color& base, boo
 
 std::string stripRichText(std::string_view text) {
     std::string out;
-    for (auto& r : parseRichText(text, Color{})) out += r.text;
+    for (auto& r : parseRichText(text, Color{}))
+        out += r.text;
     return out;
 }
 
@@ -209,7 +224,9 @@ std::vector<TextRun> Text::runs() const {
     return {r};
 }
 
-void Text::setMeasurer(Measurer m) { measurer() = std::move(m); }
+void Text::setMeasurer(Measurer m) {
+    measurer() = std::move(m);
+}
 
 Vec2 Text::estimateSize(std::string_view plain, float size, float spacing, float maxWidth) {
     // DejaVu Sans: about 0.55 em per character on average, 1.16 em from line to line.
@@ -220,7 +237,8 @@ Vec2 Text::estimateSize(std::string_view plain, float size, float spacing, float
     size_t start = 0;
     while (start <= plain.size()) {
         size_t nl = plain.find('\n', start);
-        std::string_view line = plain.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        std::string_view line =
+            plain.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         // Count code points, not bytes.
         float w = 0;
         for (unsigned char c : line)

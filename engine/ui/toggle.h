@@ -15,13 +15,12 @@ public:
     std::vector<Binding> onValueChanged;
 
     bool isOn() const { return isOn_; }
-    void setIsOn(bool on);              // notifies when it changes
+    void setIsOn(bool on); // notifies when it changes
     void setIsOnWithoutNotify(bool on);
     void addListener(std::function<void(bool)> fn) { listeners_.push_back(std::move(fn)); }
 
     void onEnable() override { syncGraphic(); }
     void onPointerClick(const PointerEvent& e) override;
-
 
 private:
     friend void registerUiTypes();

@@ -10,8 +10,7 @@
 namespace ws {
 
 namespace {
-template <class T>
-T* widgetOn(const ScenarioTarget& t) {
+template <class T> T* widgetOn(const ScenarioTarget& t) {
     if (auto* c = dynamic_cast<T*>(t.component)) return c;
     return t.object->getComponent<T>();
 }
@@ -53,9 +52,12 @@ void registerUiScenarioCommands() {
             return true;
         }
         auto* txt = widgetOn<Text>(*t);
-        if (!txt) ctx.fail(t->object->path() + " has no text widget");
-        else if (txt->text == l.arg(1)) ctx.pass();
-        else ctx.fail(t->object->path() + " shows \"" + txt->text + "\"");
+        if (!txt)
+            ctx.fail(t->object->path() + " has no text widget");
+        else if (txt->text == l.arg(1))
+            ctx.pass();
+        else
+            ctx.fail(t->object->path() + " shows \"" + txt->text + "\"");
         return true;
     });
 }

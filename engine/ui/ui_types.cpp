@@ -20,14 +20,16 @@
 namespace ws {
 
 std::vector<std::pair<std::string, TextAnchor>> enumNames(TextAnchor) {
-    return {{"UpperLeft", TextAnchor::UpperLeft},     {"UpperCenter", TextAnchor::UpperCenter},
-            {"UpperRight", TextAnchor::UpperRight},   {"MiddleLeft", TextAnchor::MiddleLeft},
+    return {{"UpperLeft", TextAnchor::UpperLeft},       {"UpperCenter", TextAnchor::UpperCenter},
+            {"UpperRight", TextAnchor::UpperRight},     {"MiddleLeft", TextAnchor::MiddleLeft},
             {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
-            {"LowerLeft", TextAnchor::LowerLeft},     {"LowerCenter", TextAnchor::LowerCenter},
+            {"LowerLeft", TextAnchor::LowerLeft},       {"LowerCenter", TextAnchor::LowerCenter},
             {"LowerRight", TextAnchor::LowerRight}};
 }
 std::vector<std::pair<std::string, FontStyle>> enumNames(FontStyle) {
-    return {{"Normal", FontStyle::Normal}, {"Bold", FontStyle::Bold}, {"Italic", FontStyle::Italic},
+    return {{"Normal", FontStyle::Normal},
+            {"Bold", FontStyle::Bold},
+            {"Italic", FontStyle::Italic},
             {"BoldItalic", FontStyle::BoldItalic}};
 }
 std::vector<std::pair<std::string, HorizontalWrapMode>> enumNames(HorizontalWrapMode) {
@@ -44,8 +46,10 @@ std::vector<std::pair<std::string, CanvasScaleMode>> enumNames(CanvasScaleMode) 
             {"ScaleWithScreenSize", CanvasScaleMode::ScaleWithScreenSize}};
 }
 std::vector<std::pair<std::string, SliderDirection>> enumNames(SliderDirection) {
-    return {{"LeftToRight", SliderDirection::LeftToRight}, {"RightToLeft", SliderDirection::RightToLeft},
-            {"BottomToTop", SliderDirection::BottomToTop}, {"TopToBottom", SliderDirection::TopToBottom}};
+    return {{"LeftToRight", SliderDirection::LeftToRight},
+            {"RightToLeft", SliderDirection::RightToLeft},
+            {"BottomToTop", SliderDirection::BottomToTop},
+            {"TopToBottom", SliderDirection::TopToBottom}};
 }
 
 void registerUiTypes() {

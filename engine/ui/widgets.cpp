@@ -40,7 +40,8 @@ void Button::click() {
     if (!isActiveAndEnabled() || !isInteractable()) return;
     invokeAll(onClick);
     auto copy = listeners_;
-    for (auto& fn : copy) fn();
+    for (auto& fn : copy)
+        fn();
 }
 
 void Button::onPointerClick(const PointerEvent& e) {
@@ -60,7 +61,8 @@ void Toggle::setIsOn(bool on) {
     nlohmann::json arg = on;
     invokeAll(onValueChanged, &arg);
     auto copy = listeners_;
-    for (auto& fn : copy) fn(on);
+    for (auto& fn : copy)
+        fn(on);
 }
 
 void Toggle::onPointerClick(const PointerEvent& e) {
@@ -96,7 +98,8 @@ void Slider::setValue(float v) {
     nlohmann::json arg = value_;
     invokeAll(onValueChanged, &arg);
     auto copy = listeners_;
-    for (auto& fn : copy) fn(value_);
+    for (auto& fn : copy)
+        fn(value_);
 }
 
 float Slider::normalizedValue() const {
@@ -110,8 +113,12 @@ void Slider::setNormalizedValue(float n) {
 }
 
 namespace {
-bool reversed(SliderDirection d) { return d == SliderDirection::RightToLeft || d == SliderDirection::TopToBottom; }
-int axisOf(SliderDirection d) { return d == SliderDirection::LeftToRight || d == SliderDirection::RightToLeft ? 0 : 1; }
+bool reversed(SliderDirection d) {
+    return d == SliderDirection::RightToLeft || d == SliderDirection::TopToBottom;
+}
+int axisOf(SliderDirection d) {
+    return d == SliderDirection::LeftToRight || d == SliderDirection::RightToLeft ? 0 : 1;
+}
 
 // The area the handle or fill travels in: their parent, else the slider itself.
 UiRect trackRect(const Slider& s) {
@@ -151,8 +158,10 @@ void Slider::updateVisuals() {
     if (auto* f = fillRect.get()) {
         f->anchorMin = Vec2(0, 0);
         f->anchorMax = Vec2(1, 1);
-        if (rev) f->anchorMin[a] = 1 - n;
-        else f->anchorMax[a] = n;
+        if (rev)
+            f->anchorMin[a] = 1 - n;
+        else
+            f->anchorMax[a] = n;
     }
     if (auto* h = handleRect.get()) {
         h->anchorMin = Vec2(0, 0);

@@ -23,7 +23,9 @@ struct KeyEdges {
     bool down, held, up;
 };
 
-KeyEdges edges(const char* key) { return {Input::getKeyDown(key), Input::getKey(key), Input::getKeyUp(key)}; }
+KeyEdges edges(const char* key) {
+    return {Input::getKeyDown(key), Input::getKey(key), Input::getKeyUp(key)};
+}
 
 TEST_F(InputTest, KeyEdgesLastOneFrameAndQueuedChangesSpreadOverFrames) {
     // Each step queues events, runs one frame, then reads "space" (down, held, up).
@@ -34,19 +36,25 @@ TEST_F(InputTest, KeyEdgesLastOneFrameAndQueuedChangesSpreadOverFrames) {
     };
     std::vector<Step> steps = {
         {"nothing yet", [] {}, {false, false, false}},
-        {"injected but not applied until the frame", [] { Input::injectKey("space", true); }, {true, true, false}},
+        {"injected but not applied until the frame",
+         [] { Input::injectKey("space", true); },
+         {true, true, false}},
         {"held the next frame, no second down", [] {}, {false, true, false}},
         {"release", [] { Input::injectKey("space", false); }, {false, false, true}},
         {"up lasts one frame", [] {}, {false, false, false}},
-        {"press and release queued together: the press first", [] {
+        {"press and release queued together: the press first",
+         [] {
              Input::injectKey("Space", true);
              Input::injectKey("space", false);
-         }, {true, true, false}},
+         },
+         {true, true, false}},
         {"then the release, a frame later", [] {}, {false, false, true}},
-        {"a second press of a held key is no new edge", [] {
+        {"a second press of a held key is no new edge",
+         [] {
              Input::injectKey("space", true);
              Input::injectKey("space", true);
-         }, {true, true, false}},
+         },
+         {true, true, false}},
         {"the repeat changes nothing", [] {}, {false, true, false}},
     };
     for (auto& s : steps) {
@@ -167,15 +175,20 @@ TEST_F(InputTest, AxesTakeTheStrongestSource) {
         {"stick y grows downwards", {}, [] { Input::injectControllerAxis("lefty", 0.4f); }, 0, -0.4f},
         {"stick rest noise is ignored", {}, [] { Input::injectControllerAxis("leftx", 0.05f); }, 0, 0},
         {"d-pad", {}, [] { Input::injectControllerButton("dpleft", true); }, -1, 0},
-        {"joystick wins over a weaker injection", {}, [] {
+        {"joystick wins over a weaker injection",
+         {},
+         [] {
              Input::setAxis("Vertical", 0.2f, "scenario");
              Input::setAxis("Vertical", -0.7f, "joystick:1");
-         }, 0, -0.7f},
+         },
+         0,
+         -0.7f},
         {"out of range values are clamped", {}, [] { Input::setAxis("Horizontal", 3, "scenario"); }, 1, 0},
     };
     for (auto& c : cases) {
         Input::reset();
-        for (auto* k : c.keys) Input::injectKey(k, true);
+        for (auto* k : c.keys)
+            Input::injectKey(k, true);
         c.sources();
         frames(1);
         EXPECT_FLOAT_EQ(Input::getAxis("Horizontal"), c.horizontal) << c.what;

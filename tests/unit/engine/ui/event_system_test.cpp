@@ -17,9 +17,15 @@ namespace {
 class PointerRecorder : public Behaviour {
 public:
     std::string label = "rec";
-    void onPointerDown(const PointerEvent& e) override { logInfo("{} down {} {}", label, e.position.x, e.position.y); }
-    void onPointerUp(const PointerEvent& e) override { logInfo("{} up {} {}", label, e.position.x, e.position.y); }
-    void onPointerClick(const PointerEvent& e) override { logInfo("{} click {} {}", label, e.position.x, e.position.y); }
+    void onPointerDown(const PointerEvent& e) override {
+        logInfo("{} down {} {}", label, e.position.x, e.position.y);
+    }
+    void onPointerUp(const PointerEvent& e) override {
+        logInfo("{} up {} {}", label, e.position.x, e.position.y);
+    }
+    void onPointerClick(const PointerEvent& e) override {
+        logInfo("{} click {} {}", label, e.position.x, e.position.y);
+    }
     void onDrag(const PointerEvent& e) override { logInfo("{} drag {} {}", label, e.delta.x, e.delta.y); }
 };
 
@@ -115,16 +121,20 @@ TEST_F(EventSystemTest, TopmostRaycastTargetWins) {
         {"the background where nothing else is", nullptr, {300, 100}, "Back"},
         {"far edges are outside", nullptr, {800, 240}, "(none)"},
         {"a later sibling covers an earlier one",
-         [](EventSystemTest& t) { t.obj("/UI/Cover").setActive(true); }, {400, 240}, "Cover"},
+         [](EventSystemTest& t) { t.obj("/UI/Cover").setActive(true); },
+         {400, 240},
+         "Cover"},
         {"a text that is no raycast target lets the button be hit",
          [](EventSystemTest& t) {
              t.obj("/UI/Cover").setActive(false);
              t.obj("/UI/Btn/Label").getComponent<Text>()->raycastTarget = false;
          },
-         {400, 240}, "Btn"},
+         {400, 240},
+         "Btn"},
         {"a group that does not block raycasts is passed through",
          [](EventSystemTest& t) { t.obj("/Top/Popup").addComponent<CanvasGroup>().blocksRaycasts = false; },
-         {50, 50}, "Back"},
+         {50, 50},
+         "Back"},
         {"content outside its scroll area is clipped", nullptr, {100, 25}, "Back"},
         {"visible content of the scroll area", nullptr, {100, 390}, "Item"},
     };
@@ -177,8 +187,8 @@ TEST_F(EventSystemTest, DragDeltasCountFromThePressThenFromTheLastDrag) {
     frames(1);
     Input::injectTouch(0, TouchPhase::Ended, {625, 55});
     frames(1);
-    EXPECT_EQ(take(), (Lines{"pad down 610 60", "pad drag 10 0", "pad drag 0 -5", "pad drag 5 0", "pad up 625 55",
-                             "pad click 625 55"}));
+    EXPECT_EQ(take(), (Lines{"pad down 610 60", "pad drag 10 0", "pad drag 0 -5", "pad drag 5 0",
+                             "pad up 625 55", "pad click 625 55"}));
 }
 
 TEST_F(EventSystemTest, EventsGoToTheNearestHandlerOfEachKind) {

@@ -122,7 +122,8 @@ TEST_F(LayoutTest, DrawListFollowsHierarchyAndSkipsInactive) {
     ASSERT_NE(es, nullptr);
     es->layout();
     std::vector<std::string> names;
-    for (auto& n : es->nodes()) names.push_back(n.object->name());
+    for (auto& n : es->nodes())
+        names.push_back(n.object->name());
     EXPECT_EQ(names, (std::vector<std::string>{"Canvas", "Corner", "Bar", "Badge", "Dot"}));
     SceneObject::find("Canvas")->getComponent<Canvas>()->setEnabled(false);
     es->layout();
@@ -144,7 +145,8 @@ TEST_F(LayoutTest, ContentSizeFitterGrowsWithTheText) {
     text->text = "one\ntwo\n<color=red>three</color>";
     es->layout();
     EXPECT_NEAR(rt->screenRect().height, 3 * oneLine, 1e-3);
-    EXPECT_NEAR(rt->screenRect().y + rt->screenRect().height, 480, 1e-3) << "grows downwards from its top pivot";
+    EXPECT_NEAR(rt->screenRect().y + rt->screenRect().height, 480, 1e-3)
+        << "grows downwards from its top pivot";
     EXPECT_GT(oneLine, 20);
 }
 

@@ -50,7 +50,8 @@ TEST(RichTextTest, ParsesTheMarkupIntoStyledRuns) {
         {"a < b > c", "[a < b > c|base]"},
         {"<color=red><b>x</color></b>", "[x|red,b]"},
     };
-    for (auto& c : cases) EXPECT_EQ(describe(parseRichText(c.text, kBase)), c.runs) << c.text;
+    for (auto& c : cases)
+        EXPECT_EQ(describe(parseRichText(c.text, kBase)), c.runs) << c.text;
     EXPECT_EQ(stripRichText("<color=red>boom</color> \n<b>x</b>"), "boom \nx");
 }
 
@@ -72,14 +73,10 @@ TEST(RichTextTest, ColourValues) {
         Color want;
     };
     std::vector<Case> cases = {
-        {"red", true, kRed},
-        {"RED", true, kRed},
-        {"green", true, kGreen},
-        {"#00000080", true, {0, 0, 0, 128.f / 255.f}},
-        {"#12345", false, {}},
-        {"#gg0000", false, {}},
-        {"", false, {}},
-        {"chartreuse", false, {}},
+        {"red", true, kRed},     {"RED", true, kRed},
+        {"green", true, kGreen}, {"#00000080", true, {0, 0, 0, 128.f / 255.f}},
+        {"#12345", false, {}},   {"#gg0000", false, {}},
+        {"", false, {}},         {"chartreuse", false, {}},
     };
     for (auto& c : cases) {
         Color got{9, 9, 9, 9};

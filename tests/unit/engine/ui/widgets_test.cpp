@@ -91,15 +91,11 @@ TEST_F(WidgetsTest, SliderClampsRoundsAndNotifiesOnlyOnChange) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<Case> cases = {
-        {0, 1, false, 0.5f, 0.5f},
-        {0, 1, false, 1.5f, 1},
-        {0, 1, false, -2, 0},
-        {0, 10, true, 3.4f, 3},
-        {0, 10, true, 3.6f, 4},
-        {0, 10, true, 12, 10},
+        {0, 1, false, 0.5f, 0.5f}, {0, 1, false, 1.5f, 1},
+        {0, 1, false, -2, 0},      {0, 10, true, 3.4f, 3},
+        {0, 10, true, 3.6f, 4},    {0, 10, true, 12, 10},
         {1, 5, true, 0.2f, 1}, // 0.25 was already clamped to 1: no change
-        {1, 5, true, 4.5f, 5},
-        {-1, 1, false, -0.25f, -0.25f},
+        {1, 5, true, 4.5f, 5},     {-1, 1, false, -0.25f, -0.25f},
         {0, 1, false, nan, 0.25f}, // ignored: keeps the value it had
     };
     for (auto& c : cases) {
@@ -195,7 +191,8 @@ TEST_F(WidgetsTest, BindingsRunEveryDeclaringComponentAndReportWhatIsMissing) {
     target.addComponent<Sink>();
     Binding b{target.handle(), "", "SetFloat", 3};
     EXPECT_TRUE(b.invoke());
-    for (auto* s : target.getComponents<Sink>()) EXPECT_FLOAT_EQ(s->f, 3) << "every component that declares it";
+    for (auto* s : target.getComponents<Sink>())
+        EXPECT_FLOAT_EQ(s->f, 3) << "every component that declares it";
     nlohmann::json dynamic = 7.5;
     EXPECT_TRUE(b.invoke(&dynamic));
     EXPECT_FLOAT_EQ(sink->f, 3) << "the bound value wins over the widget's";
@@ -230,7 +227,8 @@ TEST_F(WidgetsTest, SceneBindingErrorsFailTheLoadWithTheirPlace) {
     };
     for (auto& c : cases) {
         std::string doc = std::string(R"({"objects": [{"name": "Sink", "components": [{"type": "Sink"}]},
-            {"name": "B", "components": [{"type": "Button", "onClick": [)") + c.binding + "]}]}]}";
+            {"name": "B", "components": [{"type": "Button", "onClick": [)") +
+                          c.binding + "]}]}]}";
         nlohmann::json j = nlohmann::json::parse(doc);
         std::string err;
         EXPECT_EQ(SceneLoader::buildSceneFromJson("Bad", j, "Bad.json", err), nullptr) << c.binding;
