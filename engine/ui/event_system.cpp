@@ -165,6 +165,7 @@ void EventSystem::walk(SceneObject& obj, const UiFrame& parentFrame, Canvas* can
     n.raycastTarget = target && (rt || depth == 0);
     n.depth = depth;
     nodes_.push_back(n);
+    nodeRefs_.push_back(obj.weak_from_this());
 
     UiRect childClip = clip;
     bool childClipped = clipped;
@@ -184,6 +185,7 @@ void EventSystem::walk(SceneObject& obj, const UiFrame& parentFrame, Canvas* can
 
 void EventSystem::layout() {
     nodes_.clear();
+    nodeRefs_.clear();
     if (!Engine::exists()) return;
     auto& t = types();
     g_kinds = {t.find(typeid(RectTransform)),
@@ -198,13 +200,15 @@ void EventSystem::layout() {
 }
 
 SceneObject* EventSystem::raycast(Vec2 position) const {
-    for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
-        const UiNode& n = *it;
+    for (size_t i = nodes_.size(); i-- > 0;) {
+        const UiNode& n = nodes_[i];
         if (!n.raycastTarget || !n.blocksRaycasts) continue;
         if (!n.rect.contains(position)) continue;
         if (n.clipped && !n.clip.contains(position)) continue;
-        if (n.object->isDestroyed() || !n.object->activeInHierarchy()) continue;
-        return n.object;
+        // The object may have gone since the layout (destroyed by a handler, or outside a frame).
+        auto obj = nodeRefs_[i].lock();
+        if (!obj || obj->isDestroyed() || !obj->activeInHierarchy()) continue;
+        return obj.get();
     }
     return nullptr;
 }

@@ -21,6 +21,7 @@
 #include "engine/ui/rect_transform.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ public:
 
     // Lays out all canvases and rebuilds nodes().
     void layout();
+    // The draw list of the latest layout. Its object pointers are valid until the hierarchy
+    // changes: read it right after layout (the renderer draws straight after the late updates).
     const std::vector<UiNode>& nodes() const { return nodes_; }
     // Topmost raycast target at a screen position, from the latest layout; nullptr when none.
     SceneObject* raycast(Vec2 position) const;
@@ -111,6 +114,7 @@ private:
 
     std::vector<Handle<Canvas>> canvases_;
     std::vector<UiNode> nodes_;
+    std::vector<std::weak_ptr<SceneObject>> nodeRefs_; // nodes_[i].object, checked before use
     std::map<int, PointerState> pointers_;
 };
 
