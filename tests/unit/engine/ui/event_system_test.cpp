@@ -146,6 +146,14 @@ TEST_F(EventSystemTest, TopmostRaycastTargetWins) {
     EXPECT_FALSE(EventSystem::isPointerOverUI({-1, 240}));
 }
 
+TEST_F(EventSystemTest, AnObjectDestroyedAfterTheLayoutIsNotHit) {
+    es().layout();
+    SceneObject::destroy(obj("/UI/Btn")); // outside a frame: gone at once
+    SceneObject* hit = es().raycast({400, 240});
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->name(), "Back");
+}
+
 TEST_F(EventSystemTest, FingersReachTheSameWidgetsAsTheMouse) {
     struct Case {
         Vec2 at;
