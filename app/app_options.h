@@ -18,10 +18,15 @@ struct AppOptions {
     std::string train;      // autoplay: pick this train
     int levels = 1;         // autoplay: how many levels in a row
     std::string bench;      // run a named benchmark workload
+    int benchTraffic = 20;
+    int benchPassengers = 0;
+    double benchSeconds = 180;
     std::string screenshot; // window: write a PNG after `frames` frames
 };
 
 // Headless autoplay demo; returns the exit code.
 int runAutoplay(Engine& engine, const AppOptions& opts);
+// Standard performance workload; returns the exit code.
+int runBenchWorkload(Engine& engine, const AppOptions& opts);
 
 } // namespace ws

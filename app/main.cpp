@@ -52,7 +52,10 @@ int main(int argc, char** argv) {
     cli.add_option("--levels", o.levels, "Autoplay: number of levels in a row")->check(CLI::Range(1, 100));
     std::string logFile;
     cli.add_option("--log-file", logFile, "Also write the log to this file");
-    cli.add_option("--bench", o.bench, "Run a benchmark workload headless");
+    cli.add_option("--bench", o.bench, "Run a benchmark workload headless (workload)");
+    cli.add_option("--traffic", o.benchTraffic, "Bench: traffic cars")->check(CLI::Range(0, 100000));
+    cli.add_option("--passengers", o.benchPassengers, "Bench: walking passengers")->check(CLI::Range(0, 100000));
+    cli.add_option("--seconds", o.benchSeconds, "Bench: game seconds to run")->check(CLI::PositiveNumber);
     cli.add_option("--screenshot", o.screenshot, "Window: save a PNG after --frames frames");
     CLI11_PARSE(cli, argc, argv);
 
@@ -101,6 +104,8 @@ int main(int argc, char** argv) {
             ws::registerCoreScenarioCommands();
             ws::ScenarioRunner runner(engine);
             rc = runner.runFile(o.scenario);
+        } else if (!o.bench.empty()) {
+            rc = ws::runBenchWorkload(engine, o);
         } else if (o.headless) {
             rc = ws::runAutoplay(engine, o);
         } else {

@@ -1,5 +1,6 @@
 #include "game/game_types.h"
 
+#include "game/bench/bench_probes.h"
 #include "game/menus/menu_types.h"
 #include "game/movement/movement_types.h"
 #include "sdk/pathmover/path_mover.h"
@@ -10,6 +11,7 @@ void registerGameTypes() {
     registerPathMoverTypes();
     registerMovementTypes();
     registerMenuTypes();
+    registerBenchTypes();
 }
 
 void installGameModules(Engine& engine) {

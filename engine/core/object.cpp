@@ -24,6 +24,17 @@ Mat4 Transform::localToWorld() const {
     return localMatrix();
 }
 
+// World poses compose translation, rotation and scale level by level (no shear), which is what
+// every gameplay query needs and far cheaper than multiplying matrices up the hierarchy.
+Transform::Pose Transform::worldPose() const {
+    if (auto* p = parent()) {
+        Pose w = p->worldPose();
+        return {w.position + w.rotation * (w.scale * localPosition), glm::normalize(w.rotation * localRotation),
+                w.scale * localScale};
+    }
+    return {localPosition, localRotation, localScale};
+}
+
 Vec3 Transform::position() const {
     if (auto* p = parent()) return p->transformPoint(localPosition);
     return localPosition;
@@ -53,10 +64,16 @@ Vec3 Transform::lossyScale() const {
     return localScale;
 }
 
-Vec3 Transform::transformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }
+Vec3 Transform::transformPoint(const Vec3& p) const {
+    Pose w = worldPose();
+    return w.position + w.rotation * (w.scale * p);
+}
 
 Vec3 Transform::inverseTransformPoint(const Vec3& p) const {
-    return Vec3(glm::inverse(localToWorld()) * Vec4(p, 1.0f));
+    Pose w = worldPose();
+    Vec3 local = glm::inverse(w.rotation) * (p - w.position);
+    auto safeDiv = [](float a, float b) { return std::abs(b) > 1e-12f ? a / b : 0.0f; };
+    return {safeDiv(local.x, w.scale.x), safeDiv(local.y, w.scale.y), safeDiv(local.z, w.scale.z)};
 }
 
 void Transform::translate(const Vec3& delta, bool worldSpace) {

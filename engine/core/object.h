@@ -48,6 +48,13 @@ public:
     Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
     Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
 
+    struct Pose {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+    };
+    Pose worldPose() const;
+
     Mat4 localMatrix() const;
     Mat4 localToWorld() const;
     Vec3 transformPoint(const Vec3& p) const;

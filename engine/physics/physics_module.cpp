@@ -156,6 +156,9 @@ struct PhysicsModule::Impl {
 
     Impl() {
         world.setGravity(toBt(gravity));
+        // Only moving objects need their bounds refreshed each step; sync() refreshes the rest
+        // when game code moves them. Static triggers and ground would otherwise cost every step.
+        world.setForceUpdateAllAabbs(false);
         world.getPairCache()->setOverlapFilterCallback(&filter);
     }
 
@@ -626,6 +629,7 @@ struct PhysicsModule::Impl {
             if (e.main) {
                 applySettings(e);
                 RigidBody& b = *e.body;
+                bool moved = false;
                 Vec3 p = b.transform().position();
                 Quat q = b.transform().rotation();
                 if (!e.hasPose || p != e.pos || q != e.rot) {
@@ -636,6 +640,7 @@ struct PhysicsModule::Impl {
                     e.pos = p;
                     e.rot = q;
                     e.hasPose = true;
+                    moved = true;
                 }
                 for (ColliderRec* r : e.children) {
                     if (&r->c->object() == &b.object() && r->c->center == Vec3(0)) continue;
@@ -643,8 +648,11 @@ struct PhysicsModule::Impl {
                     if (!(local == r->childLocal)) {
                         r->childLocal = local;
                         e.compound->updateChildTransform(r->child, local, true);
+                        moved = true;
                     }
                 }
+                // Active bodies get fresh bounds from every step and query; the rest only when moved.
+                if (moved && e.rb->isInWorld() && !e.rb->isActive()) world.updateSingleAabb(e.rb);
             } else {
                 const Transform& t = e.single->c->transform();
                 Vec3 p = t.position();
@@ -654,6 +662,7 @@ struct PhysicsModule::Impl {
                     e.pos = p;
                     e.rot = q;
                     e.hasPose = true;
+                    if (e.co->getBroadphaseHandle()) world.updateSingleAabb(e.co.get());
                 }
             }
         }

@@ -8,8 +8,10 @@
 
 namespace ws {
 
-std::vector<SceneObject*> PathMover::route() const {
-    std::vector<SceneObject*> out;
+const std::vector<SceneObject*>& PathMover::route() const {
+    // Rebuilt every call (waypoints may come and go) into a buffer kept across frames.
+    auto& out = routeBuffer_;
+    out.clear();
     if (!waypoints.empty()) {
         for (auto& w : waypoints)
             if (SceneObject* o = w.get()) out.push_back(o);
@@ -40,7 +42,7 @@ void PathMover::startMove() {
     direction_ = 1;
     target_ = 0;
     if (startAtNearest) {
-        auto r = route();
+        const auto& r = route();
         float best = std::numeric_limits<float>::max();
         Vec3 here = transform().position();
         for (size_t i = 0; i < r.size(); ++i) {
@@ -75,7 +77,7 @@ void PathMover::advanceTarget(int count) {
 
 void PathMover::onUpdate() {
     if (!started_ || paused_ || finished_) return;
-    auto r = route();
+    const auto& r = route();
     if (r.empty()) return;
     const int count = int(r.size());
     target_ = std::clamp(target_, 0, count - 1);

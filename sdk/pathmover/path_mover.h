@@ -48,7 +48,8 @@ public:
     void onUpdate() override;
 
 private:
-    std::vector<SceneObject*> route() const;
+    const std::vector<SceneObject*>& route() const;
+    mutable std::vector<SceneObject*> routeBuffer_;
     void advanceTarget(int count);
     bool started_ = false;
     bool everStarted_ = false;
