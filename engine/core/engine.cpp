@@ -106,6 +106,8 @@ WaitUntil RoutineHandle::finished() const {
 // ---- Engine ---------------------------------------------------------------------------------
 
 Engine::Engine() : active_(std::make_unique<Scene>("")), persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {
+    static unsigned long long serials = 0;
+    serial_ = ++serials;
     g_engine = this;
     Time::reset();
 }
@@ -116,6 +118,7 @@ Engine::~Engine() {
     destroyScene(*persistent_);
     routines_.clear();
     modules_.clear();
+    ++modulesVersion_;
     if (g_engine == this) g_engine = nullptr;
 }
 
@@ -124,6 +127,7 @@ bool Engine::exists() { return g_engine != nullptr; }
 
 EngineModule& Engine::addModule(std::unique_ptr<EngineModule> m) {
     modules_.push_back(std::move(m));
+    ++modulesVersion_;
     return *modules_.back();
 }
 

@@ -91,9 +91,24 @@ public:
 
     template <class T>
     T* module() const {
-        for (auto& m : modules_)
-            if (auto* p = dynamic_cast<T*>(m.get())) return p;
-        return nullptr;
+        // Looked up on hot paths (every ray cast, every registration): remember the answer per
+        // type until the module list or the engine changes.
+        struct Cache {
+            unsigned long long serial = 0;
+            size_t version = 0;
+            T* found = nullptr;
+        };
+        static Cache cache;
+        if (cache.serial != serial_ || cache.version != modulesVersion_) {
+            T* found = nullptr;
+            for (auto& m : modules_)
+                if (auto* p = dynamic_cast<T*>(m.get())) {
+                    found = p;
+                    break;
+                }
+            cache = {serial_, modulesVersion_, found};
+        }
+        return cache.found;
     }
     EngineModule& addModule(std::unique_ptr<EngineModule> m);
     const std::vector<std::unique_ptr<EngineModule>>& modules() const { return modules_; }
@@ -124,6 +139,8 @@ private:
     void destroyScene(Scene& s);
 
     std::vector<std::unique_ptr<EngineModule>> modules_;
+    unsigned long long serial_ = 0; // unique per engine instance in this process
+    size_t modulesVersion_ = 0;
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;
     SceneBuilder builder_;
