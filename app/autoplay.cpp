@@ -7,6 +7,9 @@
 #include "engine/log/log.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/ui/button.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/slider.h"
 
 #include <fmt/format.h>
 
@@ -112,15 +115,36 @@ private:
         const FieldInfo* f = TypeRegistry::field(c.type(), field);
         return f ? f->get(c) : nlohmann::json();
     }
-    // Runs the operation a button of the screen is bound to, as its click would.
+    // The button on screen whose click runs this operation of this component.
+    SceneObject* buttonFor(Component& c, const std::string& op, const nlohmann::json* arg) {
+        SceneObject* hit = nullptr;
+        engine_.forEachObject([&](SceneObject& o) {
+            if (hit || !o.activeInHierarchy()) return;
+            auto* b = o.getComponent<Button>();
+            if (!b || !b->isActiveAndEnabled()) return;
+            for (auto& bind : b->onClick)
+                if (bind.op == op && bind.resolveTarget() == &c.object() &&
+                    (arg ? bind.arg == *arg : bind.arg.is_null())) {
+                    hit = &o;
+                    return;
+                }
+        });
+        return hit;
+    }
+    // Taps the button bound to the operation, as a player's finger would. A button covered by
+    // something (a dialog) is not pressed: the player looks again after the think time.
     bool press(Component& c, const std::string& op, const nlohmann::json* arg = nullptr) {
-        const OpInfo* o = TypeRegistry::op(c.type(), op);
-        if (!o) return stop(c.type()->name + " has no operation " + op);
-        ResolveContext rc;
-        rc.self = &c.object();
-        rc.resolveObject = [](const std::string& p) { return SceneObject::find(p); };
-        if (!o->invoke(c, arg, rc)) return stop(op + ": " + rc.error);
         nextActionAt_ = Time::unscaledTime + kThinkSeconds;
+        auto* ui = EventSystem::current();
+        if (!ui) return stop("no UI system");
+        SceneObject* button = buttonFor(c, op, arg);
+        if (!button) return stop("no button on screen runs " + c.type()->name + "." + op);
+        std::string why;
+        if (!ui->tap(*button, why)) {
+            if (++blockedTaps_ > 20) return stop("cannot press " + button->path() + ": " + why);
+            return true;
+        }
+        blockedTaps_ = 0;
         return true;
     }
     bool ready() const { return Time::unscaledTime >= nextActionAt_; }
@@ -244,15 +268,19 @@ private:
     double nextActionAt_ = 0;
     Visit visit_;
     int played_ = 0, completed_ = 0, failed_ = 0, errors_ = 0;
+    int blockedTaps_ = 0;
     bool done_ = false;
 };
 
+// The throttle is the slider the level's SliderController reads: pushed all the way up.
 bool Player::fullThrottle() {
     Component* sc = find("SliderController");
     if (!sc) return stop("no SliderController in GamePlay");
-    SceneObject* slider = ref(*sc, "SliderObject");
+    SceneObject* obj = ref(*sc, "SliderObject");
+    auto* slider = obj ? obj->getComponent<Slider>() : nullptr;
     if (!slider) return stop("the throttle has no slider");
-    return stop("no slider widget to move");
+    slider->setValue(slider->maxValue);
+    return true;
 }
 
 } // namespace
