@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Writes the menu scenes as JSON into assets/scenes: "Loading", "Home" and "MAinMenu" (the same
-main menu, reached from play and from the level picker), "CarChooseScene 1", "LevelSelection" and
-"SceneChooseScreen". The scenes are generated so that ten level buttons, three train views and the
+main menu, reached from play and from the level picker), "CarChooseScene 1", "LevelSelection",
+"SceneChooseScreen" and "FreeMode". The scenes are generated so that ten level buttons, three train views and the
 shared look stay consistent; edit this file and run it from the repository root:
 
     python3 tools/menu_scenes.py
 """
-import json, sys, os
+import json, math, sys, os
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else "assets/scenes"
 CLICK = os.environ.get("CLICK", "click")  # audio clip name; "" leaves it out
@@ -341,9 +341,65 @@ def career_scene():
     ])
 
 
+# ---- Free ride ---------------------------------------------------------------------------------
+LOOP_RADIUS = 40.0
+LOOP_NODES = 72
+
+
+def loop_point(deg, y=0.0):
+    a = math.radians(deg)
+    return [round(LOOP_RADIUS * math.cos(a), 3), y, round(LOOP_RADIUS * math.sin(a), 3)]
+
+
+def free_ride_scene():
+    step = 360.0 / LOOP_NODES
+    nodes = [obj(f"N{i}", [], position=loop_point(i * step, 0.58)) for i in range(LOOP_NODES)]
+    sections = 25
+    rails = []
+    for i in range(sections):
+        deg = (i + 0.5) * 360.0 / sections
+        a = math.radians(deg)
+        mid = [round(LOOP_RADIUS * math.cos(math.pi / sections) * math.cos(a), 3), 0,
+               round(LOOP_RADIUS * math.cos(math.pi / sections) * math.sin(a), 3)]
+        rails.append(prefab(f"Rail{i}", "TrackSection", mid, rotation=[0, -deg, 0]))
+
+    def car(name, shape, deg, node):
+        # Placed on the loop facing along it; the target is the node just ahead.
+        return obj(name, [{"type": "MeshRenderer", "mesh": shape, "material": "TrainGreen"},
+                          {"type": "WayPath", "objectToMoveTowards": f"/Loop/N{node}", "path": "/Loop",
+                           "speed": 5, "turnSpeed": 6, "currentNodeIndex": node}],
+                   position=loop_point(deg, 0.58), rotation=[0, -deg, 0])
+    behind = math.degrees(12.5 / LOOP_RADIUS)
+    coach_node = int(math.floor((360.0 - behind) / step)) + 1
+    train = obj("Train", [], [car("Locomotive", "Locomotive", 0.0, 1),
+                               car("Coach1", "Coach", -behind, coach_node % LOOP_NODES)])
+    return scene("Free ride: the green train runs round a loop of track for as long as you watch.", [
+        main_camera([0, 62, -62], [45, 0, 0]),
+        obj("RenderSettings", [{"type": "RenderSettings", "skybox": "SkyDay"}]),
+        obj("Sun", [{"type": "Light", "color": "#fff4e0", "intensity": 0.8}], rotation=[50, -35, 0]),
+        mesh("Ground", "plane", [0, 0, 0], scale=[900, 1, 900], material="Grass", shadows=False),
+        obj("Rails", [], rails),
+        obj("Loop", [{"type": "WayPoints", "isCircular": True}], nodes),
+        train,
+        obj("Trees", [], [prefab("Tree0", "TreePine", [0, 0, 0]), prefab("Tree1", "TreeRound", [8, 0, 6]),
+                          prefab("Tree2", "TreePine", [-9, 0, -5]), prefab("Tree3", "Bush", [4, 0, -10]),
+                          prefab("Tree4", "TreeRound", [60, 0, 20]), prefab("Tree5", "TreePine", [-58, 0, -25])]),
+        canvas("Canvas", [
+            label("Title", "Free ride", 32, NAVY, (0.5, 1), (0, -36), (400, 50), bold=True),
+            obj("BackButton", [rect((0, 1), (70, -30), (120, 40)), image(NAVY),
+                               {"type": "Button", "onClick": [bind("/Canvas/BackButton", "Load")]},
+                               {"type": "SceneSwitch", "SceneName": "CarChooseScene 1",
+                                "loadingImage": "/LoadingCanvas/LoadingImage"}],
+                [fill_label("< Back", 18)]),
+        ]),
+        canvas("LoadingCanvas", [loading_picture()], order=10),
+    ])
+
+
 write("Loading", loading_scene())
 write("Home", menu_scene("Home"))
 write("MAinMenu", menu_scene("MAinMenu"))
 write("CarChooseScene 1", train_picker_scene())
 write("LevelSelection", level_picker_scene())
 write("SceneChooseScreen", career_scene())
+write("FreeMode", free_ride_scene())
