@@ -8,6 +8,8 @@
 #include "engine/nav/nav_module.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/platform_services.h"
+#include "engine/render/render_module.h"
+#include "engine/render/render_types.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/event_system.h"
 
@@ -21,6 +23,7 @@ void registerEngineTypes() {
     registerAnimTypes();
     registerNavTypes();
     registerUiTypes();
+    registerRenderTypes();
 }
 
 void installEngineModules(Engine& engine, bool headless) {
@@ -33,6 +36,8 @@ void installEngineModules(Engine& engine, bool headless) {
     // Input before the UI: the UI routes this frame's pointers.
     engine.addModule(std::make_unique<InputModule>());
     engine.addModule(std::make_unique<EventSystem>());
+    // Drawing needs a window; headless runs never create GL.
+    if (!headless) engine.addModule(std::make_unique<RenderModule>());
 }
 
 } // namespace ws

@@ -1,0 +1,28 @@
+#pragma once
+// The screen the game draws on: its size in pixels, and captures of what was drawn.
+// Headless there is no picture: the size stays at the 800 x 480 reference and capture refuses.
+#include <functional>
+#include <string>
+
+namespace ws {
+
+class Screen {
+public:
+    static int width() { return width_; }
+    static int height() { return height_; }
+    static void setSize(int w, int h);
+
+    // Saves the next finished frame as a PNG. Returns false (and logs why) when there is nothing
+    // to capture, e.g. headless. In a window the file is written right after this frame's render.
+    static bool capture(const std::string& path);
+
+    // The renderer installs the capture service while it owns a GL context.
+    using CaptureHandler = std::function<bool(const std::string& path)>;
+    static void setCaptureHandler(CaptureHandler h);
+
+private:
+    static inline int width_ = 800;
+    static inline int height_ = 480;
+};
+
+} // namespace ws

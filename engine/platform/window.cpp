@@ -1,0 +1,278 @@
+#include "engine/platform/window.h"
+
+#include "engine/core/engine.h"
+#include "engine/log/log.h"
+#include "engine/platform/app_icon.h"
+#include "engine/platform/input_feed.h"
+#include "engine/render/debug_draw.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace ws {
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool sdlStarted = false;
+    bool closeRequested = false;
+    bool focused = true;
+    bool fullscreen = false;
+    bool vsync = false;
+    std::vector<SDL_GameController*> controllers;
+    std::string keyName; // reused: no allocation per key event once it has grown
+
+    void feedSize() {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        input_feed::screenSize(w, h);
+    }
+    // SDL gives window coordinates with the origin top-left; the game's origin is bottom-left, and
+    // on high-DPI screens the drawable has more pixels than the window has points.
+    void toGame(float wx, float wy, float& x, float& y) const {
+        int ww = 1, wh = 1, dw = 1, dh = 1;
+        SDL_GetWindowSize(window, &ww, &wh);
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        float sx = float(dw) / float(std::max(ww, 1)), sy = float(dh) / float(std::max(wh, 1));
+        x = wx * sx;
+        y = float(dh) - wy * sy;
+    }
+    const std::string& lowerKeyName(SDL_Keycode k) {
+        keyName = SDL_GetKeyName(k);
+        for (char& c : keyName) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return keyName;
+    }
+    void handle(const SDL_Event& e, Window& self);
+};
+
+Window::Window() : impl_(std::make_unique<Impl>()) {}
+Window::~Window() { close(); }
+
+bool Window::open(const WindowOptions& o, std::string& error) {
+    close();
+    auto& m = *impl_;
+    if (!o.videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, o.videoDriver.c_str());
+    // On a phone profile a mouse press is a finger, so touch-driven code can be tried on a desktop.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, Application::isMobile() ? "1" : "0");
+    // Finger events from a real touch screen must not also arrive as mouse clicks.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("SDL_Init: ") + SDL_GetError();
+        return false;
+    }
+    m.sdlStarted = true;
+    // Controllers are a bonus: a machine without the subsystem still gets a window.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        logInfo("window: no game controller support ({})", SDL_GetError());
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
+    m.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
+                                flags);
+    if (!m.window) {
+        error = std::string("SDL_CreateWindow: ") + SDL_GetError();
+        close();
+        return false;
+    }
+    m.context = SDL_GL_CreateContext(m.window);
+    if (!m.context) {
+        error = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
+        close();
+        return false;
+    }
+    SDL_GL_MakeCurrent(m.window, m.context);
+    if (epoxy_gl_version() < 33) {
+        error = "OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
+                std::to_string(epoxy_gl_version() % 10);
+        close();
+        return false;
+    }
+    // Some drivers (Xvfb, offscreen) have no vsync: then the frame loop paces itself.
+    m.vsync = o.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!o.vsync) SDL_GL_SetSwapInterval(0);
+
+    RgbaImage icon = makeAppIcon(64);
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
+                                                            icon.width * 4, SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(m.window, s);
+        SDL_FreeSurface(s);
+    }
+    m.closeRequested = false;
+    m.focused = true; // until the window manager says otherwise
+    if (o.fullscreen) setFullscreen(true);
+    m.feedSize();
+    logInfo("window: {}x{} on {}, {}", drawableWidth(), drawableHeight(), driverName(), glRenderer());
+    return true;
+}
+
+void Window::close() {
+    auto& m = *impl_;
+    for (auto* c : m.controllers) SDL_GameControllerClose(c);
+    m.controllers.clear();
+    if (m.context) SDL_GL_DeleteContext(m.context);
+    m.context = nullptr;
+    if (m.window) SDL_DestroyWindow(m.window);
+    m.window = nullptr;
+    if (m.sdlStarted) SDL_Quit();
+    m.sdlStarted = false;
+}
+
+bool Window::isOpen() const { return impl_->window != nullptr; }
+bool Window::closeRequested() const { return impl_->closeRequested; }
+bool Window::focused() const { return impl_->focused; }
+bool Window::fullscreen() const { return impl_->fullscreen; }
+bool Window::vsyncActive() const { return impl_->vsync; }
+
+void Window::setFullscreen(bool on) {
+    auto& m = *impl_;
+    if (!m.window || on == m.fullscreen) return;
+    // Desktop fullscreen keeps the desktop's mode: no flicker, and alt-tab stays quick.
+    if (SDL_SetWindowFullscreen(m.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        logError("window: fullscreen switch failed: {}", SDL_GetError());
+        return;
+    }
+    m.fullscreen = on;
+    m.feedSize();
+}
+
+int Window::drawableWidth() const {
+    int w = 0, h = 0;
+    if (impl_->window) SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    return w;
+}
+int Window::drawableHeight() const {
+    int w = 0, h = 0;
+    if (impl_->window) SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    return h;
+}
+
+void Window::swap() {
+    if (impl_->window) SDL_GL_SwapWindow(impl_->window);
+}
+
+std::string Window::driverName() const {
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d ? d : "none";
+}
+
+std::string Window::glRenderer() const {
+    if (!impl_->context) return "no GL";
+    auto s = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    auto v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return std::string(s ? s : "?") + ", GL " + (v ? v : "?");
+}
+
+void Window::pollEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) impl_->handle(e, *this);
+}
+
+void Window::Impl::handle(const SDL_Event& e, Window& self) {
+    switch (e.type) {
+    case SDL_QUIT: closeRequested = true; break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: closeRequested = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focused = false;
+            input_feed::focusLost();
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            focused = false;
+            input_feed::focusLost();
+            break;
+        case SDL_WINDOWEVENT_RESTORED: focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: feedSize(); break;
+        default: break;
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        bool down = e.type == SDL_KEYDOWN;
+        SDL_Keycode k = e.key.keysym.sym;
+        if (down && !e.key.repeat) {
+            bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+            if (k == SDLK_F11 || (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER))) {
+                self.toggleFullscreen();
+                break; // the window's own key: the game does not see it
+            }
+            if (k == SDLK_F3) Debug::setLinesEnabled(!Debug::linesEnabled());
+        }
+        if (e.key.repeat) break; // the game reads held keys, not the typematic repeat
+        input_feed::key(lowerKeyName(k), down);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+        float x, y;
+        toGame(float(e.button.x), float(e.button.y), x, y);
+        input_feed::mouseButton(b, e.type == SDL_MOUSEBUTTONDOWN, x, y);
+        break;
+    }
+    case SDL_MOUSEMOTION: {
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        float x, y;
+        toGame(float(e.motion.x), float(e.motion.y), x, y);
+        input_feed::mouseMove(x, y);
+        break;
+    }
+    case SDL_MOUSEWHEEL: input_feed::mouseWheel(e.wheel.preciseX, e.wheel.preciseY); break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        int dw = 1, dh = 1;
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        float x = e.tfinger.x * float(dw), y = (1.0f - e.tfinger.y) * float(dh);
+        auto phase = e.type == SDL_FINGERDOWN     ? input_feed::TouchPhase::Began
+                     : e.type == SDL_FINGERMOTION ? input_feed::TouchPhase::Moved
+                                                  : input_feed::TouchPhase::Ended;
+        input_feed::touch(phase, static_cast<long long>(e.tfinger.fingerId), x, y);
+        break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) controllers.push_back(c);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        std::erase_if(controllers, [&](SDL_GameController* c) {
+            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) != e.cdevice.which) return false;
+            SDL_GameControllerClose(c);
+            return true;
+        });
+        break;
+    case SDL_CONTROLLERAXISMOTION: {
+        const char* n = SDL_GameControllerGetStringForAxis(SDL_GameControllerAxis(e.caxis.axis));
+        if (n) input_feed::controllerAxis(n, std::clamp(float(e.caxis.value) / 32767.0f, -1.0f, 1.0f));
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        const char* n = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(e.cbutton.button));
+        if (n) input_feed::controllerButton(n, e.type == SDL_CONTROLLERBUTTONDOWN);
+        break;
+    }
+    default: break;
+    }
+}
+
+} // namespace ws

@@ -1,0 +1,80 @@
+#include "engine/platform/window_app.h"
+
+#include "engine/core/engine.h"
+#include "engine/log/log.h"
+#include "engine/platform/input_feed.h"
+#include "engine/platform/screen.h"
+#include "engine/render/render_module.h"
+#include "engine/scene/scene_loader.h"
+
+#include <chrono>
+#include <thread>
+
+namespace ws {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+void syncSize(Window& w, RenderModule& r) {
+    int dw = w.drawableWidth(), dh = w.drawableHeight();
+    if (dw <= 0 || dh <= 0) return; // minimised: keep the last size
+    if (dw != r.targetWidth() || dh != r.targetHeight() || dw != Screen::width() || dh != Screen::height()) {
+        r.setTargetSize(dw, dh);
+        Screen::setSize(dw, dh);
+        input_feed::screenSize(dw, dh);
+    }
+}
+} // namespace
+
+int runWindowed(Engine& engine, const WindowRunOptions& o) {
+    Application::headless = false;
+    Window window;
+    std::string error;
+    if (!window.open(o.window, error)) {
+        logError("window: cannot open: {}", error);
+        return 1;
+    }
+    RenderModule* render = engine.module<RenderModule>();
+    if (!render) render = static_cast<RenderModule*>(&engine.addModule(std::make_unique<RenderModule>()));
+    if (!render->initGpu(error)) {
+        logError("render: cannot start: {}", error);
+        return 1;
+    }
+    syncSize(window, *render);
+
+    std::string scene = o.scene;
+    if (scene.empty()) scene = SceneLoader::sceneExists("Loading") ? "Loading" : "TestWorld";
+    int rc = 0;
+    if (!engine.loadSceneNow(scene)) {
+        logError("window: first scene \"{}\" did not load", scene);
+        rc = 1;
+    }
+
+    auto last = Clock::now();
+    for (int frame = 0; rc == 0 && (o.frames < 0 || frame < o.frames); ++frame) {
+        auto start = Clock::now();
+        window.pollEvents();
+        if (window.closeRequested() || Application::quitRequested) break;
+        syncSize(window, *render);
+        // Away from the window the game stands still, as a phone game does in the background.
+        float dt = o.fixedDt > 0 ? o.fixedDt : std::chrono::duration<float>(start - last).count();
+        last = start;
+        if (!window.focused()) dt = 0;
+        engine.frame(dt);
+        if (frame + 1 == o.frames && !o.screenshot.empty()) render->writeFrame(o.screenshot);
+        window.swap();
+        auto end = Clock::now();
+        double ms = std::chrono::duration<double, std::milli>(end - start).count();
+        if (o.onFrame) o.onFrame(frame, ms);
+        int fps = !window.focused() ? 20 : o.paceFps;
+        if (fps > 0 && (!window.vsyncActive() || !window.focused())) {
+            auto next = start + std::chrono::microseconds(1000000 / fps);
+            if (next > Clock::now()) std::this_thread::sleep_until(next);
+        }
+    }
+    render->releaseGpu();
+    window.close();
+    return rc;
+}
+
+} // namespace ws

@@ -1,0 +1,28 @@
+#pragma once
+// The windowed frame loop: opens the window, loads the first scene and calls Engine::frame once
+// per displayed frame until the window closes or the game quits.
+#include "engine/platform/window.h"
+
+#include <functional>
+#include <string>
+
+namespace ws {
+
+class Engine;
+
+struct WindowRunOptions {
+    WindowOptions window;
+    std::string scene;      // first scene; empty: "Loading" when it exists, else "TestWorld"
+    int frames = -1;        // stop after this many frames (-1: run until closed)
+    std::string screenshot; // PNG written after the last frame (needs frames > 0)
+    float fixedDt = 0;      // > 0: advance game time by this per frame instead of by the clock
+    int paceFps = 60;       // without vsync, sleep to hold this rate (0: run flat out)
+    // Called after each frame with its index and the time it took (update, render, swap) in ms.
+    std::function<void(int frame, double milliseconds)> onFrame;
+};
+
+// Returns the process exit code: 0 after a normal close or quit, 1 when the window or the first
+// scene could not be opened.
+int runWindowed(Engine& engine, const WindowRunOptions& options);
+
+} // namespace ws

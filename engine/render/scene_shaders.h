@@ -1,0 +1,208 @@
+#pragma once
+// GLSL of the scene renderer. Internal to engine/render.
+
+namespace ws::shaders {
+
+// Per vertex: position, uv. Per instance: model matrix (4 columns) and colour.
+inline const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec4 iM0;
+layout(location = 3) in vec4 iM1;
+layout(location = 4) in vec4 iM2;
+layout(location = 5) in vec4 iM3;
+layout(location = 6) in vec4 iColor;
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+out vec3 vWorld;
+out vec3 vObject;
+out vec4 vColor;
+out vec4 vShadow;
+void main() {
+    vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vObject = aPos;
+    vColor = iColor;
+    vShadow = uShadowMatrix * w;
+    gl_Position = uViewProj * w;
+}
+)";
+
+// Flat shading: the face normal comes from the screen-space derivatives of the world position,
+// so meshes need no normals and stay faceted at any scale. Textures are projected along the
+// face's main axis in the mesh's own space (the unit primitive spans 0..1). Hemisphere ambient,
+// one sun with a filtered shadow map, and exponential-squared fog toward the horizon colour.
+inline const char* kMeshFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vObject;
+in vec4 vColor;
+in vec4 vShadow;
+uniform vec3 uCamPos;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbSky;
+uniform vec3 uAmbGround;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform int uLit;
+uniform int uHasTex;
+uniform sampler2D uTex;
+uniform vec2 uUvScale;
+uniform int uShadows;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
+uniform float uShadowFade;
+out vec4 fragColor;
+
+float sunVisibility(float ndl) {
+    if (uShadows == 0) return 1.0;
+    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float bias = uShadowTexel * (1.0 + 2.0 * sqrt(1.0 - ndl * ndl) / max(ndl, 0.2));
+    float z = p.z - bias;
+    float s = texture(uShadowMap, vec3(p.xy, z));
+    // Fade out towards the edge of the shadowed range instead of a hard border.
+    vec2 e = abs(p.xy - 0.5) * 2.0;
+    float edge = smoothstep(uShadowFade, 1.0, max(e.x, e.y));
+    return mix(s, 1.0, edge);
+}
+
+void main() {
+    vec4 base = vColor;
+    if (uHasTex != 0) {
+        vec3 on = abs(cross(dFdy(vObject), dFdx(vObject)));
+        vec2 uv = on.y >= on.x && on.y >= on.z ? vObject.xz : (on.x >= on.z ? vObject.zy : vObject.xy);
+        base *= texture(uTex, (uv + 0.5) * uUvScale);
+    }
+    vec3 c = base.rgb;
+    if (uLit != 0) {
+        vec3 n = normalize(cross(dFdy(vWorld), dFdx(vWorld)));
+        float ndl = dot(n, -uSunDir);
+        float sun = ndl > 0.0 ? ndl * sunVisibility(ndl) : 0.0;
+        vec3 amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
+        c = base.rgb * (amb + uSunColor * sun);
+    }
+    float d = length(vWorld - uCamPos) * uFogDensity;
+    c = mix(uFogColor, c, exp(-d * d));
+    fragColor = vec4(c, base.a);
+}
+)";
+
+inline const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec4 iM0;
+layout(location = 3) in vec4 iM1;
+layout(location = 4) in vec4 iM2;
+layout(location = 5) in vec4 iM3;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0)); }
+)";
+
+inline const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+// A full-screen triangle; each pixel looks up the gradient along its view ray.
+// The sky: a dome around the camera drawn at the far plane. The gradient and the sun's glow are
+// worked out per vertex (the dome is fine enough for smooth bands), so each pixel only
+// interpolates: the software rasteriser fills a full screen of sky for almost nothing.
+inline const char* kSkyVertex = R"(#version 330 core
+layout(location = 0) in vec3 aDir;
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBottom;
+uniform vec3 uSun;
+uniform vec3 uSunDir;
+out vec3 vColor;
+void main() {
+    vec3 dir = normalize(aDir);
+    float y = dir.y;
+    vec3 c = y >= 0.0 ? mix(uHorizon, uTop, sqrt(y)) : mix(uHorizon, uBottom, sqrt(-y));
+    float s = max(dot(dir, -uSunDir), 0.0);
+    c += uSun * pow(s, 10.0) * 0.35 * step(-0.02, y);
+    vColor = c;
+    vec4 p = uViewProj * vec4(uCamPos + dir * 10.0, 1.0);
+    gl_Position = p.xyww; // on the far plane, behind everything
+}
+)";
+
+inline const char* kSkyFragment = R"(#version 330 core
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+
+// The sun (or moon) disc: a small quad facing the camera, soft at the rim.
+inline const char* kSunVertex = R"(#version 330 core
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uSunDir;
+uniform float uSize;
+out vec2 vLocal;
+void main() {
+    vec2 corner = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) - 1.0; // a triangle holding the square
+    corner = corner * 2.0 + 1.0;
+    vec3 d = -uSunDir;
+    vec3 right = normalize(cross(abs(d.y) > 0.99 ? vec3(0, 0, 1) : vec3(0, 1, 0), d));
+    vec3 up = cross(d, right);
+    vLocal = corner * 1.6;
+    vec3 p = uCamPos + (d + (right * corner.x + up * corner.y) * uSize * 1.6) * 10.0;
+    vec4 c = uViewProj * vec4(p, 1.0);
+    gl_Position = c.xyww;
+}
+)";
+
+inline const char* kSunFragment = R"(#version 330 core
+in vec2 vLocal;
+uniform vec3 uSun;
+out vec4 fragColor;
+void main() {
+    float r = length(vLocal);
+    float disc = 1.0 - smoothstep(0.85, 1.0, r);
+    float halo = max(1.0 - r / 1.6, 0.0);
+    float a = disc + halo * halo * 0.35;
+    if (a <= 0.0) discard;
+    fragColor = vec4(uSun, a);
+}
+)";
+
+// Stars: points on the upper dome, only for skies that have them.
+inline const char* kStarVertex = R"(#version 330 core
+layout(location = 0) in vec4 aStar; // direction, brightness
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform float uStars;
+out float vBright;
+void main() {
+    vBright = aStar.w * uStars * smoothstep(0.0, 0.25, aStar.y);
+    vec4 p = uViewProj * vec4(uCamPos + aStar.xyz * 10.0, 1.0);
+    gl_Position = p.xyww;
+    gl_PointSize = 2.0;
+}
+)";
+
+inline const char* kStarFragment = R"(#version 330 core
+in float vBright;
+out vec4 fragColor;
+void main() { fragColor = vec4(vec3(1.0), vBright); }
+)";
+
+inline const char* kLineVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec4 vColor;
+void main() {
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+inline const char* kLineFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+} // namespace ws::shaders
