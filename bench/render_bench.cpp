@@ -37,8 +37,8 @@ void windowedFrames(benchmark::State& state, const char* scene) {
         o.scene = scene;
         o.frames = warmup + measured;
         o.paceFps = 0;
-        o.onFrame = [&](int f, double t) {
-            if (f >= warmup) ms.push_back(t);
+        o.onFrame = [&](const ws::FrameInfo& f) {
+            if (f.frame >= warmup) ms.push_back(f.milliseconds);
             stats = engine.module<ws::RenderModule>()->stats();
         };
         if (ws::runWindowed(engine, o) != 0 || ms.empty()) {

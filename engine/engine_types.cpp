@@ -9,6 +9,7 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/platform_services.h"
 #include "engine/render/render_module.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/render_types.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/event_system.h"
@@ -36,6 +37,7 @@ void installEngineModules(Engine& engine, bool headless) {
     // Input before the UI: the UI routes this frame's pointers.
     engine.addModule(std::make_unique<InputModule>());
     engine.addModule(std::make_unique<EventSystem>());
+    engine.addModule(std::make_unique<SceneLookModule>());
     // Drawing needs a window; headless runs never create GL.
     if (!headless) engine.addModule(std::make_unique<RenderModule>());
 }

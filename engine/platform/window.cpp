@@ -138,6 +138,13 @@ void Window::close() {
 bool Window::isOpen() const { return impl_->window != nullptr; }
 bool Window::closeRequested() const { return impl_->closeRequested; }
 bool Window::focused() const { return impl_->focused; }
+
+void Window::setFocused(bool on) {
+    if (on == impl_->focused) return;
+    impl_->focused = on;
+    if (!on) input_feed::focusLost();
+    logInfo("window: {}", on ? "focus back, game time runs" : "focus lost, game time stops");
+}
 bool Window::fullscreen() const { return impl_->fullscreen; }
 bool Window::vsyncActive() const { return impl_->vsync; }
 
@@ -191,16 +198,10 @@ void Window::Impl::handle(const SDL_Event& e, Window& self) {
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: closeRequested = true; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: self.setFocused(true); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            focused = false;
-            input_feed::focusLost();
-            break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-            focused = false;
-            input_feed::focusLost();
-            break;
-        case SDL_WINDOWEVENT_RESTORED: focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0; break;
+        case SDL_WINDOWEVENT_MINIMIZED: self.setFocused(false); break;
+        case SDL_WINDOWEVENT_RESTORED: self.setFocused((SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: feedSize(); break;
         default: break;
         }

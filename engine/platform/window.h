@@ -35,6 +35,8 @@ public:
     void pollEvents();
     bool closeRequested() const;
     bool focused() const;
+    // What the window manager reports: losing focus also releases every held key and button.
+    void setFocused(bool focused);
     bool fullscreen() const;
     void setFullscreen(bool on);
     void toggleFullscreen() { setFullscreen(!fullscreen()); }

@@ -65,7 +65,7 @@ int runWindowed(Engine& engine, const WindowRunOptions& o) {
         window.swap();
         auto end = Clock::now();
         double ms = std::chrono::duration<double, std::milli>(end - start).count();
-        if (o.onFrame) o.onFrame(frame, ms);
+        if (o.onFrame) o.onFrame(FrameInfo{frame, ms, dt, window});
         int fps = !window.focused() ? 20 : o.paceFps;
         if (fps > 0 && (!window.vsyncActive() || !window.focused())) {
             auto next = start + std::chrono::microseconds(1000000 / fps);

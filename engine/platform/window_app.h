@@ -10,6 +10,13 @@ namespace ws {
 
 class Engine;
 
+struct FrameInfo {
+    int frame = 0;
+    double milliseconds = 0; // update, render and swap of this frame
+    float dt = 0;            // the step the engine was given (0 while the window is away)
+    Window& window;
+};
+
 struct WindowRunOptions {
     WindowOptions window;
     std::string scene;      // first scene; empty: "Loading" when it exists, else "TestWorld"
@@ -17,8 +24,8 @@ struct WindowRunOptions {
     std::string screenshot; // PNG written after the last frame (needs frames > 0)
     float fixedDt = 0;      // > 0: advance game time by this per frame instead of by the clock
     int paceFps = 60;       // without vsync, sleep to hold this rate (0: run flat out)
-    // Called after each frame with its index and the time it took (update, render, swap) in ms.
-    std::function<void(int frame, double milliseconds)> onFrame;
+    // Called after each frame (tests, benches).
+    std::function<void(const FrameInfo&)> onFrame;
 };
 
 // Returns the process exit code: 0 after a normal close or quit, 1 when the window or the first

@@ -395,8 +395,6 @@ void RenderModule::remove(MeshRenderer& r) { removeFrom(renderers_, r); }
 void RenderModule::add(Light& l) { addTo(lights_, l); }
 void RenderModule::remove(Light& l) { removeFrom(lights_, l); }
 
-void RenderModule::sceneUnloading(Scene&) { RenderSettings::forgetPendingSky(); }
-
 // ---- drawing ---------------------------------------------------------------------------------
 
 namespace {
@@ -740,7 +738,8 @@ void RenderModule::render() {
         }
         g.materialSlots.clear();
 
-        if (!g.lineVerts.empty()) {
+        // Debug lines live on the Default layer, like everything a camera may leave out.
+        if (!g.lineVerts.empty() && (mask & 1u)) {
             glUseProgram(g.lineProgram);
             glUniformMatrix4fv(g.lineViewProj, 1, GL_FALSE, glm::value_ptr(vp));
             glBindVertexArray(g.lineVao);

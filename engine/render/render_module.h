@@ -23,7 +23,6 @@ public:
     ~RenderModule() override;
     const char* moduleName() const override { return "render"; }
     void render() override;
-    void sceneUnloading(Scene&) override;
 
     // GL lifetime, driven by the window shell around its context.
     bool initGpu(std::string& error);

@@ -2,6 +2,7 @@
 // The scene's look: its sky material, ambient light and fog. One per scene; the game changes the
 // sky with RenderSettings::setSkybox(material). Fog and ambient follow the sky unless the scene
 // sets its own, so one sky switch changes the whole mood (a night sky darkens the world too).
+#include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/render/material.h"
 
@@ -50,13 +51,20 @@ public:
     };
     static Look look();
 
-    // A sky set while no RenderSettings existed belongs to the scene that was loading; the
-    // renderer forgets it when that scene goes.
+    // A sky set while no RenderSettings existed belongs to the scene that was loading; it is
+    // forgotten when that scene goes (see SceneLookModule).
     static void forgetPendingSky() { pendingSky_.reset(); }
 
 private:
     static inline Handle<RenderSettings> active_;
     static inline std::shared_ptr<Material> pendingSky_;
+};
+
+// Installed in every mode, headless too, so a scene's sky never leaks into the next scene.
+class SceneLookModule : public EngineModule {
+public:
+    const char* moduleName() const override { return "scene look"; }
+    void sceneUnloading(Scene&) override { RenderSettings::forgetPendingSky(); }
 };
 
 } // namespace ws

@@ -77,9 +77,9 @@ public:
     }
 
     // Renders `scene` for `frames` frames and returns the last one. `each` runs after every
-    // frame (frame index given) with the engine live, for changes between frames.
+    // frame with the engine live, for changes between frames.
     RenderRun run(const std::string& scene, int frames, int width, int height,
-                  const std::function<void(int)>& each = {}, const std::string& driver = "offscreen") {
+                  const std::function<void(const FrameInfo&)>& each = {}, const std::string& driver = "offscreen") {
         RenderRun out;
         int sub = Log::subscribe([&](const LogMessage& m) {
             if (m.kind == LogKind::Error || m.kind == LogKind::Exception) out.errors.push_back(m.text);
@@ -104,9 +104,9 @@ public:
             o.paceFps = 0;
             out.file = dir / (scene + ".png");
             o.screenshot = out.file.string();
-            o.onFrame = [&](int f, double) {
+            o.onFrame = [&](const FrameInfo& f) {
                 if (each) each(f);
-                if (f + 1 == frames) out.stats = engine.module<RenderModule>()->stats();
+                if (f.frame + 1 == frames) out.stats = engine.module<RenderModule>()->stats();
             };
             out.rc = runWindowed(engine, o);
         }
