@@ -16,10 +16,39 @@
 
 namespace ws {
 
+namespace {
+// SDL's video and its GL library stay up for the life of the process once started: GL drivers
+// load slowly, and unloading one leaves its own allocations behind. Only a switch to another
+// video driver (tests use offscreen and x11 in one run) restarts them.
+std::string g_videoDriver;
+bool g_glLoaded = false;
+
+bool startVideo(const std::string& driver, std::string& error) {
+    if (!g_videoDriver.empty() && (driver.empty() || driver == g_videoDriver)) return true;
+    if (!g_videoDriver.empty()) {
+        if (g_glLoaded) SDL_GL_UnloadLibrary();
+        g_glLoaded = false;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+        g_videoDriver.clear();
+    }
+    if (!driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("SDL video: ") + SDL_GetError();
+        return false;
+    }
+    const char* d = SDL_GetCurrentVideoDriver();
+    g_videoDriver = d ? d : "?";
+    if (SDL_GL_LoadLibrary(nullptr) == 0) g_glLoaded = true;
+    // Controllers are a bonus: a machine without the subsystem still gets a window.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        logInfo("window: no game controller support ({})", SDL_GetError());
+    return true;
+}
+} // namespace
+
 struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    bool sdlStarted = false;
     bool closeRequested = false;
     bool focused = true;
     bool fullscreen = false;
@@ -56,20 +85,12 @@ Window::~Window() { close(); }
 bool Window::open(const WindowOptions& o, std::string& error) {
     close();
     auto& m = *impl_;
-    if (!o.videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, o.videoDriver.c_str());
     // On a phone profile a mouse press is a finger, so touch-driven code can be tried on a desktop.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, Application::isMobile() ? "1" : "0");
     // Finger events from a real touch screen must not also arrive as mouse clicks.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("SDL_Init: ") + SDL_GetError();
-        return false;
-    }
-    m.sdlStarted = true;
-    // Controllers are a bonus: a machine without the subsystem still gets a window.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-        logInfo("window: no game controller support ({})", SDL_GetError());
+    if (!startVideo(o.videoDriver, error)) return false;
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -131,8 +152,6 @@ void Window::close() {
     m.context = nullptr;
     if (m.window) SDL_DestroyWindow(m.window);
     m.window = nullptr;
-    if (m.sdlStarted) SDL_Quit();
-    m.sdlStarted = false;
 }
 
 bool Window::isOpen() const { return impl_->window != nullptr; }
