@@ -5,6 +5,7 @@
 // in the window each does the real thing where the desktop has one.
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/platform/screen.h"
 
 #include <filesystem>
 #include <string>
@@ -48,14 +49,7 @@ public:
     static size_t runningChildren();
 };
 
-struct Screen {
-    static constexpr int NeverSleep = -1;
-    static constexpr int SystemSetting = -2;
-    // Seconds of inactivity before the screen dims, NeverSleep or SystemSetting. In the window,
-    // NeverSleep holds off the desktop's screen saver while the game runs.
-    static void setSleepTimeout(int timeout);
-    static int sleepTimeout();
-};
+// Screen (size, capture, sleep timeout) lives in engine/platform/screen.h.
 
 struct Handheld {
     // A short rumble of the game controller when one is open; otherwise recorded only.

@@ -1,6 +1,7 @@
 #pragma once
-// The screen the game draws on: its size in pixels, and captures of what was drawn.
-// Headless there is no picture: the size stays at the 800 x 480 reference and capture refuses.
+// The screen the game draws on: its size in pixels, captures of what was drawn, and how soon it
+// may go to sleep. Headless there is no picture: the size stays at the 800 x 480 reference and
+// capture refuses.
 #include <functional>
 #include <string>
 
@@ -19,6 +20,13 @@ public:
     // The renderer installs the capture service while it owns a GL context.
     using CaptureHandler = std::function<bool(const std::string& path)>;
     static void setCaptureHandler(CaptureHandler h);
+
+    static constexpr int NeverSleep = -1;
+    static constexpr int SystemSetting = -2;
+    // Seconds of inactivity before the screen dims, NeverSleep or SystemSetting. In the window,
+    // NeverSleep holds off the desktop's screen saver while the game runs.
+    static void setSleepTimeout(int timeout); // engine/platform/device_services.cpp
+    static int sleepTimeout();
 
 private:
     static inline int width_ = 800;
