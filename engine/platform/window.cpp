@@ -243,7 +243,9 @@ void Window::Impl::handle(const SDL_Event& e, Window& self) {
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        // On a phone profile the mouse arrives as a finger (SDL_HINT_MOUSE_TOUCH_EVENTS); a phone
+        // has no mouse, so the raw clicks are dropped rather than pressed twice.
+        if (e.button.which == SDL_TOUCH_MOUSEID || Application::isMobile()) break;
         int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
         float x, y;
         toGame(float(e.button.x), float(e.button.y), x, y);
@@ -251,7 +253,7 @@ void Window::Impl::handle(const SDL_Event& e, Window& self) {
         break;
     }
     case SDL_MOUSEMOTION: {
-        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        if (e.motion.which == SDL_TOUCH_MOUSEID || Application::isMobile()) break;
         float x, y;
         toGame(float(e.motion.x), float(e.motion.y), x, y);
         input_feed::mouseMove(x, y);

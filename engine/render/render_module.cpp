@@ -8,6 +8,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/scene_shaders.h"
+#include "engine/render/ui_renderer.h"
 #include "engine/settings/settings.h"
 
 #include <glm/ext/matrix_clip_space.hpp>
@@ -318,6 +319,7 @@ bool RenderModule::initGpu(std::string& error) {
     if (gl::checkErrors("render setup")) return error = "GL errors while setting up the renderer", false;
     gpu_ = std::move(g);
 
+    if (!overlay_) overlay_ = std::make_unique<UiRenderer>();
     Screen::setCaptureHandler([this](const std::string& path) { return requestCapture(path); });
     Debug::setCollecting(true);
     if (Settings::get().has("debug.lines")) Debug::setLinesEnabled(Settings::get().getBool("debug.lines"));

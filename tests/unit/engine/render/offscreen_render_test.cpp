@@ -3,6 +3,7 @@
 #include "engine/render/debug_draw.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
+#include "engine/ui/rect_transform.h"
 #include "tests/unit/engine/render/render_support.h"
 
 #include <set>
@@ -23,11 +24,13 @@ Rgb skyAlong(const Material& sky, const Vec3& dir) {
 class OffscreenRender : public RenderTest {};
 
 TEST_F(OffscreenRender, TestWorldHasItsSkyOnTopAndDrawsInBatches) {
-    // Sky pixels where the test world has open sky (clear of clouds, trees and the map camera).
-    const std::pair<int, int> skyPixels[] = {{600, 20}, {300, 120}, {860, 40}};
+    // Sky pixels where the test world has open sky (clear of clouds, trees, the map and the HUD).
+    const std::pair<int, int> skyPixels[] = {{600, 20}, {500, 110}, {860, 40}};
     std::vector<Rgb> expected;
+    UiRect signal;
     RenderRun r = run("TestWorld", 5, 1280, 720, [&](const FrameInfo& f) {
         if (f.frame != 4) return;
+        signal = SceneObject::find("/HUD/InfoPanel/Signal")->getComponent<RectTransform>()->screenRect();
         Camera* cam = Camera::main();
         ASSERT_NE(cam, nullptr);
         auto sky = RenderSettings::skyboxInUse();
@@ -51,6 +54,11 @@ TEST_F(OffscreenRender, TestWorldHasItsSkyOnTopAndDrawsInBatches) {
     ASSERT_EQ(expected.size(), std::size(skyPixels));
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_TRUE(pixelNear(r.shot, skyPixels[i].first, skyPixels[i].second, expected[i], 4));
+    // The HUD's signal lamp, a plain red square, is where its rectangle says and in its colour.
+    ASSERT_GT(signal.width, 10);
+    Vec2 c = signal.center();
+    EXPECT_TRUE(pixelNear(r.shot, int(c.x), 719 - int(c.y), Rgb{0xe8, 0x46, 0x3a}, 0));
+    EXPECT_FALSE(near(pixel(r.shot, int(signal.max().x) + 3, 719 - int(c.y)), Rgb{0xe8, 0x46, 0x3a}, 20));
     // Below the horizon there is ground, not sky: the bottom centre is grass green.
     Rgb ground = pixel(r.shot, 200, 700);
     EXPECT_GT(ground.g, ground.r + 40);

@@ -2,6 +2,7 @@
 // Xvfb). Run directly without a display they skip.
 #include "engine/render/camera.h"
 #include "engine/render/render_settings.h"
+#include "engine/ui/rect_transform.h"
 #include "tests/unit/engine/render/render_support.h"
 
 #include <cstdlib>
@@ -21,11 +22,13 @@ public:
 TEST_F(RealWindow, TestWorldShowsInAnX11Window) {
     Rgb expectedSky;
     std::string driver;
+    UiRect signal;
     RenderRun r = run(
         "TestWorld", 10, 1280, 720,
         [&](const FrameInfo& f) {
             driver = f.window.driverName();
             if (f.frame != 9) return;
+            signal = SceneObject::find("/HUD/InfoPanel/Signal")->getComponent<RectTransform>()->screenRect();
             Camera* cam = Camera::main();
             ASSERT_NE(cam, nullptr);
             Vec3 dir = glm::normalize(cam->screenPointToRay({600.5f, 699.5f}).direction);
@@ -40,6 +43,8 @@ TEST_F(RealWindow, TestWorldShowsInAnX11Window) {
     ASSERT_EQ(r.shot.width, 1280);
     ASSERT_EQ(r.shot.height, 720);
     EXPECT_TRUE(pixelNear(r.shot, 600, 20, expectedSky, 4));
+    Vec2 c = signal.center();
+    EXPECT_TRUE(pixelNear(r.shot, int(c.x), 719 - int(c.y), Rgb{0xe8, 0x46, 0x3a}, 0));
     Rgb ground = pixel(r.shot, 200, 700);
     EXPECT_GT(ground.g, ground.r + 40);
     EXPECT_GT(r.stats.instances, 500);

@@ -60,6 +60,7 @@ class RenderTest : public ::testing::Test {
 public:
     void SetUp() override {
         Log::setStderrEnabled(false);
+        setenv("ALSOFT_DRIVERS", "null", 0); // window mode opens audio; tests want no sound card
         dir = std::filesystem::temp_directory_path() /
               ("ws-render-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir);
