@@ -22,7 +22,9 @@ void windowedFrames(benchmark::State& state, const char* scene) {
     ws::registerEngineTypes();
     ws::Layers::loadFromAssets();
     const bool x11 = std::getenv("DISPLAY") != nullptr;
-    const int warmup = 30, measured = 300;
+    // WS_BENCH_FRAMES changes the measured count (profilers difference two runs).
+    const char* n = std::getenv("WS_BENCH_FRAMES");
+    const int warmup = 30, measured = n && std::atoi(n) > 0 ? std::atoi(n) : 300;
     std::vector<double> ms;
     ms.reserve(measured);
     ws::RenderModule::Stats stats;

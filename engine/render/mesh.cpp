@@ -236,6 +236,32 @@ MeshGeometry buildPrimitive(Primitive p) {
     return std::move(b.g);
 }
 
+FacetGeometry facetsOf(const MeshGeometry& g) {
+    FacetGeometry out;
+    for (size_t i = 0; i + 2 < g.indices.size(); i += 3) {
+        Vec3 p[3];
+        for (int k = 0; k < 3; ++k) {
+            const MeshVertex& v = g.vertices[g.indices[i + size_t(k)]];
+            p[k] = {v.x, v.y, v.z};
+        }
+        Vec3 n = glm::normalize(glm::cross(p[1] - p[0], p[2] - p[0]));
+        for (const Vec3& q : p) {
+            uint16_t idx = uint16_t(out.vertices.size());
+            for (size_t k = 0; k < out.vertices.size(); ++k) {
+                const FacetVertex& v = out.vertices[k];
+                if (std::abs(v.x - q.x) < 1e-5f && std::abs(v.y - q.y) < 1e-5f && std::abs(v.z - q.z) < 1e-5f &&
+                    v.nx * n.x + v.ny * n.y + v.nz * n.z > 0.9999f) {
+                    idx = uint16_t(k);
+                    break;
+                }
+            }
+            if (idx == out.vertices.size()) out.vertices.push_back({q.x, q.y, q.z, n.x, n.y, n.z});
+            out.indices.push_back(idx);
+        }
+    }
+    return out;
+}
+
 float Mesh::boundsRadius() const { return std::max(glm::length(boundsMin), glm::length(boundsMax)); }
 
 std::shared_ptr<Asset> loadMeshAsset(const std::string& name, std::string& error) {

@@ -25,8 +25,7 @@ enum class Primitive : uint8_t { Box, Sphere, Cylinder, Cone, Capsule, Plane, We
 const char* primitiveName(Primitive p);
 bool primitiveFromName(const std::string& name, Primitive& out);
 
-// Positions only: faces get their normals and texture coordinates in the fragment shader, so
-// every corner is shared by all the faces that meet there.
+// Corners shared by every face that meets there: the shape, and what shadows are drawn from.
 struct MeshVertex {
     float x, y, z;
 };
@@ -38,6 +37,18 @@ struct MeshGeometry {
 
 // Geometry of a primitive in its unit size, triangles facing outwards.
 MeshGeometry buildPrimitive(Primitive p);
+
+// For flat shading: every face carries its own normal, so corners are shared only within a
+// plane (a box's side is one quad of four corners).
+struct FacetVertex {
+    float x, y, z;
+    float nx, ny, nz;
+};
+struct FacetGeometry {
+    std::vector<FacetVertex> vertices;
+    std::vector<uint16_t> indices;
+};
+FacetGeometry facetsOf(const MeshGeometry& g);
 
 struct MeshPart {
     Primitive primitive = Primitive::Box;

@@ -33,25 +33,60 @@ struct Instance {
     float c[4];
 };
 
+// Within a batch, opaque parts go nearest first so hidden pixels fail the depth test before any
+// shading; see-through ones go farthest first so they blend over what lies behind.
 struct Item {
     uint64_t key;
+    float depth;
     uint32_t index;
-    bool operator<(const Item& o) const { return key != o.key ? key < o.key : index < o.index; }
+    bool operator<(const Item& o) const {
+        if (key != o.key) return key < o.key;
+        if (depth != o.depth) return depth < o.depth;
+        return index < o.index;
+    }
 };
 
 // Key layout: see-through last, then lit before unlit, then material slot (textures), then mesh.
 constexpr uint64_t kTransparentBit = 1ull << 63;
 constexpr uint64_t kUnlitBit = 1ull << 62;
 
+// Each primitive twice: faceted with normals for shading, and with shared corners for the
+// depth-only shadow pass, which needs no normals and so half the vertices.
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    GLuint depthVao = 0, depthVbo = 0, depthIbo = 0;
+    GLsizei depthIndexCount = 0;
 };
 
 struct MeshProgram {
     GLuint id = 0;
-    GLint viewProj, shadowMatrix, uvScale, camPos, sunDir, sunColor, ambSky, ambGround, fogColor, fogDensity, lit,
-        hasTex, tex, shadows, shadowMap, shadowTexel, shadowFade;
+    GLint viewProj, shadowMatrix, uvScale, camPos, sunDir, sunColor, ambSky, ambGround, fogColor, fogDensity, lit, tex,
+        shadows, shadowMap, shadowTexel, shadowFade;
+
+    bool build(bool textured, std::string& error) {
+        std::string head = std::string("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "");
+        id = gl::buildProgram(textured ? "textured mesh" : "mesh", (head + shaders::kMeshVertex).c_str(),
+                              (head + shaders::kMeshFragment).c_str(), error);
+        if (!id) return false;
+        viewProj = gl::uniform(id, "uViewProj");
+        shadowMatrix = gl::uniform(id, "uShadowMatrix");
+        uvScale = gl::uniform(id, "uUvScale");
+        camPos = gl::uniform(id, "uCamPos");
+        sunDir = gl::uniform(id, "uSunDir");
+        sunColor = gl::uniform(id, "uSunColor");
+        ambSky = gl::uniform(id, "uAmbSky");
+        ambGround = gl::uniform(id, "uAmbGround");
+        fogColor = gl::uniform(id, "uFogColor");
+        fogDensity = gl::uniform(id, "uFogDensity");
+        lit = gl::uniform(id, "uLit");
+        tex = gl::uniform(id, "uTex");
+        shadows = gl::uniform(id, "uShadows");
+        shadowMap = gl::uniform(id, "uShadowMap");
+        shadowTexel = gl::uniform(id, "uShadowTexel");
+        shadowFade = gl::uniform(id, "uShadowFade");
+        return true;
+    }
 };
 
 struct Frustum {
@@ -73,7 +108,7 @@ Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 } // namespace
 
 struct RenderModule::Gpu {
-    MeshProgram mesh{};
+    MeshProgram mesh{}, texturedMesh{};
     GLuint depthProgram = 0, skyProgram = 0, sunProgram = 0, starProgram = 0, lineProgram = 0;
     GLint depthViewProj = -1;
     GLint skyViewProj, skyCamPos, skyTop, skyHorizon, skyBottom, skySun, skySunDir;
@@ -148,33 +183,14 @@ void RenderModule::setTargetSize(int w, int h) {
 bool RenderModule::initGpu(std::string& error) {
     if (gpu_) return true;
     auto g = std::make_unique<Gpu>();
-    auto& mp = g->mesh;
-    mp.id = gl::buildProgram("mesh", shaders::kMeshVertex, shaders::kMeshFragment, error);
+    bool meshOk = g->mesh.build(false, error) && g->texturedMesh.build(true, error);
     g->depthProgram = gl::buildProgram("depth", shaders::kDepthVertex, shaders::kDepthFragment, error);
     g->skyProgram = gl::buildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment, error);
     g->sunProgram = gl::buildProgram("sun", shaders::kSunVertex, shaders::kSunFragment, error);
     g->starProgram = gl::buildProgram("stars", shaders::kStarVertex, shaders::kStarFragment, error);
     g->lineProgram = gl::buildProgram("lines", shaders::kLineVertex, shaders::kLineFragment, error);
-    if (!mp.id || !g->depthProgram || !g->skyProgram || !g->sunProgram || !g->starProgram || !g->lineProgram)
+    if (!meshOk || !g->depthProgram || !g->skyProgram || !g->sunProgram || !g->starProgram || !g->lineProgram)
         return false;
-    GLuint p = mp.id;
-    mp.viewProj = gl::uniform(p, "uViewProj");
-    mp.shadowMatrix = gl::uniform(p, "uShadowMatrix");
-    mp.uvScale = gl::uniform(p, "uUvScale");
-    mp.camPos = gl::uniform(p, "uCamPos");
-    mp.sunDir = gl::uniform(p, "uSunDir");
-    mp.sunColor = gl::uniform(p, "uSunColor");
-    mp.ambSky = gl::uniform(p, "uAmbSky");
-    mp.ambGround = gl::uniform(p, "uAmbGround");
-    mp.fogColor = gl::uniform(p, "uFogColor");
-    mp.fogDensity = gl::uniform(p, "uFogDensity");
-    mp.lit = gl::uniform(p, "uLit");
-    mp.hasTex = gl::uniform(p, "uHasTex");
-    mp.tex = gl::uniform(p, "uTex");
-    mp.shadows = gl::uniform(p, "uShadows");
-    mp.shadowMap = gl::uniform(p, "uShadowMap");
-    mp.shadowTexel = gl::uniform(p, "uShadowTexel");
-    mp.shadowFade = gl::uniform(p, "uShadowFade");
     g->depthViewProj = gl::uniform(g->depthProgram, "uViewProj");
     GLuint s = g->skyProgram;
     g->skyViewProj = gl::uniform(s, "uViewProj");
@@ -248,27 +264,48 @@ bool RenderModule::initGpu(std::string& error) {
     g->lineViewProj = gl::uniform(g->lineProgram, "uViewProj");
 
     glGenBuffers(1, &g->instanceVbo);
-    for (size_t i = 0; i < g->meshes.size(); ++i) {
-        MeshGeometry geo = buildPrimitive(Primitive(i));
-        GpuMesh& m = g->meshes[i];
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
-        glGenBuffers(1, &m.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(geo.vertices.size() * sizeof(MeshVertex)), geo.vertices.data(),
-                     GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
-        glGenBuffers(1, &m.ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(geo.indices.size() * sizeof(uint16_t)), geo.indices.data(),
-                     GL_STATIC_DRAW);
-        m.indexCount = GLsizei(geo.indices.size());
+    auto instanceAttribs = [&] {
         glBindBuffer(GL_ARRAY_BUFFER, g->instanceVbo);
         for (GLuint a = 2; a <= 6; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
+    };
+    for (size_t i = 0; i < g->meshes.size(); ++i) {
+        MeshGeometry geo = buildPrimitive(Primitive(i));
+        FacetGeometry facets = facetsOf(geo);
+        GpuMesh& m = g->meshes[i];
+        glGenVertexArrays(1, &m.vao);
+        glBindVertexArray(m.vao);
+        glGenBuffers(1, &m.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(facets.vertices.size() * sizeof(FacetVertex)), facets.vertices.data(),
+                     GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FacetVertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(FacetVertex), reinterpret_cast<const void*>(12));
+        glGenBuffers(1, &m.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(facets.indices.size() * sizeof(uint16_t)), facets.indices.data(),
+                     GL_STATIC_DRAW);
+        m.indexCount = GLsizei(facets.indices.size());
+        instanceAttribs();
+
+        glGenVertexArrays(1, &m.depthVao);
+        glBindVertexArray(m.depthVao);
+        glGenBuffers(1, &m.depthVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, m.depthVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(geo.vertices.size() * sizeof(MeshVertex)), geo.vertices.data(),
+                     GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+        glGenBuffers(1, &m.depthIbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.depthIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(geo.indices.size() * sizeof(uint16_t)), geo.indices.data(),
+                     GL_STATIC_DRAW);
+        m.depthIndexCount = GLsizei(geo.indices.size());
+        instanceAttribs();
     }
     glBindVertexArray(0);
     glGenVertexArrays(1, &g->emptyVao);
@@ -334,6 +371,9 @@ void RenderModule::releaseGpu() {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
+        glDeleteVertexArrays(1, &m.depthVao);
+        glDeleteBuffers(1, &m.depthVbo);
+        glDeleteBuffers(1, &m.depthIbo);
     }
     for (auto& [t, e] : g.textures) glDeleteTextures(1, &e.id);
     glDeleteBuffers(1, &g.instanceVbo);
@@ -344,6 +384,7 @@ void RenderModule::releaseGpu() {
     glDeleteTextures(1, &g.shadowTex);
     glDeleteTextures(1, &g.whiteTex);
     glDeleteProgram(g.mesh.id);
+    glDeleteProgram(g.texturedMesh.id);
     glDeleteProgram(g.depthProgram);
     glDeleteProgram(g.skyProgram);
     glDeleteProgram(g.sunProgram);
@@ -405,7 +446,7 @@ namespace {
 template <class Filter>
 void collect(RenderModule::Stats& stats, const std::vector<MeshRenderer*>& renderers, std::vector<Mat4>& worlds,
              std::vector<Item>& items, std::vector<Instance>& unsorted, std::vector<const Material*>& slots,
-             bool shadowPass, Filter&& filter) {
+             bool shadowPass, const Vec3& eye, Filter&& filter) {
     (void)stats;
     items.clear();
     unsorted.clear();
@@ -434,7 +475,9 @@ void collect(RenderModule::Stats& stats, const std::vector<MeshRenderer*>& rende
             Mat4 m = world * part.local;
             std::memcpy(inst.m, glm::value_ptr(m), sizeof inst.m);
             inst.c[0] = c.r, inst.c[1] = c.g, inst.c[2] = c.b, inst.c[3] = c.a;
-            items.push_back(Item{key, uint32_t(unsorted.size())});
+            Vec3 d = Vec3(m[3]) - eye;
+            float depth = glm::dot(d, d);
+            items.push_back(Item{key, transparent ? -depth : depth, uint32_t(unsorted.size())});
             unsorted.push_back(inst);
         }
     }
@@ -496,41 +539,48 @@ void RenderModule::drawMeshes(size_t begin, size_t end, const Mat4& vp, const Ve
                               const Mat4& shadowMatrix) {
     if (begin >= end) return;
     auto& g = *gpu_;
-    const auto& mp = g.mesh;
-    glUseProgram(mp.id);
-    glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniformMatrix4fv(mp.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
-    glUniform3fv(mp.camPos, 1, glm::value_ptr(camPos));
-    glUniform3fv(mp.sunDir, 1, glm::value_ptr(sun.dir));
-    glUniform3fv(mp.sunColor, 1, glm::value_ptr(sun.color));
-    glUniform3fv(mp.ambSky, 1, glm::value_ptr(look.ambientSky));
-    glUniform3fv(mp.ambGround, 1, glm::value_ptr(look.ambientGround));
-    glUniform3fv(mp.fogColor, 1, glm::value_ptr(look.fogColor));
-    glUniform1f(mp.fogDensity, look.fogDensity);
-    glUniform1i(mp.tex, 0);
-    glUniform1i(mp.shadowMap, 1);
-    glUniform1i(mp.shadows, shadows ? 1 : 0);
-    glUniform1f(mp.shadowTexel, 1.0f / float(kShadowSize));
-    glUniform1f(mp.shadowFade, 0.85f);
+    for (MeshProgram* mp : {&g.mesh, &g.texturedMesh}) {
+        glUseProgram(mp->id);
+        glUniformMatrix4fv(mp->viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+        glUniformMatrix4fv(mp->shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+        glUniform3fv(mp->camPos, 1, glm::value_ptr(camPos));
+        glUniform3fv(mp->sunDir, 1, glm::value_ptr(sun.dir));
+        glUniform3fv(mp->sunColor, 1, glm::value_ptr(sun.color));
+        glUniform3fv(mp->ambSky, 1, glm::value_ptr(look.ambientSky));
+        glUniform3fv(mp->ambGround, 1, glm::value_ptr(look.ambientGround));
+        glUniform3fv(mp->fogColor, 1, glm::value_ptr(look.fogColor));
+        glUniform1f(mp->fogDensity, look.fogDensity);
+        glUniform1i(mp->tex, 0);
+        glUniform1i(mp->shadowMap, 1);
+        glUniform1i(mp->shadows, shadows ? 1 : 0);
+        glUniform1f(mp->shadowTexel, 1.0f / float(kShadowSize));
+        glUniform1f(mp->shadowFade, 0.85f);
+        glUniform1i(mp->lit, 1);
+    }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, g.shadowTex);
     glActiveTexture(GL_TEXTURE0);
+    MeshProgram* current = nullptr;
     int lastLit = -1, lastSlot = -1;
     for (size_t b = begin; b < end;) {
         const uint64_t key = g.items[b].key;
         size_t e = b;
         while (e < end && g.items[e].key == key) ++e;
-        int lit = (key & kUnlitBit) ? 0 : 1;
-        if (lit != lastLit) glUniform1i(mp.lit, lastLit = lit);
         int slot = int((key >> 16) & 0xffff);
-        if (slot != lastSlot) {
-            lastSlot = slot;
-            const Material* mat = slot ? g.materialSlots[size_t(slot - 1)] : nullptr;
-            glUniform1i(mp.hasTex, mat ? 1 : 0);
-            glBindTexture(GL_TEXTURE_2D, g.textureFor(mat ? mat->texture.get() : nullptr));
-            Vec2 uv = mat ? mat->textureScale : Vec2(1);
-            glUniform2f(mp.uvScale, uv.x, uv.y);
+        MeshProgram* mp = slot ? &g.texturedMesh : &g.mesh;
+        if (mp != current) {
+            glUseProgram(mp->id);
+            current = mp;
+            lastLit = lastSlot = -1;
         }
+        int lit = (key & kUnlitBit) ? 0 : 1;
+        if (lit != lastLit) glUniform1i(mp->lit, lastLit = lit);
+        if (slot && slot != lastSlot) {
+            const Material* mat = g.materialSlots[size_t(slot - 1)];
+            glBindTexture(GL_TEXTURE_2D, g.textureFor(mat->texture.get()));
+            glUniform2f(mp->uvScale, mat->textureScale.x, mat->textureScale.y);
+        }
+        lastSlot = slot;
         GpuMesh& m = g.meshes[key & 0xff];
         glBindVertexArray(m.vao);
         g.bindInstances(b);
@@ -638,7 +688,7 @@ void RenderModule::render() {
         shadowMatrix = lp * lv;
 
         Frustum lf(shadowMatrix);
-        collect(stats_, renderers_, g.worlds, g.items, g.unsorted, g.materialSlots, true, [&](size_t i) {
+        collect(stats_, renderers_, g.worlds, g.items, g.unsorted, g.materialSlots, true, centre - sun.dir * (radius + back), [&](size_t i) {
             const Vec4& s = g.spheres[i];
             return s.w > 0 && renderers_[i]->castShadows && lf.sphereVisible(Vec3(s), s.w);
         });
@@ -660,9 +710,9 @@ void RenderModule::render() {
             size_t e = b;
             while (e < g.items.size() && (g.items[e].key & 0xff) == (g.items[b].key & 0xff)) ++e;
             GpuMesh& m = g.meshes[g.items[b].key & 0xff];
-            glBindVertexArray(m.vao);
+            glBindVertexArray(m.depthVao);
             g.bindInstances(b);
-            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(e - b));
+            glDrawElementsInstanced(GL_TRIANGLES, m.depthIndexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(e - b));
             ++stats_.drawCalls;
             b = e;
         }
@@ -708,7 +758,7 @@ void RenderModule::render() {
 
         Frustum f(vp);
         const unsigned mask = unsigned(c.cullingMask);
-        collect(stats_, renderers_, g.worlds, g.items, g.unsorted, g.materialSlots, false, [&](size_t i) {
+        collect(stats_, renderers_, g.worlds, g.items, g.unsorted, g.materialSlots, false, camPos, [&](size_t i) {
             const Vec4& s = g.spheres[i];
             if (s.w <= 0) return false;
             int layer = renderers_[i]->object().layer();

@@ -3,9 +3,14 @@
 
 namespace ws::shaders {
 
-// Per vertex: position, uv. Per instance: model matrix (4 columns) and colour.
-inline const char* kMeshVertex = R"(#version 330 core
+// Flat shading: one normal per face, so the sun and the hemisphere ambient are the same all over
+// a face and are worked out per vertex; each pixel only looks up the shadow and adds fog. Normals
+// go through the instance matrix's cofactor, right under any scale. `flat` varyings cost the
+// rasteriser no interpolation. Compiled twice: with TEXTURED, textures are projected along the
+// face's main axis in the mesh's own space (the unit primitive spans 0..1).
+inline const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 iM0;
 layout(location = 3) in vec4 iM1;
 layout(location = 4) in vec4 iM2;
@@ -13,77 +18,93 @@ layout(location = 5) in vec4 iM3;
 layout(location = 6) in vec4 iColor;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
-out vec3 vWorld;
-out vec3 vObject;
-out vec4 vColor;
-out vec4 vShadow;
-void main() {
-    vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    vObject = aPos;
-    vColor = iColor;
-    vShadow = uShadowMatrix * w;
-    gl_Position = uViewProj * w;
-}
-)";
-
-// Flat shading: the face normal comes from the screen-space derivatives of the world position,
-// so meshes need no normals and stay faceted at any scale. Textures are projected along the
-// face's main axis in the mesh's own space (the unit primitive spans 0..1). Hemisphere ambient,
-// one sun with a filtered shadow map, and exponential-squared fog toward the horizon colour.
-inline const char* kMeshFragment = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vObject;
-in vec4 vColor;
-in vec4 vShadow;
-uniform vec3 uCamPos;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbSky;
 uniform vec3 uAmbGround;
-uniform vec3 uFogColor;
-uniform float uFogDensity;
 uniform int uLit;
-uniform int uHasTex;
+uniform float uShadowTexel;
+out vec3 vWorld;
+out vec4 vShadow;
+flat out vec3 vAmbient; // surface colour times the ambient light (the colour itself when unlit)
+flat out vec3 vSun;     // surface colour times the sunlight on this face
+flat out float vAlpha;
+flat out float vBias;   // shadow depth bias for the face's slope to the sun
+#ifdef TEXTURED
+out vec3 vObject;
+flat out vec3 vObjectNormal;
+#endif
+void main() {
+    vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vShadow = uShadowMatrix * w;
+    vAlpha = iColor.a;
+    if (uLit != 0) {
+        vec3 n = normalize(mat3(cross(iM1.xyz, iM2.xyz), cross(iM2.xyz, iM0.xyz), cross(iM0.xyz, iM1.xyz)) * aNormal);
+        float ndl = dot(n, -uSunDir);
+        vAmbient = iColor.rgb * mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
+        vSun = iColor.rgb * uSunColor * max(ndl, 0.0);
+        float c = max(ndl, 0.2);
+        vBias = uShadowTexel * (1.0 + 2.0 * sqrt(max(1.0 - c * c, 0.0)) / c);
+    } else {
+        vAmbient = iColor.rgb;
+        vSun = vec3(0.0);
+        vBias = 0.0;
+    }
+#ifdef TEXTURED
+    vObject = aPos;
+    vObjectNormal = aNormal;
+#endif
+    gl_Position = uViewProj * w;
+}
+)";
+
+inline const char* kMeshFragment = R"(
+in vec3 vWorld;
+in vec4 vShadow;
+flat in vec3 vAmbient;
+flat in vec3 vSun;
+flat in float vAlpha;
+flat in float vBias;
+#ifdef TEXTURED
+in vec3 vObject;
+flat in vec3 vObjectNormal;
 uniform sampler2D uTex;
 uniform vec2 uUvScale;
+#endif
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
 uniform int uShadows;
 uniform sampler2DShadow uShadowMap;
-uniform float uShadowTexel;
 uniform float uShadowFade;
 out vec4 fragColor;
 
-float sunVisibility(float ndl) {
-    if (uShadows == 0) return 1.0;
+float sunVisibility() {
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float bias = uShadowTexel * (1.0 + 2.0 * sqrt(1.0 - ndl * ndl) / max(ndl, 0.2));
-    float z = p.z - bias;
-    float s = texture(uShadowMap, vec3(p.xy, z));
+    float s = texture(uShadowMap, vec3(p.xy, p.z - vBias));
     // Fade out towards the edge of the shadowed range instead of a hard border.
     vec2 e = abs(p.xy - 0.5) * 2.0;
-    float edge = smoothstep(uShadowFade, 1.0, max(e.x, e.y));
-    return mix(s, 1.0, edge);
+    return mix(s, 1.0, smoothstep(uShadowFade, 1.0, max(e.x, e.y)));
 }
 
 void main() {
-    vec4 base = vColor;
-    if (uHasTex != 0) {
-        vec3 on = abs(cross(dFdy(vObject), dFdx(vObject)));
-        vec2 uv = on.y >= on.x && on.y >= on.z ? vObject.xz : (on.x >= on.z ? vObject.zy : vObject.xy);
-        base *= texture(uTex, (uv + 0.5) * uUvScale);
-    }
-    vec3 c = base.rgb;
-    if (uLit != 0) {
-        vec3 n = normalize(cross(dFdy(vWorld), dFdx(vWorld)));
-        float ndl = dot(n, -uSunDir);
-        float sun = ndl > 0.0 ? ndl * sunVisibility(ndl) : 0.0;
-        vec3 amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
-        c = base.rgb * (amb + uSunColor * sun);
-    }
-    float d = length(vWorld - uCamPos) * uFogDensity;
-    c = mix(uFogColor, c, exp(-d * d));
-    fragColor = vec4(c, base.a);
+    vec3 c = vAmbient;
+    if (vSun != vec3(0.0)) c += vSun * (uShadows != 0 ? sunVisibility() : 1.0);
+    float a = vAlpha;
+#ifdef TEXTURED
+    vec3 on = abs(vObjectNormal);
+    vec2 uv = on.y >= on.x && on.y >= on.z ? vObject.xz : (on.x >= on.z ? vObject.zy : vObject.xy);
+    vec4 t = texture(uTex, (uv + 0.5) * uUvScale);
+    c *= t.rgb;
+    a *= t.a;
+#endif
+    // exp(-t) for t = (density * distance)^2, as a short rational: no sqrt, no exp.
+    vec3 dv = vWorld - uCamPos;
+    float f = dot(dv, dv) * uFogDensity * uFogDensity;
+    c = mix(uFogColor, c, 1.0 / (1.0 + f * (1.0 + f * (0.5 + f * 0.1666667))));
+    fragColor = vec4(c, a);
 }
 )";
 
