@@ -10,6 +10,8 @@
 #include <fstream>
 #include <map>
 
+#include <unistd.h>
+
 namespace ws::test {
 namespace {
 
@@ -76,7 +78,10 @@ class ModelFiles : public ::testing::Test {
 public:
     void SetUp() override {
         registerRenderTypes();
-        root = std::filesystem::temp_directory_path() / "ws-model-test";
+        // One folder per test and process: ctest runs tests side by side.
+        root = std::filesystem::temp_directory_path() /
+               ("ws-model-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(getpid()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "models");
         std::filesystem::create_directories(root / "materials");
@@ -171,7 +176,7 @@ TEST(Skies, ShippedSkiesAreDistinctAndTheirFogMeetsTheHorizon) {
             EXPECT_GT(diff(skies[i]->sky.top, skies[k]->sky.top) + diff(skies[i]->sky.horizon, skies[k]->sky.horizon), 0.15f)
                 << names[i] << " and " << names[k] << " look alike";
     // Without a fog colour of its own, a sky's fog is its horizon colour.
-    auto tmp = std::filesystem::temp_directory_path() / "ws-sky-test";
+    auto tmp = std::filesystem::temp_directory_path() / ("ws-sky-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(tmp / "materials");
     std::ofstream(tmp / "materials/Plain.json") << R"({"shader": "sky", "horizon": "#336699"})";
     Assets::setRoot(tmp.string());

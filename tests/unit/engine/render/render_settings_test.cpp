@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace ws::test {
 namespace {
 
@@ -90,7 +92,7 @@ TEST_F(SceneLook, FogAndAmbientFollowTheSkyUnlessTheSceneSetsItsOwn) {
 }
 
 TEST_F(SceneLook, HeadlessScreenCaptureLogsAnErrorAndWritesNothing) {
-    auto file = std::filesystem::temp_directory_path() / "ws-headless-capture.png";
+    auto file = std::filesystem::temp_directory_path() / ("ws-headless-capture-" + std::to_string(getpid()) + ".png");
     std::filesystem::remove(file);
     EXPECT_FALSE(Screen::capture(file.string()));
     EXPECT_FALSE(std::filesystem::exists(file));

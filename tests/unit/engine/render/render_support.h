@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace ws::test {
 
 struct Rgb {
@@ -61,8 +63,10 @@ public:
     void SetUp() override {
         Log::setStderrEnabled(false);
         setenv("ALSOFT_DRIVERS", "null", 0); // window mode opens audio; tests want no sound card
+        // Per test and process: test runs of several checkouts share /tmp.
         dir = std::filesystem::temp_directory_path() /
-              ("ws-render-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("ws-render-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         Application::dataPath = dir;
         registerEngineTypes();
