@@ -1,5 +1,6 @@
 #include "engine/platform/screen.h"
 
+#include "engine/input/input.h"
 #include "engine/log/log.h"
 
 namespace ws {
@@ -11,10 +12,9 @@ Screen::CaptureHandler& handler() {
 }
 } // namespace
 
-void Screen::setSize(int w, int h) {
-    width_ = w > 0 ? w : 1;
-    height_ = h > 0 ? h : 1;
-}
+int Screen::width() { return Input::screenWidth(); }
+int Screen::height() { return Input::screenHeight(); }
+void Screen::setSize(int w, int h) { Input::setScreenSize(w, h); }
 
 bool Screen::capture(const std::string& path) {
     if (!handler()) {

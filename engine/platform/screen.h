@@ -9,8 +9,9 @@ namespace ws {
 
 class Screen {
 public:
-    static int width() { return width_; }
-    static int height() { return height_; }
+    // The same size the input system and the UI use (Input::screenSize): one truth.
+    static int width();
+    static int height();
     static void setSize(int w, int h);
 
     // Saves the next finished frame as a PNG. Returns false (and logs why) when there is nothing
@@ -27,10 +28,6 @@ public:
     // NeverSleep holds off the desktop's screen saver while the game runs.
     static void setSleepTimeout(int timeout); // engine/platform/device_services.cpp
     static int sleepTimeout();
-
-private:
-    static inline int width_ = 800;
-    static inline int height_ = 480;
 };
 
 } // namespace ws

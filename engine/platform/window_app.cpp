@@ -21,7 +21,6 @@ void syncSize(Window& w, RenderModule& r) {
     if (dw != r.targetWidth() || dh != r.targetHeight() || dw != Screen::width() || dh != Screen::height()) {
         r.setTargetSize(dw, dh);
         Screen::setSize(dw, dh);
-        input_feed::screenSize(dw, dh);
     }
 }
 } // namespace
