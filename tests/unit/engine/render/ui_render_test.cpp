@@ -88,6 +88,28 @@ TEST_F(UiRender, PressedButtonsToggledSwitchesAndMovedSlidersRedraw) {
     Input::reset();
 }
 
+TEST_F(UiRender, RunTimePicturesShowTintedByTheImageColourAndCanBeSwapped) {
+    scenes["Panel"] = kPanel;
+    UiRect block;
+    std::vector<Rgb> centres;
+    RenderRun r = run("Panel", 4, 800, 480, [&](const FrameInfo& f) {
+        auto* img = SceneObject::find("Block")->getComponent<Image>();
+        if (f.frame == 0) {
+            block = rectOf("Block");
+            img->color = Color{1, 1, 1, 1};
+            img->setPicture(Picture::solid(4, 4, 40, 120, 240)); // as a downloaded icon arrives
+        }
+        if (f.frame == 2) {
+            // A new download replaces the picture: the new one shows, not the old texture.
+            img->color = Color{0.5f, 1, 1, 1};
+            img->setPicture(Picture::solid(2, 2, 200, 60, 20));
+        }
+    });
+    ASSERT_EQ(r.rc, 0);
+    // The last frame shows the second picture, its red halved by the tint.
+    EXPECT_TRUE(pixelNear(r.shot, int(block.center().x), row(r.shot, block.center().y), Rgb{100, 60, 20}, 1));
+}
+
 TEST_F(UiRender, TextIsRasterisedAtTheSizeItShowsSoItStaysSharpWhenScaled) {
     scenes["Panel"] = kPanel;
     struct Sample {
