@@ -48,7 +48,8 @@ void windowedFrames(benchmark::State& state, const char* scene) {
             return;
         }
         double total = 0;
-        for (double t : ms) total += t;
+        for (double t : ms)
+            total += t;
         state.SetIterationTime(total / 1000.0);
     }
     std::sort(ms.begin(), ms.end());
@@ -61,8 +62,12 @@ void windowedFrames(benchmark::State& state, const char* scene) {
     state.SetLabel(x11 ? "x11" : "offscreen");
 }
 
-void BM_WindowTestWorldFrame(benchmark::State& state) { windowedFrames(state, "TestWorld"); }
-void BM_WindowUiOnlyFrame(benchmark::State& state) { windowedFrames(state, "TestUi"); }
+void BM_WindowTestWorldFrame(benchmark::State& state) {
+    windowedFrames(state, "TestWorld");
+}
+void BM_WindowUiOnlyFrame(benchmark::State& state) {
+    windowedFrames(state, "TestUi");
+}
 
 BENCHMARK(BM_WindowTestWorldFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowUiOnlyFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -43,12 +43,13 @@ RgbaImage makeAppIcon(int size) {
                 c.b += (p.b - c.b) * a;
             };
             paint(grass, std::clamp((v - 0.74f) / pixel, 0.0f, 1.0f));
-            paint(dark, roundedBox(u, v, 0.10f, 0.76f, 0.90f, 0.80f, 0.01f, pixel)); // rail
-            paint(body, roundedBox(u, v, 0.14f, 0.42f, 0.64f, 0.70f, 0.05f, pixel)); // boiler
-            paint(cab, roundedBox(u, v, 0.56f, 0.28f, 0.86f, 0.70f, 0.04f, pixel));  // cab
+            paint(dark, roundedBox(u, v, 0.10f, 0.76f, 0.90f, 0.80f, 0.01f, pixel));   // rail
+            paint(body, roundedBox(u, v, 0.14f, 0.42f, 0.64f, 0.70f, 0.05f, pixel));   // boiler
+            paint(cab, roundedBox(u, v, 0.56f, 0.28f, 0.86f, 0.70f, 0.04f, pixel));    // cab
             paint(skyLow, roundedBox(u, v, 0.63f, 0.34f, 0.79f, 0.46f, 0.02f, pixel)); // window
             paint(dark, roundedBox(u, v, 0.20f, 0.26f, 0.30f, 0.44f, 0.02f, pixel));   // chimney
-            for (float wx : {0.26f, 0.46f, 0.72f}) paint(dark, disc(u, v, wx, 0.72f, 0.075f, pixel));
+            for (float wx : {0.26f, 0.46f, 0.72f})
+                paint(dark, disc(u, v, wx, 0.72f, 0.075f, pixel));
             uint8_t* p = &img.pixels[(size_t(y) * size_t(img.width) + size_t(x)) * 4];
             p[0] = uint8_t(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255));
             p[1] = uint8_t(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255));

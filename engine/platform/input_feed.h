@@ -8,7 +8,7 @@ namespace ws::input_feed {
 enum class TouchPhase { Began, Moved, Ended };
 
 void screenSize(int width, int height);
-void key(std::string_view name, bool down); // lower-case names: "space", "f9", "left", "w"
+void key(std::string_view name, bool down);                // lower-case names: "space", "f9", "left", "w"
 void mouseButton(int button, bool down, float x, float y); // 0 left, 1 right, 2 middle
 void mouseMove(float x, float y);
 void mouseWheel(float dx, float dy);

@@ -73,14 +73,17 @@ struct Window::Impl {
     }
     const std::string& lowerKeyName(SDL_Keycode k) {
         keyName = SDL_GetKeyName(k);
-        for (char& c : keyName) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : keyName)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
         return keyName;
     }
     void handle(const SDL_Event& e, Window& self);
 };
 
 Window::Window() : impl_(std::make_unique<Impl>()) {}
-Window::~Window() { close(); }
+Window::~Window() {
+    close();
+}
 
 bool Window::open(const WindowOptions& o, std::string& error) {
     close();
@@ -106,8 +109,8 @@ bool Window::open(const WindowOptions& o, std::string& error) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
-    m.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
-                                flags);
+    m.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                o.height, flags);
     if (!m.window) {
         error = std::string("SDL_CreateWindow: ") + SDL_GetError();
         close();
@@ -146,7 +149,8 @@ bool Window::open(const WindowOptions& o, std::string& error) {
 
 void Window::close() {
     auto& m = *impl_;
-    for (auto* c : m.controllers) SDL_GameControllerClose(c);
+    for (auto* c : m.controllers)
+        SDL_GameControllerClose(c);
     m.controllers.clear();
     if (m.context) SDL_GL_DeleteContext(m.context);
     m.context = nullptr;
@@ -154,9 +158,15 @@ void Window::close() {
     m.window = nullptr;
 }
 
-bool Window::isOpen() const { return impl_->window != nullptr; }
-bool Window::closeRequested() const { return impl_->closeRequested; }
-bool Window::focused() const { return impl_->focused; }
+bool Window::isOpen() const {
+    return impl_->window != nullptr;
+}
+bool Window::closeRequested() const {
+    return impl_->closeRequested;
+}
+bool Window::focused() const {
+    return impl_->focused;
+}
 
 void Window::setFocused(bool on) {
     if (on == impl_->focused) return;
@@ -164,8 +174,12 @@ void Window::setFocused(bool on) {
     if (!on) input_feed::focusLost();
     logInfo("window: {}", on ? "focus back, game time runs" : "focus lost, game time stops");
 }
-bool Window::fullscreen() const { return impl_->fullscreen; }
-bool Window::vsyncActive() const { return impl_->vsync; }
+bool Window::fullscreen() const {
+    return impl_->fullscreen;
+}
+bool Window::vsyncActive() const {
+    return impl_->vsync;
+}
 
 void Window::setFullscreen(bool on) {
     auto& m = *impl_;
@@ -208,21 +222,35 @@ std::string Window::glRenderer() const {
 
 void Window::pollEvents() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) impl_->handle(e, *this);
+    while (SDL_PollEvent(&e))
+        impl_->handle(e, *this);
 }
 
 void Window::Impl::handle(const SDL_Event& e, Window& self) {
     switch (e.type) {
-    case SDL_QUIT: closeRequested = true; break;
+    case SDL_QUIT:
+        closeRequested = true;
+        break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: closeRequested = true; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: self.setFocused(true); break;
+        case SDL_WINDOWEVENT_CLOSE:
+            closeRequested = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            self.setFocused(true);
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-        case SDL_WINDOWEVENT_MINIMIZED: self.setFocused(false); break;
-        case SDL_WINDOWEVENT_RESTORED: self.setFocused((SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0); break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: feedSize(); break;
-        default: break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            self.setFocused(false);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            self.setFocused((SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            feedSize();
+            break;
+        default:
+            break;
         }
         break;
     case SDL_KEYDOWN:
@@ -259,7 +287,9 @@ void Window::Impl::handle(const SDL_Event& e, Window& self) {
         input_feed::mouseMove(x, y);
         break;
     }
-    case SDL_MOUSEWHEEL: input_feed::mouseWheel(e.wheel.preciseX, e.wheel.preciseY); break;
+    case SDL_MOUSEWHEEL:
+        input_feed::mouseWheel(e.wheel.preciseX, e.wheel.preciseY);
+        break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
@@ -293,7 +323,8 @@ void Window::Impl::handle(const SDL_Event& e, Window& self) {
         if (n) input_feed::controllerButton(n, e.type == SDL_CONTROLLERBUTTONDOWN);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

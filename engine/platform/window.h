@@ -12,7 +12,7 @@ struct WindowOptions {
     std::string title = "Whistlestop";
     bool fullscreen = false;
     bool vsync = true;
-    bool hidden = false;     // tests and benches render without showing anything
+    bool hidden = false; // tests and benches render without showing anything
     bool resizable = true;
     std::string videoDriver; // "" lets SDL choose; "offscreen" renders with no display at all
 };

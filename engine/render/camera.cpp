@@ -17,7 +17,8 @@ bool Converter<ViewportRect>::fromJson(const nlohmann::json& j, ViewportRect& v,
     };
     ViewportRect r;
     bool ok = false;
-    if (j.is_array() && j.size() == 4) ok = num(j[0], r.x) && num(j[1], r.y) && num(j[2], r.w) && num(j[3], r.h);
+    if (j.is_array() && j.size() == 4)
+        ok = num(j[0], r.x) && num(j[1], r.y) && num(j[2], r.w) && num(j[3], r.h);
     else if (j.is_object())
         ok = num(j.value("x", nlohmann::json(0)), r.x) && num(j.value("y", nlohmann::json(0)), r.y) &&
              num(j.value("w", nlohmann::json(1)), r.w) && num(j.value("h", nlohmann::json(1)), r.h);
@@ -27,7 +28,9 @@ bool Converter<ViewportRect>::fromJson(const nlohmann::json& j, ViewportRect& v,
 }
 
 namespace {
-RenderModule* renderer() { return Engine::exists() ? Engine::get().module<RenderModule>() : nullptr; }
+RenderModule* renderer() {
+    return Engine::exists() ? Engine::get().module<RenderModule>() : nullptr;
+}
 } // namespace
 
 void Camera::onEnable() {
@@ -36,7 +39,9 @@ void Camera::onEnable() {
 void Camera::onDisable() {
     if (auto* r = renderer()) r->remove(*this);
 }
-void Camera::onDestroy() { onDisable(); }
+void Camera::onDestroy() {
+    onDisable();
+}
 
 Camera* Camera::main() {
     for (SceneObject* o : SceneObject::findAllWithTag("MainCamera"))
@@ -50,9 +55,15 @@ Camera* Camera::main() {
     return found;
 }
 
-float Camera::pixelWidth() const { return std::max(rect.w * float(Screen::width()), 1.0f); }
-float Camera::pixelHeight() const { return std::max(rect.h * float(Screen::height()), 1.0f); }
-float Camera::aspect() const { return pixelWidth() / pixelHeight(); }
+float Camera::pixelWidth() const {
+    return std::max(rect.w * float(Screen::width()), 1.0f);
+}
+float Camera::pixelHeight() const {
+    return std::max(rect.h * float(Screen::height()), 1.0f);
+}
+float Camera::aspect() const {
+    return pixelWidth() / pixelHeight();
+}
 
 Mat4 Camera::viewMatrix() const {
     const Transform& t = transform();

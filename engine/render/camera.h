@@ -11,8 +11,7 @@ struct ViewportRect {
     float x = 0, y = 0, w = 1, h = 1; // origin bottom-left, fractions of the screen
 };
 
-template <>
-struct Converter<ViewportRect> {
+template <> struct Converter<ViewportRect> {
     static const char* name() { return "rect"; }
     // [x, y, w, h] or { "x": .., "y": .., "w": .., "h": .. }
     static bool fromJson(const nlohmann::json& j, ViewportRect& v, ResolveContext& ctx);
@@ -30,14 +29,14 @@ class Camera : public Behaviour {
 public:
     float depth = 0;
     ViewportRect rect;
-    float fieldOfView = 60;      // vertical, degrees
+    float fieldOfView = 60; // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
     bool orthographic = false;
-    float orthographicSize = 5;  // half the view's height in world units
+    float orthographicSize = 5; // half the view's height in world units
     CameraClear clearFlags = CameraClear::Skybox;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
-    int cullingMask = -1;        // bit per layer
+    int cullingMask = -1; // bit per layer
 
     void onEnable() override;
     void onDisable() override;

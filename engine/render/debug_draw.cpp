@@ -9,8 +9,10 @@ void Debug::drawLine(const Vec3& a, const Vec3& b, const Color& color) {
 
 void Debug::setCollecting(bool on) {
     collecting_ = on;
-    if (on) lines_.reserve(4096);
-    else lines_.clear();
+    if (on)
+        lines_.reserve(4096);
+    else
+        lines_.clear();
 }
 
 } // namespace ws

@@ -33,7 +33,8 @@ struct Builder {
     void tri(Vec3 a, Vec3 b, Vec3 c) {
         Vec3 n = glm::cross(b - a, c - a);
         if (glm::dot(n, (a + b + c) / 3.0f - inside) < 0) std::swap(b, c);
-        for (const Vec3& p : {a, b, c}) g.indices.push_back(vertex(p));
+        for (const Vec3& p : {a, b, c})
+            g.indices.push_back(vertex(p));
     }
     void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
         tri(a, b, c);
@@ -41,7 +42,9 @@ struct Builder {
     }
 };
 
-Vec3 ring(float angle, float radius, float y) { return {std::cos(angle) * radius, y, std::sin(angle) * radius}; }
+Vec3 ring(float angle, float radius, float y) {
+    return {std::cos(angle) * radius, y, std::sin(angle) * radius};
+}
 
 void buildBox(Builder& b) {
     const Vec3 n[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -55,11 +58,11 @@ void buildBox(Builder& b) {
 void buildSphere(Builder& b) {
     // Icosahedron split once: 80 facets read as "round" while staying clearly low-poly.
     const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
-    const Vec3 v[12] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                        {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
-    const int f[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+    const Vec3 v[12] = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                        {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
+    const int f[20][3] = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
                           {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-                          {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+                          {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
     auto onSphere = [](Vec3 p) { return glm::normalize(p) * 0.5f; };
     for (auto& face : f) {
         Vec3 a = onSphere(v[face[0]]), c1 = onSphere(v[face[1]]), c2 = onSphere(v[face[2]]);
@@ -75,7 +78,8 @@ void buildCylinder(Builder& b, int segments) {
     const float step = 2.0f * float(M_PI) / float(segments);
     for (int i = 0; i < segments; ++i) {
         float a0 = float(i) * step, a1 = float(i + 1) * step;
-        Vec3 b0 = ring(a0, 0.5f, -0.5f), b1 = ring(a1, 0.5f, -0.5f), t0 = ring(a0, 0.5f, 0.5f), t1 = ring(a1, 0.5f, 0.5f);
+        Vec3 b0 = ring(a0, 0.5f, -0.5f), b1 = ring(a1, 0.5f, -0.5f), t0 = ring(a0, 0.5f, 0.5f),
+             t1 = ring(a1, 0.5f, 0.5f);
         b.quad(b0, b1, t1, t0);
         b.tri({0, 0.5f, 0}, t0, t1);
         b.tri({0, -0.5f, 0}, b0, b1);
@@ -99,11 +103,15 @@ void buildCapsule(Builder& b, int segments, int rings) {
         b.quad(ring(a0, 0.5f, -0.5f), ring(a1, 0.5f, -0.5f), ring(a1, 0.5f, 0.5f), ring(a0, 0.5f, 0.5f));
         for (int side : {1, -1}) {
             for (int r = 0; r < rings; ++r) {
-                float l0 = float(r) / float(rings) * float(M_PI) / 2, l1 = float(r + 1) / float(rings) * float(M_PI) / 2;
-                float y0 = float(side) * (0.5f + 0.5f * std::sin(l0)), y1 = float(side) * (0.5f + 0.5f * std::sin(l1));
+                float l0 = float(r) / float(rings) * float(M_PI) / 2,
+                      l1 = float(r + 1) / float(rings) * float(M_PI) / 2;
+                float y0 = float(side) * (0.5f + 0.5f * std::sin(l0)),
+                      y1 = float(side) * (0.5f + 0.5f * std::sin(l1));
                 float r0 = 0.5f * std::cos(l0), r1 = 0.5f * std::cos(l1);
-                if (r + 1 == rings) b.tri(ring(a0, r0, y0), ring(a1, r0, y0), {0, y1, 0});
-                else b.quad(ring(a0, r0, y0), ring(a1, r0, y0), ring(a1, r1, y1), ring(a0, r1, y1));
+                if (r + 1 == rings)
+                    b.tri(ring(a0, r0, y0), ring(a1, r0, y0), {0, y1, 0});
+                else
+                    b.quad(ring(a0, r0, y0), ring(a1, r0, y0), ring(a1, r1, y1), ring(a0, r1, y1));
             }
         }
     }
@@ -182,14 +190,22 @@ bool readPart(const nlohmann::json& j, const std::string& file, int index, std::
     std::shared_ptr<Material> material;
     for (auto& [key, value] : j.items()) {
         bool ok = true;
-        if (key == "mesh") continue;
-        else if (key == "position") ok = Converter<Vec3>::fromJson(value, pos, ctx);
-        else if (key == "rotation") ok = Converter<Quat>::fromJson(value, rot, ctx);
-        else if (key == "scale") ok = Converter<Vec3>::fromJson(value, scale, ctx);
-        else if (key == "color") ok = Converter<Color>::fromJson(value, color, ctx);
-        else if (key == "material") ok = Converter<std::shared_ptr<Material>>::fromJson(value, material, ctx);
-        else if (key == "comment") continue;
-        else return error = where + ": unknown key \"" + key + "\"", false;
+        if (key == "mesh")
+            continue;
+        else if (key == "position")
+            ok = Converter<Vec3>::fromJson(value, pos, ctx);
+        else if (key == "rotation")
+            ok = Converter<Quat>::fromJson(value, rot, ctx);
+        else if (key == "scale")
+            ok = Converter<Vec3>::fromJson(value, scale, ctx);
+        else if (key == "color")
+            ok = Converter<Color>::fromJson(value, color, ctx);
+        else if (key == "material")
+            ok = Converter<std::shared_ptr<Material>>::fromJson(value, material, ctx);
+        else if (key == "comment")
+            continue;
+        else
+            return error = where + ": unknown key \"" + key + "\"", false;
         if (!ok) return error = where + "." + key + ": " + ctx.error, false;
     }
     Mat4 local = glm::translate(Mat4(1.0f), pos) * glm::mat4_cast(rot) * glm::scale(Mat4(1.0f), scale);
@@ -212,7 +228,9 @@ bool readPart(const nlohmann::json& j, const std::string& file, int index, std::
 
 } // namespace
 
-const char* primitiveName(Primitive p) { return p < Primitive::Count ? kPrimitiveNames[size_t(p)] : "?"; }
+const char* primitiveName(Primitive p) {
+    return p < Primitive::Count ? kPrimitiveNames[size_t(p)] : "?";
+}
 
 bool primitiveFromName(const std::string& name, Primitive& out) {
     for (size_t i = 0; i < kPrimitiveNames.size(); ++i)
@@ -223,15 +241,32 @@ bool primitiveFromName(const std::string& name, Primitive& out) {
 MeshGeometry buildPrimitive(Primitive p) {
     Builder b;
     switch (p) {
-    case Primitive::Box: buildBox(b); break;
-    case Primitive::Sphere: buildSphere(b); break;
-    case Primitive::Cylinder: buildCylinder(b, 16); break;
-    case Primitive::Cone: buildCone(b, 16); break;
-    case Primitive::Capsule: buildCapsule(b, 12, 3); break;
-    case Primitive::Plane: buildPlane(b); break;
-    case Primitive::Wedge: buildWedge(b); break;
-    case Primitive::Prism: buildPrism(b); break;
-    case Primitive::Count: break;
+    case Primitive::Box:
+        buildBox(b);
+        break;
+    case Primitive::Sphere:
+        buildSphere(b);
+        break;
+    case Primitive::Cylinder:
+        buildCylinder(b, 16);
+        break;
+    case Primitive::Cone:
+        buildCone(b, 16);
+        break;
+    case Primitive::Capsule:
+        buildCapsule(b, 12, 3);
+        break;
+    case Primitive::Plane:
+        buildPlane(b);
+        break;
+    case Primitive::Wedge:
+        buildWedge(b);
+        break;
+    case Primitive::Prism:
+        buildPrism(b);
+        break;
+    case Primitive::Count:
+        break;
     }
     return std::move(b.g);
 }
@@ -249,8 +284,8 @@ FacetGeometry facetsOf(const MeshGeometry& g) {
             uint16_t idx = uint16_t(out.vertices.size());
             for (size_t k = 0; k < out.vertices.size(); ++k) {
                 const FacetVertex& v = out.vertices[k];
-                if (std::abs(v.x - q.x) < 1e-5f && std::abs(v.y - q.y) < 1e-5f && std::abs(v.z - q.z) < 1e-5f &&
-                    v.nx * n.x + v.ny * n.y + v.nz * n.z > 0.9999f) {
+                if (std::abs(v.x - q.x) < 1e-5f && std::abs(v.y - q.y) < 1e-5f &&
+                    std::abs(v.z - q.z) < 1e-5f && v.nx * n.x + v.ny * n.y + v.nz * n.z > 0.9999f) {
                     idx = uint16_t(k);
                     break;
                 }
@@ -262,7 +297,9 @@ FacetGeometry facetsOf(const MeshGeometry& g) {
     return out;
 }
 
-float Mesh::boundsRadius() const { return std::max(glm::length(boundsMin), glm::length(boundsMax)); }
+float Mesh::boundsRadius() const {
+    return std::max(glm::length(boundsMin), glm::length(boundsMax));
+}
 
 std::shared_ptr<Asset> loadMeshAsset(const std::string& name, std::string& error) {
     auto mesh = std::make_shared<Mesh>();

@@ -63,7 +63,7 @@ public:
     bool isModel = false;
     std::vector<MeshPart> parts;
     Vec3 boundsMin{-0.5f}, boundsMax{0.5f}; // in the mesh's own space
-    float boundsRadius() const;              // of a sphere around the origin holding every part
+    float boundsRadius() const;             // of a sphere around the origin holding every part
 };
 
 // The loader: primitive names first, then assets/models/<name>.json.

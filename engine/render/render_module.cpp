@@ -61,8 +61,8 @@ struct GpuMesh {
 
 struct MeshProgram {
     GLuint id = 0;
-    GLint viewProj, shadowMatrix, uvScale, camPos, sunDir, sunColor, ambSky, ambGround, fogColor, fogDensity, lit, tex,
-        shadows, shadowMap, shadowTexel, shadowFade;
+    GLint viewProj, shadowMatrix, uvScale, camPos, sunDir, sunColor, ambSky, ambGround, fogColor, fogDensity,
+        lit, tex, shadows, shadowMap, shadowTexel, shadowFade;
 
     bool build(bool textured, std::string& error) {
         std::string head = std::string("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "");
@@ -93,8 +93,10 @@ struct Frustum {
     std::array<Vec4, 6> planes;
     explicit Frustum(const Mat4& m) {
         auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
-        planes = {row(3) + row(0), row(3) - row(0), row(3) + row(1), row(3) - row(1), row(3) + row(2), row(3) - row(2)};
-        for (auto& p : planes) p /= glm::length(Vec3(p));
+        planes = {row(3) + row(0), row(3) - row(0), row(3) + row(1),
+                  row(3) - row(1), row(3) + row(2), row(3) - row(2)};
+        for (auto& p : planes)
+            p /= glm::length(Vec3(p));
     }
     bool sphereVisible(const Vec3& c, float r) const {
         for (auto& p : planes)
@@ -103,7 +105,9 @@ struct Frustum {
     }
 };
 
-Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+Vec3 rgb(const Color& c) {
+    return {c.r, c.g, c.b};
+}
 
 } // namespace
 
@@ -148,8 +152,8 @@ struct RenderModule::Gpu {
         if (!e.id) glGenTextures(1, &e.id);
         glBindTexture(GL_TEXTURE_2D, e.id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->image.width, t->image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     t->image.pixels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->image.width, t->image.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, t->image.pixels.data());
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -165,15 +169,20 @@ struct RenderModule::Gpu {
         for (int i = 0; i < 4; ++i)
             glVertexAttribPointer(GLuint(2 + i), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                                   reinterpret_cast<const void*>(base + size_t(i) * 16));
-        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<const void*>(base + 64));
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<const void*>(base + 64));
     }
 };
 
 RenderModule::RenderModule() = default;
 
-RenderModule::~RenderModule() { releaseGpu(); }
+RenderModule::~RenderModule() {
+    releaseGpu();
+}
 
-bool RenderModule::gpuReady() const { return gpu_ != nullptr; }
+bool RenderModule::gpuReady() const {
+    return gpu_ != nullptr;
+}
 
 void RenderModule::setTargetSize(int w, int h) {
     width_ = std::max(w, 1);
@@ -220,7 +229,8 @@ bool RenderModule::initGpu(std::string& error) {
         for (int r = 0; r < ringCount; ++r)
             for (int k = 0; k <= segments; ++k) {
                 float el = glm::radians(rings[r]), az = 2.0f * float(M_PI) * float(k) / float(segments);
-                verts.insert(verts.end(), {std::cos(el) * std::sin(az), std::sin(el), std::cos(el) * std::cos(az)});
+                verts.insert(verts.end(),
+                             {std::cos(el) * std::sin(az), std::sin(el), std::cos(el) * std::cos(az)});
             }
         for (int r = 0; r + 1 < ringCount; ++r)
             for (int k = 0; k < segments; ++k) {
@@ -236,7 +246,8 @@ bool RenderModule::initGpu(std::string& error) {
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
         glGenBuffers(1, &g->domeIbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->domeIbo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint16_t)), idx.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint16_t)), idx.data(),
+                     GL_STATIC_DRAW);
         g->domeIndexCount = GLsizei(idx.size());
 
         // A fixed star field, the same every night.
@@ -279,16 +290,17 @@ bool RenderModule::initGpu(std::string& error) {
         glBindVertexArray(m.vao);
         glGenBuffers(1, &m.vbo);
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(facets.vertices.size() * sizeof(FacetVertex)), facets.vertices.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(facets.vertices.size() * sizeof(FacetVertex)),
+                     facets.vertices.data(), GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FacetVertex), nullptr);
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(FacetVertex), reinterpret_cast<const void*>(12));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(FacetVertex),
+                              reinterpret_cast<const void*>(12));
         glGenBuffers(1, &m.ibo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(facets.indices.size() * sizeof(uint16_t)), facets.indices.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(facets.indices.size() * sizeof(uint16_t)),
+                     facets.indices.data(), GL_STATIC_DRAW);
         m.indexCount = GLsizei(facets.indices.size());
         instanceAttribs();
 
@@ -296,14 +308,14 @@ bool RenderModule::initGpu(std::string& error) {
         glBindVertexArray(m.depthVao);
         glGenBuffers(1, &m.depthVbo);
         glBindBuffer(GL_ARRAY_BUFFER, m.depthVbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(geo.vertices.size() * sizeof(MeshVertex)), geo.vertices.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(geo.vertices.size() * sizeof(MeshVertex)),
+                     geo.vertices.data(), GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
         glGenBuffers(1, &m.depthIbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.depthIbo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(geo.indices.size() * sizeof(uint16_t)), geo.indices.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(geo.indices.size() * sizeof(uint16_t)),
+                     geo.indices.data(), GL_STATIC_DRAW);
         m.depthIndexCount = GLsizei(geo.indices.size());
         instanceAttribs();
     }
@@ -322,8 +334,8 @@ bool RenderModule::initGpu(std::string& error) {
 
     glGenTextures(1, &g->shadowTex);
     glBindTexture(GL_TEXTURE_2D, g->shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                 nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -375,7 +387,8 @@ void RenderModule::releaseGpu() {
         glDeleteBuffers(1, &m.depthVbo);
         glDeleteBuffers(1, &m.depthIbo);
     }
-    for (auto& [t, e] : g.textures) glDeleteTextures(1, &e.id);
+    for (auto& [t, e] : g.textures)
+        glDeleteTextures(1, &e.id);
     glDeleteBuffers(1, &g.instanceVbo);
     glDeleteVertexArrays(1, &g.emptyVao);
     glDeleteVertexArrays(1, &g.lineVao);
@@ -407,15 +420,13 @@ void RenderModule::setOverlay(std::unique_ptr<Overlay> overlay) {
 
 // ---- registration ----------------------------------------------------------------------------
 
-template <class T>
-void RenderModule::addTo(std::vector<T*>& list, T& item) {
+template <class T> void RenderModule::addTo(std::vector<T*>& list, T& item) {
     if (item.slot_ >= 0) return;
     item.slot_ = int(list.size());
     list.push_back(&item);
 }
 
-template <class T>
-void RenderModule::removeFrom(std::vector<T*>& list, T& item) {
+template <class T> void RenderModule::removeFrom(std::vector<T*>& list, T& item) {
     int i = item.slot_;
     if (i < 0 || i >= int(list.size()) || list[size_t(i)] != &item) return;
     // Cameras and lights keep their order (first light wins, equal depths draw in enable order);
@@ -426,17 +437,30 @@ void RenderModule::removeFrom(std::vector<T*>& list, T& item) {
         list.pop_back();
     } else {
         list.erase(list.begin() + i);
-        for (size_t k = size_t(i); k < list.size(); ++k) list[k]->slot_ = int(k);
+        for (size_t k = size_t(i); k < list.size(); ++k)
+            list[k]->slot_ = int(k);
     }
     item.slot_ = -1;
 }
 
-void RenderModule::add(Camera& c) { addTo(cameras_, c); }
-void RenderModule::remove(Camera& c) { removeFrom(cameras_, c); }
-void RenderModule::add(MeshRenderer& r) { addTo(renderers_, r); }
-void RenderModule::remove(MeshRenderer& r) { removeFrom(renderers_, r); }
-void RenderModule::add(Light& l) { addTo(lights_, l); }
-void RenderModule::remove(Light& l) { removeFrom(lights_, l); }
+void RenderModule::add(Camera& c) {
+    addTo(cameras_, c);
+}
+void RenderModule::remove(Camera& c) {
+    removeFrom(cameras_, c);
+}
+void RenderModule::add(MeshRenderer& r) {
+    addTo(renderers_, r);
+}
+void RenderModule::remove(MeshRenderer& r) {
+    removeFrom(renderers_, r);
+}
+void RenderModule::add(Light& l) {
+    addTo(lights_, l);
+}
+void RenderModule::remove(Light& l) {
+    removeFrom(lights_, l);
+}
 
 // ---- drawing ---------------------------------------------------------------------------------
 
@@ -444,9 +468,9 @@ namespace {
 
 // Pushes one instance per visible part. `filter` sees a renderer index and returns whether to use it.
 template <class Filter>
-void collect(RenderModule::Stats& stats, const std::vector<MeshRenderer*>& renderers, std::vector<Mat4>& worlds,
-             std::vector<Item>& items, std::vector<Instance>& unsorted, std::vector<const Material*>& slots,
-             bool shadowPass, const Vec3& eye, Filter&& filter) {
+void collect(RenderModule::Stats& stats, const std::vector<MeshRenderer*>& renderers,
+             std::vector<Mat4>& worlds, std::vector<Item>& items, std::vector<Instance>& unsorted,
+             std::vector<const Material*>& slots, bool shadowPass, const Vec3& eye, Filter&& filter) {
     (void)stats;
     items.clear();
     unsorted.clear();
@@ -458,8 +482,8 @@ void collect(RenderModule::Stats& stats, const std::vector<MeshRenderer*>& rende
         for (const MeshPart& part : mesh.parts) {
             const Material* mat = part.material ? part.material.get() : r.material.get();
             Color mc = mat ? mat->color : Color{1, 1, 1, 1};
-            Color c{mc.r * r.color.r * part.color.r, mc.g * r.color.g * part.color.g, mc.b * r.color.b * part.color.b,
-                    mc.a * r.color.a * part.color.a};
+            Color c{mc.r * r.color.r * part.color.r, mc.g * r.color.g * part.color.g,
+                    mc.b * r.color.b * part.color.b, mc.a * r.color.a * part.color.a};
             bool transparent = c.a < 0.999f;
             if (shadowPass && transparent) continue;
             uint64_t key = uint64_t(part.primitive);
@@ -565,7 +589,8 @@ void RenderModule::drawMeshes(size_t begin, size_t end, const Mat4& vp, const Ve
     for (size_t b = begin; b < end;) {
         const uint64_t key = g.items[b].key;
         size_t e = b;
-        while (e < end && g.items[e].key == key) ++e;
+        while (e < end && g.items[e].key == key)
+            ++e;
         int slot = int((key >> 16) & 0xffff);
         MeshProgram* mp = slot ? &g.texturedMesh : &g.mesh;
         if (mp != current) {
@@ -651,7 +676,8 @@ void RenderModule::render() {
     // Cameras by depth; equal depths keep their enable order.
     g.order.assign(cameras_.begin(), cameras_.end());
     for (size_t i = 1; i < g.order.size(); ++i)
-        for (size_t k = i; k > 0 && g.order[k - 1]->depth > g.order[k]->depth; --k) std::swap(g.order[k - 1], g.order[k]);
+        for (size_t k = i; k > 0 && g.order[k - 1]->depth > g.order[k]->depth; --k)
+            std::swap(g.order[k - 1], g.order[k]);
 
     // The shadow map follows the camera that covers most of the screen.
     Camera* shadowCam = nullptr;
@@ -674,7 +700,8 @@ void RenderModule::render() {
             centre += corners[k] / 8.0f;
         }
         float radius = 0;
-        for (auto& p : corners) radius = std::max(radius, glm::length(p - centre));
+        for (auto& p : corners)
+            radius = std::max(radius, glm::length(p - centre));
         radius = std::ceil(radius * 4.0f) / 4.0f;
         const float back = 80.0f; // room behind the range for tall casters outside the view
         Vec3 up = std::abs(sun.dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
@@ -688,13 +715,16 @@ void RenderModule::render() {
         shadowMatrix = lp * lv;
 
         Frustum lf(shadowMatrix);
-        collect(stats_, renderers_, g.worlds, g.items, g.unsorted, g.materialSlots, true, centre - sun.dir * (radius + back), [&](size_t i) {
-            const Vec4& s = g.spheres[i];
-            return s.w > 0 && renderers_[i]->castShadows && lf.sphereVisible(Vec3(s), s.w);
-        });
+        collect(stats_, renderers_, g.worlds, g.items, g.unsorted, g.materialSlots, true,
+                centre - sun.dir * (radius + back), [&](size_t i) {
+                    const Vec4& s = g.spheres[i];
+                    return s.w > 0 && renderers_[i]->castShadows && lf.sphereVisible(Vec3(s), s.w);
+                });
         g.sorted.resize(g.items.size());
-        for (size_t k = 0; k < g.items.size(); ++k) g.sorted[k] = g.unsorted[g.items[k].index];
-        gl::upload(GL_ARRAY_BUFFER, g.instanceVbo, g.instanceCapacity, g.sorted.data(), g.sorted.size() * sizeof(Instance));
+        for (size_t k = 0; k < g.items.size(); ++k)
+            g.sorted[k] = g.unsorted[g.items[k].index];
+        gl::upload(GL_ARRAY_BUFFER, g.instanceVbo, g.instanceCapacity, g.sorted.data(),
+                   g.sorted.size() * sizeof(Instance));
 
         glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
         glViewport(0, 0, kShadowSize, kShadowSize);
@@ -708,11 +738,13 @@ void RenderModule::render() {
         glUniformMatrix4fv(g.depthViewProj, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
         for (size_t b = 0; b < g.items.size();) {
             size_t e = b;
-            while (e < g.items.size() && (g.items[e].key & 0xff) == (g.items[b].key & 0xff)) ++e;
+            while (e < g.items.size() && (g.items[e].key & 0xff) == (g.items[b].key & 0xff))
+                ++e;
             GpuMesh& m = g.meshes[g.items[b].key & 0xff];
             glBindVertexArray(m.depthVao);
             g.bindInstances(b);
-            glDrawElementsInstanced(GL_TRIANGLES, m.depthIndexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(e - b));
+            glDrawElementsInstanced(GL_TRIANGLES, m.depthIndexCount, GL_UNSIGNED_SHORT, nullptr,
+                                    GLsizei(e - b));
             ++stats_.drawCalls;
             b = e;
         }
@@ -728,7 +760,8 @@ void RenderModule::render() {
         g.lineVerts.insert(g.lineVerts.end(), v, v + 14);
     }
     if (!g.lineVerts.empty())
-        gl::upload(GL_ARRAY_BUFFER, g.lineVbo, g.lineCapacity, g.lineVerts.data(), g.lineVerts.size() * sizeof(float));
+        gl::upload(GL_ARRAY_BUFFER, g.lineVbo, g.lineCapacity, g.lineVerts.data(),
+                   g.lineVerts.size() * sizeof(float));
 
     for (Camera* cam : g.order) {
         Camera& c = *cam;
@@ -748,28 +781,35 @@ void RenderModule::render() {
 
         switch (c.clearFlags) {
         case CameraClear::Skybox:
-        case CameraClear::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT); break;
+        case CameraClear::DepthOnly:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
         case CameraClear::SolidColor:
             glClearColor(c.backgroundColor.r, c.backgroundColor.g, c.backgroundColor.b, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             break;
-        case CameraClear::Nothing: break;
+        case CameraClear::Nothing:
+            break;
         }
 
         Frustum f(vp);
         const unsigned mask = unsigned(c.cullingMask);
-        collect(stats_, renderers_, g.worlds, g.items, g.unsorted, g.materialSlots, false, camPos, [&](size_t i) {
-            const Vec4& s = g.spheres[i];
-            if (s.w <= 0) return false;
-            int layer = renderers_[i]->object().layer();
-            if (layer >= 0 && layer < 32 && !(mask & (1u << unsigned(layer)))) return false;
-            return f.sphereVisible(Vec3(s), s.w);
-        });
+        collect(stats_, renderers_, g.worlds, g.items, g.unsorted, g.materialSlots, false, camPos,
+                [&](size_t i) {
+                    const Vec4& s = g.spheres[i];
+                    if (s.w <= 0) return false;
+                    int layer = renderers_[i]->object().layer();
+                    if (layer >= 0 && layer < 32 && !(mask & (1u << unsigned(layer)))) return false;
+                    return f.sphereVisible(Vec3(s), s.w);
+                });
         g.sorted.resize(g.items.size());
-        for (size_t k = 0; k < g.items.size(); ++k) g.sorted[k] = g.unsorted[g.items[k].index];
-        gl::upload(GL_ARRAY_BUFFER, g.instanceVbo, g.instanceCapacity, g.sorted.data(), g.sorted.size() * sizeof(Instance));
+        for (size_t k = 0; k < g.items.size(); ++k)
+            g.sorted[k] = g.unsorted[g.items[k].index];
+        gl::upload(GL_ARRAY_BUFFER, g.instanceVbo, g.instanceCapacity, g.sorted.data(),
+                   g.sorted.size() * sizeof(Instance));
         size_t firstTransparent = 0;
-        while (firstTransparent < g.items.size() && !(g.items[firstTransparent].key & kTransparentBit)) ++firstTransparent;
+        while (firstTransparent < g.items.size() && !(g.items[firstTransparent].key & kTransparentBit))
+            ++firstTransparent;
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -830,7 +870,8 @@ bool RenderModule::readFrame(RgbaImage& out) {
         std::memcpy(a, b, row);
         std::memcpy(b, tmp.data(), row);
     }
-    for (size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+    for (size_t i = 3; i < out.pixels.size(); i += 4)
+        out.pixels[i] = 255;
     return true;
 }
 
@@ -862,7 +903,8 @@ void RenderModule::flushCaptures() {
     if (captures_.empty()) return;
     auto list = std::move(captures_);
     captures_.clear();
-    for (auto& p : list) writeFrame(p);
+    for (auto& p : list)
+        writeFrame(p);
 }
 
 } // namespace ws

@@ -79,12 +79,11 @@ private:
         Vec3 ambient{0};
     };
     void drawSky(const Mat4& viewProj, const Vec3& camPos, const Material& sky, const Vec3& sunDir);
-    void drawMeshes(size_t begin, size_t end, const Mat4& viewProj, const Vec3& camPos, const RenderSettings::Look& look,
-                    const SunState& sun, bool shadows, const Mat4& shadowMatrix);
-    template <class T>
-    static void addTo(std::vector<T*>& list, T& item);
-    template <class T>
-    static void removeFrom(std::vector<T*>& list, T& item);
+    void drawMeshes(size_t begin, size_t end, const Mat4& viewProj, const Vec3& camPos,
+                    const RenderSettings::Look& look, const SunState& sun, bool shadows,
+                    const Mat4& shadowMatrix);
+    template <class T> static void addTo(std::vector<T*>& list, T& item);
+    template <class T> static void removeFrom(std::vector<T*>& list, T& item);
     void flushCaptures();
 
     std::unique_ptr<Gpu> gpu_;

@@ -3,7 +3,9 @@
 namespace ws {
 
 namespace {
-Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+Vec3 rgb(const Color& c) {
+    return {c.r, c.g, c.b};
+}
 } // namespace
 
 void RenderSettings::onCreate() {
@@ -18,11 +20,15 @@ void RenderSettings::onDestroy() {
     if (active_.get() == this) active_.reset();
 }
 
-RenderSettings* RenderSettings::active() { return active_.get(); }
+RenderSettings* RenderSettings::active() {
+    return active_.get();
+}
 
 void RenderSettings::setSkybox(std::shared_ptr<Material> material) {
-    if (auto* rs = active()) rs->skybox = std::move(material);
-    else pendingSky_ = std::move(material);
+    if (auto* rs = active())
+        rs->skybox = std::move(material);
+    else
+        pendingSky_ = std::move(material);
 }
 
 std::shared_ptr<Material> RenderSettings::skyboxInUse() {

@@ -30,7 +30,8 @@ std::vector<Item> g_items;
 std::vector<Line> g_lines;
 std::vector<SpanFace> g_faces;
 
-bool layoutOnce(FontAtlas& atlas, const std::vector<TextSpan>& spans, const TextBox& box, TextLayout& out, bool quads) {
+bool layoutOnce(FontAtlas& atlas, const std::vector<TextSpan>& spans, const TextBox& box, TextLayout& out,
+                bool quads) {
     const unsigned generation = atlas.generation();
     out.quads.clear();
     out.size = {0, 0};
@@ -55,7 +56,8 @@ bool layoutOnce(FontAtlas& atlas, const std::vector<TextSpan>& spans, const Text
             if (cp == U'\r') continue;
             float adv = 0;
             if (cp != U'\n') {
-                adv = atlas.glyph(f.face, f.px, cp == U'\t' ? U' ' : cp).advance * (cp == U'\t' ? 4.0f : 1.0f);
+                adv =
+                    atlas.glyph(f.face, f.px, cp == U'\t' ? U' ' : cp).advance * (cp == U'\t' ? 4.0f : 1.0f);
                 if (!g_items.empty() && g_items.back().span == si && g_items.back().cp != U'\n')
                     adv += atlas.kerning(f.face, f.px, g_items.back().cp, cp);
             }
@@ -66,8 +68,10 @@ bool layoutOnce(FontAtlas& atlas, const std::vector<TextSpan>& spans, const Text
     auto closeLine = [&](size_t b, size_t e) {
         Line l{b, e, 0, 0, 0, 0};
         size_t visibleEnd = e;
-        while (visibleEnd > b && (g_items[visibleEnd - 1].cp == U' ' || g_items[visibleEnd - 1].cp == U'\t')) --visibleEnd;
-        for (size_t i = b; i < visibleEnd; ++i) l.width += g_items[i].advance;
+        while (visibleEnd > b && (g_items[visibleEnd - 1].cp == U' ' || g_items[visibleEnd - 1].cp == U'\t'))
+            --visibleEnd;
+        for (size_t i = b; i < visibleEnd; ++i)
+            l.width += g_items[i].advance;
         // An empty line takes the style of the text just before it.
         size_t from = b < e ? b : (b > 0 ? b - 1 : 0);
         size_t to = b < e ? e : std::min(from + 1, g_items.size());
@@ -102,7 +106,8 @@ bool layoutOnce(FontAtlas& atlas, const std::vector<TextSpan>& spans, const Text
                 closeLine(lineStart, lastSpace);
                 lineStart = lastSpace + 1;
                 pen = 0;
-                for (size_t k = lineStart; k < i; ++k) pen += g_items[k].advance;
+                for (size_t k = lineStart; k < i; ++k)
+                    pen += g_items[k].advance;
             } else {
                 // A word wider than the box breaks where it must.
                 closeLine(lineStart, i);
@@ -136,16 +141,20 @@ bool layoutOnce(FontAtlas& atlas, const std::vector<TextSpan>& spans, const Text
     if (!quads) return atlas.generation() == generation;
 
     float top = box.y + box.height;
-    if (box.vAlign == 1) top -= (box.height - blockH) * 0.5f;
-    else if (box.vAlign == 2) top -= box.height - blockH;
+    if (box.vAlign == 1)
+        top -= (box.height - blockH) * 0.5f;
+    else if (box.vAlign == 2)
+        top -= box.height - blockH;
     float y = top;
     for (size_t k = 0; k < shown; ++k) {
         const Line& l = g_lines[k];
         float baseline = std::round(y - l.ascender);
         y -= l.height * box.lineSpacing;
         float x = box.x;
-        if (box.hAlign == 1) x += (box.width - l.width) * 0.5f;
-        else if (box.hAlign == 2) x += box.width - l.width;
+        if (box.hAlign == 1)
+            x += (box.width - l.width) * 0.5f;
+        else if (box.hAlign == 2)
+            x += box.width - l.width;
         float penX = std::round(x);
         for (size_t i = l.begin; i < l.end; ++i) {
             const Item& it = g_items[i];
@@ -157,8 +166,9 @@ bool layoutOnce(FontAtlas& atlas, const std::vector<TextSpan>& spans, const Text
                     float kern = i > l.begin ? it.advance - g.advance : 0;
                     float gx = std::round(penX + kern) + float(g.left);
                     float gy = baseline + float(g.top);
-                    out.quads.push_back({gx, gy - float(g.height), gx + float(g.width), gy, g.atlasX, g.atlasY,
-                                         g.atlasX + g.width, g.atlasY + g.height, spans[it.span].color});
+                    out.quads.push_back({gx, gy - float(g.height), gx + float(g.width), gy, g.atlasX,
+                                         g.atlasY, g.atlasX + g.width, g.atlasY + g.height,
+                                         spans[it.span].color});
                 }
             }
             penX += it.advance;
@@ -169,7 +179,8 @@ bool layoutOnce(FontAtlas& atlas, const std::vector<TextSpan>& spans, const Text
 
 } // namespace
 
-void layoutText(FontAtlas& atlas, const std::vector<TextSpan>& spans, const TextBox& box, TextLayout& out, bool quads) {
+void layoutText(FontAtlas& atlas, const std::vector<TextSpan>& spans, const TextBox& box, TextLayout& out,
+                bool quads) {
     // A glyph that did not fit clears the atlas: lay out once more so every quad points at the
     // refilled atlas.
     if (!layoutOnce(atlas, spans, box, out, quads)) layoutOnce(atlas, spans, box, out, quads);

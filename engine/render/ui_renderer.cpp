@@ -59,9 +59,13 @@ struct Batch {
     size_t first, count;
 };
 
-uint8_t unit(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+uint8_t unit(float v) {
+    return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
 
-Color mul(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color mul(const Color& a, const Color& b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 // What a text was laid out from; a change in any of these lays it out again.
 struct TextKey {
@@ -126,7 +130,8 @@ struct UiRenderer::Impl {
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(8));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<const void*>(16));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(16));
         glBindVertexArray(0);
         glGenTextures(1, &atlasTex);
         verts.reserve(8192);
@@ -139,7 +144,8 @@ struct UiRenderer::Impl {
         glDeleteVertexArrays(1, &vao);
         glDeleteBuffers(1, &vbo);
         glDeleteTextures(1, &atlasTex);
-        for (auto& [p, t] : pictures) glDeleteTextures(1, &t.id);
+        for (auto& [p, t] : pictures)
+            glDeleteTextures(1, &t.id);
         pictures.clear();
         program = vao = vbo = atlasTex = 0;
         atlasTexSize = 0;
@@ -178,7 +184,8 @@ struct UiRenderer::Impl {
         e.lastFrame = Time::frameCount;
         glBindTexture(GL_TEXTURE_2D, e.id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pic->width, pic->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pic->rgba.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pic->width, pic->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pic->rgba.data());
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -204,12 +211,14 @@ struct UiRenderer::Impl {
     void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const Color& c,
               GLuint tex, bool coverage, const int* scissor) {
         if (batches.empty() || batches.back().texture != tex || batches.back().coverage != coverage ||
-            batches.back().sx != scissor[0] || batches.back().sy != scissor[1] || batches.back().sw != scissor[2] ||
-            batches.back().sh != scissor[3])
-            batches.push_back({tex, coverage, scissor[0], scissor[1], scissor[2], scissor[3], verts.size(), 0});
+            batches.back().sx != scissor[0] || batches.back().sy != scissor[1] ||
+            batches.back().sw != scissor[2] || batches.back().sh != scissor[3])
+            batches.push_back(
+                {tex, coverage, scissor[0], scissor[1], scissor[2], scissor[3], verts.size(), 0});
         uint8_t r = unit(c.r), g = unit(c.g), b = unit(c.b), a = unit(c.a);
-        const Vertex q[6] = {{x0, y0, u0, v1, r, g, b, a}, {x1, y0, u1, v1, r, g, b, a}, {x1, y1, u1, v0, r, g, b, a},
-                             {x0, y0, u0, v1, r, g, b, a}, {x1, y1, u1, v0, r, g, b, a}, {x0, y1, u0, v0, r, g, b, a}};
+        const Vertex q[6] = {{x0, y0, u0, v1, r, g, b, a}, {x1, y0, u1, v1, r, g, b, a},
+                             {x1, y1, u1, v0, r, g, b, a}, {x0, y0, u0, v1, r, g, b, a},
+                             {x1, y1, u1, v0, r, g, b, a}, {x0, y1, u0, v0, r, g, b, a}};
         verts.insert(verts.end(), q, q + 6);
         batches.back().count += 6;
     }
@@ -242,16 +251,29 @@ struct UiRenderer::Impl {
         cached.lastFrame = Time::frameCount;
         TextKey& k = cached.key;
         int px = std::max(1, int(std::lround(float(t.fontSize) * ppu)));
-        bool same = k.text == t.text && k.pixelSize == px && k.width == n.rect.width && k.height == n.rect.height &&
-                    k.r == t.color.r && k.g == t.color.g && k.b == t.color.b && k.a == t.color.a &&
-                    k.alignment == int(t.alignment) && k.style == int(t.fontStyle) && k.rich == t.richText &&
-                    k.wrap == (t.horizontalOverflow == HorizontalWrapMode::Wrap) &&
-                    k.truncate == (t.verticalOverflow == VerticalWrapMode::Truncate) && k.lineSpacing == t.lineSpacing &&
-                    k.font == t.font && cached.layout.atlasGeneration == atlas.generation();
+        bool same = k.text == t.text && k.pixelSize == px && k.width == n.rect.width &&
+                    k.height == n.rect.height && k.r == t.color.r && k.g == t.color.g && k.b == t.color.b &&
+                    k.a == t.color.a && k.alignment == int(t.alignment) && k.style == int(t.fontStyle) &&
+                    k.rich == t.richText && k.wrap == (t.horizontalOverflow == HorizontalWrapMode::Wrap) &&
+                    k.truncate == (t.verticalOverflow == VerticalWrapMode::Truncate) &&
+                    k.lineSpacing == t.lineSpacing && k.font == t.font &&
+                    cached.layout.atlasGeneration == atlas.generation();
         if (!same) {
-            k = TextKey{t.text, px, n.rect.width, n.rect.height, t.color.r, t.color.g, t.color.b, t.color.a,
-                        int(t.alignment), int(t.fontStyle), t.richText, t.horizontalOverflow == HorizontalWrapMode::Wrap,
-                        t.verticalOverflow == VerticalWrapMode::Truncate, t.lineSpacing, t.font};
+            k = TextKey{t.text,
+                        px,
+                        n.rect.width,
+                        n.rect.height,
+                        t.color.r,
+                        t.color.g,
+                        t.color.b,
+                        t.color.a,
+                        int(t.alignment),
+                        int(t.fontStyle),
+                        t.richText,
+                        t.horizontalOverflow == HorizontalWrapMode::Wrap,
+                        t.verticalOverflow == VerticalWrapMode::Truncate,
+                        t.lineSpacing,
+                        t.font};
             runs = t.runs();
             spans.clear();
             for (const TextRun& r : runs) {
@@ -277,8 +299,8 @@ struct UiRenderer::Impl {
             if (q.y1 + oy < cy0 || q.y0 + oy > cy1) continue;
             Color c = q.color;
             c.a *= n.alpha;
-            quad(q.x0 + ox, q.y0 + oy, q.x1 + ox, q.y1 + oy, float(q.u0) * inv, float(q.v0) * inv, float(q.u1) * inv,
-                 float(q.v1) * inv, c, atlasTex, true, scissor);
+            quad(q.x0 + ox, q.y0 + oy, q.x1 + ox, q.y1 + oy, float(q.u0) * inv, float(q.v0) * inv,
+                 float(q.u1) * inv, float(q.v1) * inv, c, atlasTex, true, scissor);
         }
     }
 };
@@ -306,9 +328,13 @@ UiRenderer::~UiRenderer() {
     impl_->release();
 }
 
-FontAtlas& UiRenderer::atlas() { return impl_->atlas; }
+FontAtlas& UiRenderer::atlas() {
+    return impl_->atlas;
+}
 
-void UiRenderer::releaseGpu() { impl_->release(); }
+void UiRenderer::releaseGpu() {
+    impl_->release();
+}
 
 void UiRenderer::draw(int width, int height, RenderModule::Stats& stats) {
     auto& m = *impl_;

@@ -21,9 +21,9 @@ TEST_F(CameraMath, TheViewIsNotMirroredRightIsRightAndUpIsUp) {
     EXPECT_NEAR(centre.x, 400, 1e-3);
     EXPECT_NEAR(centre.y, 240, 1e-3);
     EXPECT_NEAR(centre.z, 10, 1e-4);
-    EXPECT_GT(cam.worldToScreenPoint({1, 0, 10}).x, 400);  // +X is to the right
-    EXPECT_GT(cam.worldToScreenPoint({0, 1, 10}).y, 240);  // +Y is up (origin bottom-left)
-    EXPECT_LT(cam.worldToScreenPoint({0, 0, -10}).z, 0);   // behind the camera
+    EXPECT_GT(cam.worldToScreenPoint({1, 0, 10}).x, 400); // +X is to the right
+    EXPECT_GT(cam.worldToScreenPoint({0, 1, 10}).y, 240); // +Y is up (origin bottom-left)
+    EXPECT_LT(cam.worldToScreenPoint({0, 0, -10}).z, 0);  // behind the camera
     // Turning the camera to face +X brings +X ahead and +Z to its left.
     cam.transform().setEulerAngles({0, 90, 0});
     EXPECT_NEAR(cam.worldToScreenPoint({10, 0, 0}).x, 400, 1e-3);
@@ -41,7 +41,8 @@ TEST_F(CameraMath, RaysThroughScreenPointsProjectBackOntoThem) {
         {R"({"type": "Camera", "fieldOfView": 35, "rect": [0.5, 0.25, 0.5, 0.5]})", {3, 4, -5}, {20, -30, 0}},
         {R"({"type": "Camera", "orthographic": true, "orthographicSize": 12})", {0, 50, 0}, {90, 0, 0}},
         {R"({"type": "Camera", "orthographic": true, "orthographicSize": 3, "rect": {"x": 0.7, "y": 0.6, "w": 0.3, "h": 0.4}})",
-         {1, 2, 3}, {10, 200, 5}},
+         {1, 2, 3},
+         {10, 200, 5}},
     };
     const Vec2 points[] = {{400, 240}, {10, 10}, {790, 470}, {655, 300}};
     for (const Case& c : cases) {

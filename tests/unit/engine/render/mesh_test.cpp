@@ -57,7 +57,8 @@ TEST(Primitives, AreClosedOutwardFacingSolidsOfTheDocumentedSize) {
             Vec3 a = at(0), b = at(1), cc = at(2);
             EXPECT_GT(glm::length(glm::cross(b - a, cc - a)), 1e-7f) << "degenerate triangle " << i / 3;
             volume += glm::dot(a, glm::cross(b, cc)) / 6.0f;
-            for (int k = 0; k < 3; ++k) ++edges[{g.indices[i + size_t(k)], g.indices[i + size_t((k + 1) % 3)]}];
+            for (int k = 0; k < 3; ++k)
+                ++edges[{g.indices[i + size_t(k)], g.indices[i + size_t((k + 1) % 3)]}];
         }
         EXPECT_LE(volume, c.volume + 1e-4f);
         EXPECT_GE(volume, c.volume * c.minFraction - 1e-6f);
@@ -80,8 +81,8 @@ public:
         registerRenderTypes();
         // One folder per test and process: ctest runs tests side by side.
         root = std::filesystem::temp_directory_path() /
-               ("ws-model-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(getpid()));
+               ("ws-model-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                "-" + std::to_string(getpid()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "models");
         std::filesystem::create_directories(root / "materials");
@@ -97,7 +98,8 @@ public:
 
 TEST_F(ModelFiles, NestedModelsFlattenWithTheirPlacementColourAndMaterial) {
     file("materials/Red.json", R"({"color": "#ff0000"})");
-    file("models/Wheel.json", R"({"parts": [{"mesh": "cylinder", "scale": [1, 0.2, 1], "color": [0.5, 0.5, 0.5]}]})");
+    file("models/Wheel.json",
+         R"({"parts": [{"mesh": "cylinder", "scale": [1, 0.2, 1], "color": [0.5, 0.5, 0.5]}]})");
     file("models/Cart.json", R"({"parts": [
         {"mesh": "box", "position": [0, 1, 0], "scale": [2, 1, 4]},
         {"mesh": "Wheel", "position": [1, 0.5, 0], "rotation": [0, 0, 90], "color": [1, 0.5, 1], "material": "Red"}]})");
@@ -131,26 +133,51 @@ TEST_F(ModelFiles, BrokenModelsAndMaterialsNameTheirProblem) {
         const char* error;
     };
     const Case cases[] = {
-        {"unknown name", "mesh", "Nope", {}, "no mesh named \"Nope\" (neither a primitive nor models/Nope.json)"},
-        {"self-containing", "mesh", "A", {{"models/A.json", R"({"parts": [{"mesh": "B"}]})"}, {"models/B.json", R"({"parts": [{"mesh": "A"}]})"}},
+        {"unknown name",
+         "mesh",
+         "Nope",
+         {},
+         "no mesh named \"Nope\" (neither a primitive nor models/Nope.json)"},
+        {"self-containing",
+         "mesh",
+         "A",
+         {{"models/A.json", R"({"parts": [{"mesh": "B"}]})"},
+          {"models/B.json", R"({"parts": [{"mesh": "A"}]})"}},
          "model A contains itself"},
-        {"unknown key", "mesh", "K", {{"models/K.json", R"({"parts": [{"mesh": "box", "posiion": [0, 0, 0]}]})"}},
+        {"unknown key",
+         "mesh",
+         "K",
+         {{"models/K.json", R"({"parts": [{"mesh": "box", "posiion": [0, 0, 0]}]})"}},
          "models/K.json: part 0: unknown key \"posiion\""},
-        {"bad value", "mesh", "V", {{"models/V.json", R"({"parts": [{"mesh": "box"}, {"mesh": "box", "scale": 2}]})"}},
+        {"bad value",
+         "mesh",
+         "V",
+         {{"models/V.json", R"({"parts": [{"mesh": "box"}, {"mesh": "box", "scale": 2}]})"}},
          "models/V.json: part 1.scale: expected [x, y, z]"},
         {"no parts", "mesh", "E", {{"models/E.json", R"({"parts": []})"}}, "model E has no parts"},
-        {"unknown shader", "material", "S", {{"materials/S.json", R"({"shader": "toon"})"}},
+        {"unknown shader",
+         "material",
+         "S",
+         {{"materials/S.json", R"({"shader": "toon"})"}},
          "materials/S.json: unknown shader \"toon\" (lit, unlit or sky)"},
-        {"sky key on a surface", "material", "T", {{"materials/T.json", R"({"color": "#ffffff", "horizon": "#ffffff"})"}},
+        {"sky key on a surface",
+         "material",
+         "T",
+         {{"materials/T.json", R"({"color": "#ffffff", "horizon": "#ffffff"})"}},
          "materials/T.json: unknown key \"horizon\" for a lit material"},
-        {"surface key on a sky", "material", "U", {{"materials/U.json", R"({"shader": "sky", "texture": "x"})"}},
+        {"surface key on a sky",
+         "material",
+         "U",
+         {{"materials/U.json", R"({"shader": "sky", "texture": "x"})"}},
          "materials/U.json: unknown key \"texture\" for a sky material"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (auto& [rel, text] : c.files) file(rel, text);
+        for (auto& [rel, text] : c.files)
+            file(rel, text);
         std::string err;
-        auto asset = std::string(c.kind) == "mesh" ? loadMeshAsset(c.name, err) : loadMaterialAsset(c.name, err);
+        auto asset =
+            std::string(c.kind) == "mesh" ? loadMeshAsset(c.name, err) : loadMaterialAsset(c.name, err);
         EXPECT_FALSE(asset);
         EXPECT_EQ(err, c.error);
     }
@@ -173,7 +200,9 @@ TEST(Skies, ShippedSkiesAreDistinctAndTheirFogMeetsTheHorizon) {
     };
     for (size_t i = 0; i < skies.size(); ++i)
         for (size_t k = i + 1; k < skies.size(); ++k)
-            EXPECT_GT(diff(skies[i]->sky.top, skies[k]->sky.top) + diff(skies[i]->sky.horizon, skies[k]->sky.horizon), 0.15f)
+            EXPECT_GT(diff(skies[i]->sky.top, skies[k]->sky.top) +
+                          diff(skies[i]->sky.horizon, skies[k]->sky.horizon),
+                      0.15f)
                 << names[i] << " and " << names[k] << " look alike";
     // Without a fog colour of its own, a sky's fog is its horizon colour.
     auto tmp = std::filesystem::temp_directory_path() / ("ws-sky-test-" + std::to_string(getpid()));

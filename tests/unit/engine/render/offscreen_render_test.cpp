@@ -36,7 +36,8 @@ TEST_F(OffscreenRender, TestWorldHasItsSkyOnTopAndDrawsInBatches) {
         auto sky = RenderSettings::skyboxInUse();
         EXPECT_EQ(sky->assetName, "SkyDay");
         for (auto [x, y] : skyPixels)
-            expected.push_back(skyAlong(*sky, cam->screenPointToRay({float(x) + 0.5f, 720.0f - float(y) - 0.5f}).direction));
+            expected.push_back(
+                skyAlong(*sky, cam->screenPointToRay({float(x) + 0.5f, 720.0f - float(y) - 0.5f}).direction));
     });
     ASSERT_EQ(r.rc, 0);
     ASSERT_TRUE(r.errors.empty()) << r.errors.front();
@@ -93,8 +94,8 @@ TEST_F(OffscreenRender, CamerasDrawByDepthIntoTheirViewportsAndRenderersHideWhen
         {"as authored", [] {}, true, true},
         {"corner camera below the main one",
          [] { SceneObject::find("Corner")->getComponent<Camera>()->depth = -1; }, true, false},
-        {"corner camera disabled", [] { SceneObject::find("Corner")->getComponent<Camera>()->setEnabled(false); },
-         true, false},
+        {"corner camera disabled",
+         [] { SceneObject::find("Corner")->getComponent<Camera>()->setEnabled(false); }, true, false},
         {"block renderer disabled",
          [] { SceneObject::find("Block")->getComponent<MeshRenderer>()->setEnabled(false); }, false, true},
         {"block object inactive", [] { SceneObject::find("Block")->setActive(false); }, false, true},
@@ -131,8 +132,10 @@ TEST_F(OffscreenRender, DebugLinesShowOnlyWithTheDebugFlag) {
         });
         Debug::setLinesEnabled(false);
         ASSERT_EQ(r.rc, 0);
-        if (on) EXPECT_GT(magentaPixels(r.shot), 100);
-        else EXPECT_EQ(magentaPixels(r.shot), 0);
+        if (on)
+            EXPECT_GT(magentaPixels(r.shot), 100);
+        else
+            EXPECT_EQ(magentaPixels(r.shot), 0);
     }
     // Headless nothing collects them, so nothing piles up.
     Debug::setLinesEnabled(true);
@@ -148,7 +151,8 @@ TEST_F(OffscreenRender, SkyboxSetByTheGameChangesTheSkyOnScreen) {
         if (f.frame == 0) RenderSettings::setSkybox(Assets::get<Material>("SkyNight"));
         if (f.frame == 2) {
             Camera* cam = SceneObject::find("Main Camera")->getComponent<Camera>();
-            expected.push_back(skyAlong(*Assets::get<Material>("SkyNight"), cam->screenPointToRay({20.5f, 179.5f}).direction));
+            expected.push_back(skyAlong(*Assets::get<Material>("SkyNight"),
+                                        cam->screenPointToRay({20.5f, 179.5f}).direction));
         }
     });
     ASSERT_EQ(r.rc, 0);

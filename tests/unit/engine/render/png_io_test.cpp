@@ -10,7 +10,8 @@ TEST(PngIo, PixelsSurviveEncodeAndDecodeAndBadBytesAreRefused) {
     img.width = 7;
     img.height = 3;
     for (int i = 0; i < img.width * img.height; ++i)
-        img.pixels.insert(img.pixels.end(), {uint8_t(i * 11), uint8_t(255 - i), uint8_t(i * 3), uint8_t(i % 2 ? 255 : 40)});
+        img.pixels.insert(img.pixels.end(),
+                          {uint8_t(i * 11), uint8_t(255 - i), uint8_t(i * 3), uint8_t(i % 2 ? 255 : 40)});
     std::vector<uint8_t> bytes;
     std::string err;
     ASSERT_TRUE(encodePng(img, bytes, err)) << err;

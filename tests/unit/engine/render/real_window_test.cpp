@@ -34,7 +34,8 @@ TEST_F(RealWindow, TestWorldShowsInAnX11Window) {
             Vec3 dir = glm::normalize(cam->screenPointToRay({600.5f, 699.5f}).direction);
             const auto& s = RenderSettings::skyboxInUse()->sky;
             float t = std::sqrt(dir.y);
-            expectedSky = toRgb(Color{s.horizon.r + (s.top.r - s.horizon.r) * t, s.horizon.g + (s.top.g - s.horizon.g) * t,
+            expectedSky = toRgb(Color{s.horizon.r + (s.top.r - s.horizon.r) * t,
+                                      s.horizon.g + (s.top.g - s.horizon.g) * t,
                                       s.horizon.b + (s.top.b - s.horizon.b) * t, 1});
         },
         "x11");

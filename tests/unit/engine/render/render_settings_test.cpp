@@ -28,7 +28,8 @@ public:
 };
 
 TEST_F(SceneLook, TheGamesSkyWinsOverTheSceneFileWhicheverIsCreatedFirst) {
-    const char* settings = R"({"name": "Look", "components": [{"type": "RenderSettings", "skybox": "SkyDay"}]})";
+    const char* settings =
+        R"({"name": "Look", "components": [{"type": "RenderSettings", "skybox": "SkyDay"}]})";
     const char* picker = R"({"name": "Picker", "components": [{"type": "SkyPicker", "sky": "SkyNight"}]})";
     scenes["SettingsFirst"] = std::string(R"({"objects": [)") + settings + ", " + picker + "]}";
     scenes["PickerFirst"] = std::string(R"({"objects": [)") + picker + ", " + settings + "]}";
@@ -41,9 +42,12 @@ TEST_F(SceneLook, TheGamesSkyWinsOverTheSceneFileWhicheverIsCreatedFirst) {
         bool hasSettings;
     };
     const Step steps[] = {
-        {"SettingsFirst", "SkyNight", true}, {"PickerFirst", "SkyNight", true},
-        {"PickerOnly", "SkyNight", false},   {"SettingsOnly", "SkyDay", true}, // the last scene's pick is gone
-        {"PickerOnly", "SkyNight", false},   {"Bare", "(default sky)", false},
+        {"SettingsFirst", "SkyNight", true},
+        {"PickerFirst", "SkyNight", true},
+        {"PickerOnly", "SkyNight", false},
+        {"SettingsOnly", "SkyDay", true}, // the last scene's pick is gone
+        {"PickerOnly", "SkyNight", false},
+        {"Bare", "(default sky)", false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.scene);
@@ -70,15 +74,19 @@ TEST_F(SceneLook, FogAndAmbientFollowTheSkyUnlessTheSceneSetsItsOwn) {
     const Case cases[] = {
         {R"("fog": "Sky")", night->sky.fogDensity, night->sky.fogColor.r, night->sky.ambientSky.r},
         {R"("fog": "Off")", 0.0f, 0.0f, night->sky.ambientSky.r},
-        {R"("fog": "Custom", "fogColor": [0.5, 0.1, 0.1], "fogDensity": 0.02)", 0.02f, 0.5f, night->sky.ambientSky.r},
-        {R"("ambientMode": "Custom", "ambientColor": [0.8, 0.2, 0.2], "ambientIntensity": 0.5)", night->sky.fogDensity,
-         night->sky.fogColor.r, 0.4f},
-        {R"("ambientIntensity": 2)", night->sky.fogDensity, night->sky.fogColor.r, night->sky.ambientSky.r * 2},
+        {R"("fog": "Custom", "fogColor": [0.5, 0.1, 0.1], "fogDensity": 0.02)", 0.02f, 0.5f,
+         night->sky.ambientSky.r},
+        {R"("ambientMode": "Custom", "ambientColor": [0.8, 0.2, 0.2], "ambientIntensity": 0.5)",
+         night->sky.fogDensity, night->sky.fogColor.r, 0.4f},
+        {R"("ambientIntensity": 2)", night->sky.fogDensity, night->sky.fogColor.r,
+         night->sky.ambientSky.r * 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
-        scenes["Look"] = std::string(R"({"objects": [{"name": "Look", "components": [{"type": "RenderSettings", "skybox": "SkyNight", )") +
-                         c.fields + "}]}]}";
+        scenes["Look"] =
+            std::string(
+                R"({"objects": [{"name": "Look", "components": [{"type": "RenderSettings", "skybox": "SkyNight", )") +
+            c.fields + "}]}]}";
         ASSERT_TRUE(engine->loadSceneNow("Look")) << (log.empty() ? "" : log.back());
         RenderSettings::Look look = RenderSettings::look();
         EXPECT_FLOAT_EQ(look.fogDensity, c.fogDensity);
@@ -92,7 +100,8 @@ TEST_F(SceneLook, FogAndAmbientFollowTheSkyUnlessTheSceneSetsItsOwn) {
 }
 
 TEST_F(SceneLook, HeadlessScreenCaptureLogsAnErrorAndWritesNothing) {
-    auto file = std::filesystem::temp_directory_path() / ("ws-headless-capture-" + std::to_string(getpid()) + ".png");
+    auto file =
+        std::filesystem::temp_directory_path() / ("ws-headless-capture-" + std::to_string(getpid()) + ".png");
     std::filesystem::remove(file);
     EXPECT_FALSE(Screen::capture(file.string()));
     EXPECT_FALSE(std::filesystem::exists(file));

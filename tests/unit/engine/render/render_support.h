@@ -34,7 +34,8 @@ inline Rgb pixel(const RgbaImage& img, int x, int y) {
 }
 
 inline bool near(const Rgb& a, const Rgb& b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 inline Rgb toRgb(const Color& c) {
@@ -42,12 +43,13 @@ inline Rgb toRgb(const Color& c) {
     return {ch(c.r), ch(c.g), ch(c.b)};
 }
 
-inline ::testing::AssertionResult pixelNear(const RgbaImage& img, int x, int y, const Rgb& want, int tolerance) {
+inline ::testing::AssertionResult pixelNear(const RgbaImage& img, int x, int y, const Rgb& want,
+                                            int tolerance) {
     Rgb got = pixel(img, x, y);
     if (near(got, want, tolerance)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got.r << "," << got.g << ","
-                                         << got.b << "; expected " << want.r << "," << want.g << "," << want.b
-                                         << " within " << tolerance;
+    return ::testing::AssertionFailure()
+           << "pixel (" << x << ", " << y << ") is " << got.r << "," << got.g << "," << got.b << "; expected "
+           << want.r << "," << want.g << "," << want.b << " within " << tolerance;
 }
 
 struct RenderRun {
@@ -65,8 +67,8 @@ public:
         setenv("ALSOFT_DRIVERS", "null", 0); // window mode opens audio; tests want no sound card
         // Per test and process: test runs of several checkouts share /tmp.
         dir = std::filesystem::temp_directory_path() /
-              ("ws-render-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               std::to_string(getpid()));
+              ("ws-render-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         Application::dataPath = dir;
         registerEngineTypes();
@@ -84,7 +86,8 @@ public:
     // Renders `scene` for `frames` frames and returns the last one. `each` runs after every
     // frame with the engine live, for changes between frames.
     RenderRun run(const std::string& scene, int frames, int width, int height,
-                  const std::function<void(const FrameInfo&)>& each = {}, const std::string& driver = "offscreen") {
+                  const std::function<void(const FrameInfo&)>& each = {},
+                  const std::string& driver = "offscreen") {
         RenderRun out;
         int sub = Log::subscribe([&](const LogMessage& m) {
             if (m.kind == LogKind::Error || m.kind == LogKind::Exception) out.errors.push_back(m.text);
@@ -92,11 +95,13 @@ public:
         {
             Engine engine;
             installEngineModules(engine, false);
-            engine.setSceneBuilder([this](const std::string& name, std::string& error) -> std::unique_ptr<Scene> {
-                auto it = scenes.find(name);
-                if (it == scenes.end()) return SceneLoader::buildScene(name, error);
-                return SceneLoader::buildSceneFromJson(name, nlohmann::json::parse(it->second), name + ".json", error);
-            });
+            engine.setSceneBuilder(
+                [this](const std::string& name, std::string& error) -> std::unique_ptr<Scene> {
+                    auto it = scenes.find(name);
+                    if (it == scenes.end()) return SceneLoader::buildScene(name, error);
+                    return SceneLoader::buildSceneFromJson(name, nlohmann::json::parse(it->second),
+                                                           name + ".json", error);
+                });
             WindowRunOptions o;
             o.window.width = width;
             o.window.height = height;
@@ -121,11 +126,12 @@ public:
         if (const char* keep = std::getenv("WS_KEEP_RENDER_SHOTS"); keep && *keep && !out.shot.empty()) {
             std::error_code ec;
             std::filesystem::create_directories(keep, ec);
-            std::filesystem::copy_file(out.file,
-                                       std::filesystem::path(keep) /
-                                           (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                                            "-" + scene + ".png"),
-                                       std::filesystem::copy_options::overwrite_existing, ec);
+            std::filesystem::copy_file(
+                out.file,
+                std::filesystem::path(keep) /
+                    (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                     scene + ".png"),
+                std::filesystem::copy_options::overwrite_existing, ec);
         }
         return out;
     }

@@ -13,7 +13,9 @@ struct Bounds {
 };
 Bounds boundsOf(const TextLayout& l) {
     Bounds b;
-    for (auto& q : l.quads) b.x0 = std::min(b.x0, q.x0), b.y0 = std::min(b.y0, q.y0), b.x1 = std::max(b.x1, q.x1), b.y1 = std::max(b.y1, q.y1);
+    for (auto& q : l.quads)
+        b.x0 = std::min(b.x0, q.x0), b.y0 = std::min(b.y0, q.y0), b.x1 = std::max(b.x1, q.x1),
+        b.y1 = std::max(b.y1, q.y1);
     return b;
 }
 
@@ -22,7 +24,8 @@ TEST(TextLayout, GlyphsAreDrawnTexelForPixelAtEverySize) {
     for (int px : {11, 14, 23, 40, 72}) {
         SCOPED_TRACE(px);
         TextLayout l;
-        layoutText(atlas, {TextSpan{"Whistlestop g", Color{}, false, false, px}}, TextBox{13.3f, 7.7f, 800, 200}, l);
+        layoutText(atlas, {TextSpan{"Whistlestop g", Color{}, false, false, px}},
+                   TextBox{13.3f, 7.7f, 800, 200}, l);
         ASSERT_EQ(l.quads.size(), 12u); // the space has no bitmap
         for (auto& q : l.quads) {
             EXPECT_EQ(q.x0, std::round(q.x0));
@@ -42,7 +45,8 @@ TEST(TextLayout, AlignmentPlacesTheBlockInTheBox) {
     struct Case {
         int h, v;
     };
-    for (Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{0, 2}, Case{1, 2}, Case{2, 2}}) {
+    for (Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{0, 2},
+                   Case{1, 2}, Case{2, 2}}) {
         SCOPED_TRACE(testing::Message() << "h " << c.h << " v " << c.v);
         TextBox box = base;
         box.hAlign = c.h, box.vAlign = c.v;
@@ -92,7 +96,8 @@ TEST(TextLayout, WrapsAtSpacesBreaksLongWordsAndTruncatesBelowTheBox) {
         {"1\n2\n3\n4", 100, lineH * 2.2f, true, false, 4},
         {"too tall", 100, 5, true, true, 1}, // the first line always shows
     };
-    for (const Case& c : cases) EXPECT_EQ(layout(c.text, c.width, c.height, c.wrap, c.truncate).lines, c.lines) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(layout(c.text, c.width, c.height, c.wrap, c.truncate).lines, c.lines) << c.text;
     // A word wider than the box breaks between letters and loses none of them.
     TextLayout word = layout("Supercalifragilistic", 40, 1000, true, true);
     EXPECT_EQ(word.quads.size(), 20u);
@@ -104,26 +109,34 @@ TEST(TextLayout, SpansKeepTheirColoursStylesAndSizes) {
     Color red{1, 0, 0, 1}, green{0, 1, 0, 1};
     TextLayout l;
     layoutText(atlas,
-               {TextSpan{"ab", red, false, false, 16}, TextSpan{"bd", green, true, false, 32}, TextSpan{"e", red, false, true, 16}},
+               {TextSpan{"ab", red, false, false, 16}, TextSpan{"bd", green, true, false, 32},
+                TextSpan{"e", red, false, true, 16}},
                TextBox{0, 0, 500, 100}, l);
     ASSERT_EQ(l.quads.size(), 5u);
     EXPECT_EQ(l.quads[0].color.r, 1.0f);
     EXPECT_EQ(l.quads[2].color.g, 1.0f);
     EXPECT_EQ(l.quads[4].color.r, 1.0f);
-    EXPECT_NEAR(l.quads[2].y1 - l.quads[2].y0, 2.0f * (l.quads[1].y1 - l.quads[1].y0), 2.0f); // "b" at twice the size
+    EXPECT_NEAR(l.quads[2].y1 - l.quads[2].y0, 2.0f * (l.quads[1].y1 - l.quads[1].y0),
+                2.0f); // "b" at twice the size
     // Mixed sizes share one baseline: the bottoms of "b" and "d" line up.
     EXPECT_NEAR(l.quads[1].y0, l.quads[3].y0, 1.0f);
-    EXPECT_NE(atlas.faceFile(atlas.face("DejaVuSans", true, false)).find("DejaVuSans-Bold.ttf"), std::string::npos);
-    EXPECT_NE(atlas.faceFile(atlas.face("DejaVuSans", false, true)).find("DejaVuSans-Oblique.ttf"), std::string::npos);
-    EXPECT_NE(atlas.faceFile(atlas.face("NoSuchFamily", false, false)).find("DejaVuSans.ttf"), std::string::npos);
-    EXPECT_NE(atlas.faceFile(atlas.face("../../etc/passwd", false, false)).find("DejaVuSans.ttf"), std::string::npos);
+    EXPECT_NE(atlas.faceFile(atlas.face("DejaVuSans", true, false)).find("DejaVuSans-Bold.ttf"),
+              std::string::npos);
+    EXPECT_NE(atlas.faceFile(atlas.face("DejaVuSans", false, true)).find("DejaVuSans-Oblique.ttf"),
+              std::string::npos);
+    EXPECT_NE(atlas.faceFile(atlas.face("NoSuchFamily", false, false)).find("DejaVuSans.ttf"),
+              std::string::npos);
+    EXPECT_NE(atlas.faceFile(atlas.face("../../etc/passwd", false, false)).find("DejaVuSans.ttf"),
+              std::string::npos);
 }
 
 TEST(TextLayout, AFullAtlasGrowsThenStartsOverAndLayoutsStillMatchIt) {
     FontAtlas atlas(128, 256);
     std::string upper, lower;
-    for (char c = 'A'; c <= 'Z'; ++c) upper += c;
-    for (char c = 'a'; c <= 'z'; ++c) lower += c;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        upper += c;
+    for (char c = 'a'; c <= 'z'; ++c)
+        lower += c;
     auto check = [&](const TextLayout& l) {
         EXPECT_EQ(l.atlasGeneration, atlas.generation());
         // Every quad's texels hold its glyph: some coverage, and inside the atlas.
@@ -132,7 +145,8 @@ TEST(TextLayout, AFullAtlasGrowsThenStartsOverAndLayoutsStillMatchIt) {
             ASSERT_LE(q.v1, atlas.size());
             int covered = 0;
             for (int y = q.v0; y < q.v1; ++y)
-                for (int x = q.u0; x < q.u1; ++x) covered += atlas.pixels()[size_t(y * atlas.size() + x)] > 128;
+                for (int x = q.u0; x < q.u1; ++x)
+                    covered += atlas.pixels()[size_t(y * atlas.size() + x)] > 128;
             EXPECT_GT(covered, 0);
         }
     };
@@ -157,13 +171,18 @@ TEST(TextLayout, Utf8DecodesAndBadBytesBecomeReplacementCharacters) {
     const Case cases[] = {
         {"Grüße", U"Grüße"},
         {"→ ok", U"→ ok"},
-        {"\xff" "a", U"\uFFFDa"},
-        {"\xc3", U"\uFFFD"},          // cut short
-        {"\xe2\x86" "a", U"\uFFFDa"}, // a continuation byte missing
+        {"\xff"
+         "a",
+         U"\uFFFDa"},
+        {"\xc3", U"\uFFFD"}, // cut short
+        {"\xe2\x86"
+         "a",
+         U"\uFFFDa"}, // a continuation byte missing
     };
     for (const Case& c : cases) {
         std::u32string got;
-        for (size_t i = 0; i < c.bytes.size();) got += FontAtlas::nextCodepoint(c.bytes, i);
+        for (size_t i = 0; i < c.bytes.size();)
+            got += FontAtlas::nextCodepoint(c.bytes, i);
         EXPECT_EQ(got, c.want);
     }
 }

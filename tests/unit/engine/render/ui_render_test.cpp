@@ -37,7 +37,9 @@ const char* kPanel = R"({"objects": [
 class UiRender : public RenderTest {
 public:
     // Screen rectangle of a widget, read while the engine runs.
-    static UiRect rectOf(const char* name) { return SceneObject::find(name)->getComponent<RectTransform>()->screenRect(); }
+    static UiRect rectOf(const char* name) {
+        return SceneObject::find(name)->getComponent<RectTransform>()->screenRect();
+    }
     // Top-down pixel row of a bottom-left screen y.
     static int row(const RgbaImage& img, float y) { return img.height - 1 - int(y); }
     static Rgb at(const RgbaImage& img, Vec2 p) { return pixel(img, int(p.x), row(img, p.y)); }
@@ -48,7 +50,8 @@ TEST_F(UiRender, WidgetsShowInTheirColoursWhereTheirRectanglesAre) {
     std::map<std::string, UiRect> rects;
     RenderRun r = run("Panel", 3, 800, 480, [&](const FrameInfo& f) {
         if (f.frame == 2)
-            for (const char* n : {"Block", "Go", "Bar", "Switch", "Window"}) rects[n] = rectOf(n);
+            for (const char* n : {"Block", "Go", "Bar", "Switch", "Window"})
+                rects[n] = rectOf(n);
     });
     ASSERT_EQ(r.rc, 0);
     ASSERT_TRUE(r.errors.empty()) << r.errors.front();
@@ -58,7 +61,8 @@ TEST_F(UiRender, WidgetsShowInTheirColoursWhereTheirRectanglesAre) {
         EXPECT_TRUE(pixelNear(r.shot, int(p.x), row(r.shot, p.y), Rgb{0xe8, 0x46, 0x3a}, 0));
     for (Vec2 p : {block.min() - Vec2(2, 2), block.max() + Vec2(2, 2)}) // just outside: black, no camera
         EXPECT_TRUE(pixelNear(r.shot, int(p.x), row(r.shot, p.y), Rgb{0, 0, 0}, 0));
-    EXPECT_TRUE(pixelNear(r.shot, int(rects["Go"].center().x), row(r.shot, rects["Go"].center().y), Rgb{0x2f, 0x9e, 0x6a}, 0));
+    EXPECT_TRUE(pixelNear(r.shot, int(rects["Go"].center().x), row(r.shot, rects["Go"].center().y),
+                          Rgb{0x2f, 0x9e, 0x6a}, 0));
     // The slider at 0.25: fill in its first quarter, background after it.
     const UiRect bar = rects["Bar"];
     EXPECT_EQ(at(r.shot, {bar.x + bar.width * 0.2f, bar.center().y}).r, 0xf2);
@@ -66,7 +70,8 @@ TEST_F(UiRender, WidgetsShowInTheirColoursWhereTheirRectanglesAre) {
     EXPECT_EQ(at(r.shot, rects["Switch"].center()).r, 0xff); // the check mark is on
     // The mask cuts its child at its own right edge.
     const UiRect win = rects["Window"];
-    EXPECT_TRUE(pixelNear(r.shot, int(win.max().x) - 3, row(r.shot, win.center().y), Rgb{0x3a, 0x7b, 0xd5}, 0));
+    EXPECT_TRUE(
+        pixelNear(r.shot, int(win.max().x) - 3, row(r.shot, win.center().y), Rgb{0x3a, 0x7b, 0xd5}, 0));
     EXPECT_TRUE(pixelNear(r.shot, int(win.max().x) + 3, row(r.shot, win.center().y), Rgb{0, 0, 0}, 0));
 }
 
