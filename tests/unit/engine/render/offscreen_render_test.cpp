@@ -6,6 +6,7 @@
 #include "engine/ui/rect_transform.h"
 #include "tests/unit/engine/render/render_support.h"
 
+#include <fstream>
 #include <set>
 
 namespace ws::test {
@@ -205,6 +206,48 @@ TEST_F(OffscreenRender, GameTimeStandsStillWhileTheWindowIsAway) {
     }
     EXPECT_GT(gameTime[6], gameTime[5]);
     EXPECT_GT(gameTime[2], gameTime[1]);
+}
+
+} // namespace
+} // namespace ws::test
+
+namespace ws::test {
+namespace {
+
+TEST_F(OffscreenRender, TexturedMaterialsMapTheirPictureAcrossTheFace) {
+    // A private assets folder: a checker of four 8 x 8 squares (red, blue / blue, red) on an
+    // unlit material; squares that large keep their centres pure under filtering.
+    auto root = dir / "assets";
+    std::filesystem::create_directories(root / "materials");
+    std::filesystem::create_directories(root / "textures");
+    RgbaImage checker;
+    checker.width = checker.height = 16;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            bool redSquare = (x < 8) == (y < 8);
+            checker.pixels.insert(checker.pixels.end(),
+                                  {uint8_t(redSquare ? 255 : 0), 0, uint8_t(redSquare ? 0 : 255), 255});
+        }
+    std::string err;
+    ASSERT_TRUE(writePng((root / "textures/Checker.png").string(), checker, err)) << err;
+    std::ofstream(root / "materials/Checker.json") << R"({"shader": "unlit", "texture": "Checker"})";
+    Assets::setRoot(root.string());
+    // The box's face toward the camera fills the view.
+    scenes["Tex"] = R"({"objects": [
+      {"name": "Cam", "position": [0, 0, -1.2], "components": [{"type": "Camera", "fieldOfView": 30, "clearFlags": "SolidColor", "backgroundColor": "#000000"}]},
+      {"name": "Box", "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Checker"}]}]})";
+    RenderRun r = run("Tex", 2, 64, 64);
+    Assets::setRoot(WS_DEFAULT_ASSET_DIR);
+    ASSERT_EQ(r.rc, 0);
+    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    Rgb a = pixel(r.shot, 16, 16), b = pixel(r.shot, 48, 16), c = pixel(r.shot, 16, 48),
+        d = pixel(r.shot, 48, 48);
+    auto red = [](Rgb p) { return p.r > 200 && p.b < 60; };
+    auto blue = [](Rgb p) { return p.b > 200 && p.r < 60; };
+    // Opposite corners alike, neighbours different: the picture spans the face once.
+    EXPECT_TRUE((red(a) && blue(b) && blue(c) && red(d)) || (blue(a) && red(b) && red(c) && blue(d)))
+        << a.r << "," << a.b << " " << b.r << "," << b.b << " " << c.r << "," << c.b << " " << d.r << ","
+        << d.b;
 }
 
 } // namespace
