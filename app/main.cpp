@@ -1,5 +1,6 @@
 // whistlestop: the game in a window, or headless (autoplay demo, scenario runner, benchmarks).
 #include "app/app_options.h"
+#include "app/window_app.h"
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
 #include "engine/core/registry.h"
@@ -109,8 +110,7 @@ int main(int argc, char** argv) {
         } else if (o.headless) {
             rc = ws::runAutoplay(engine, o);
         } else {
-            ws::Log::error("window mode is not available in this build; run with --headless");
-            rc = ws::runAutoplay(engine, o);
+            rc = ws::runWindowed(engine, o);
         }
     }
     store.save();
