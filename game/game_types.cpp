@@ -3,12 +3,14 @@
 #include "game/bench/bench_probes.h"
 #include "game/menus/menu_types.h"
 #include "game/movement/movement_types.h"
+#include "game/play/play_types.h"
 #include "sdk/pathmover/path_mover.h"
 
 namespace ws {
 
 void registerGameTypes() {
     registerPathMoverTypes();
+    registerPlayTypes();
     registerMovementTypes();
     registerMenuTypes();
     registerBenchTypes();

@@ -103,14 +103,12 @@ void AdNetwork::Initialize_Iron_Source_Sdk() {
 }
 
 void AdNetwork::Game_Over_Pause_Ads_opt_3() {
-    settings();
     if (_is_AlternateAd_counter != 0) return;
     IronSource_Rewarded_Show(3);
     logInfo("_is_AlternateAd_counter:{}:fb_ShowInterstitial_Kestrel_backfill", _is_AlternateAd_counter);
 }
 
 void AdNetwork::IronSource_Rewarded_Show(int option) {
-    settings();
     if (ironSourceRewardedAvailable()) {
         if (auto& show = sdk().ironSourceShowRewarded) show("");
         return;
@@ -137,7 +135,6 @@ void AdNetwork::IronSource_Rewarded_Show(int option) {
 }
 
 void AdNetwork::Kestrel_Ad_Show() {
-    settings();
     if (kestrelReady()) {
         if (auto& show = sdk().kestrelShowDefault) show();
         return;

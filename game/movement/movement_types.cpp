@@ -1,6 +1,9 @@
 #include "game/movement/movement_types.h"
 
 #include "engine/core/registry.h"
+#include "engine/ui/slider.h"
+#include "game/movement/drive_keys.h"
+#include "game/movement/slider_controller.h"
 #include "game/movement/way_points.h"
 
 namespace ws {
@@ -22,6 +25,32 @@ void registerMovementTypes() {
         .op("setNewPath", &WayPath::setNewPath)
         .op("setCustomStartNode", &WayPath::setCustomStartNode);
     types().add<DrawWaypoints>("DrawWaypoints");
+
+    types()
+        .add<SliderController>("SliderController")
+        .field("SliderValue", &SliderController::SliderValue)
+        .field("SliderObject", &SliderController::SliderObject)
+        .field("AllTrain", &SliderController::AllTrain)
+        .field("CurrentActiveTrain", &SliderController::CurrentActiveTrain)
+        .op("ActiveTrain", &SliderController::ActiveTrain);
+    types()
+        .add<Steering>("Steering")
+        .op("SteerStart_Left", &Steering::SteerStart_Left)
+        .op("SteeEnd_Left", &Steering::SteeEnd_Left)
+        .op("SteerStart_Right", &Steering::SteerStart_Right)
+        .op("SteeEnd_Right", &Steering::SteeEnd_Right);
+    types().add<Brake>("Brake").op("ApplyBrakeStart", &Brake::ApplyBrakeStart).op("BrakeEnd", &Brake::BrakeEnd);
+    types().add<Race>("Race").op("RaceStart", &Race::RaceStart).op("RaceEnd", &Race::RaceEnd);
+
+    types()
+        .add<DriveKeys>("DriveKeys")
+        .field("throttle", &DriveKeys::throttle)
+        .field("rate", &DriveKeys::rate)
+        .field("pauseButton", &DriveKeys::pauseButton)
+        .field("resumeButton", &DriveKeys::resumeButton)
+        .field("pausePanel", &DriveKeys::pausePanel)
+        .field("helpPanel", &DriveKeys::helpPanel)
+        .field("helpOkButton", &DriveKeys::helpOkButton);
 }
 
 } // namespace ws

@@ -2,6 +2,7 @@
 
 #include "engine/core/time.h"
 #include "engine/log/log.h"
+#include "engine/render/debug_draw.h"
 
 #include <algorithm>
 #include <functional>
@@ -52,6 +53,15 @@ void WayPoints::buildNodes() {
 
 void WayPoints::onStart() { buildNodes(); }
 
+void WayPoints::onUpdate() {
+    if (!Debug::linesEnabled()) return;
+    const Vec3 up(0, 1, 0);
+    for (int i = 0; i + 1 < nodeCount(); ++i) {
+        SceneObject *a = node(i), *b = node(i + 1);
+        if (a && b) Debug::drawLine(a->transform().position() + up, b->transform().position() + up, {1, 0, 1, 1});
+    }
+}
+
 void WayPath::onUpdate() {
     if (!follow) return;
     SceneObject* target = objectToMoveTowards.get();
@@ -60,6 +70,7 @@ void WayPath::onUpdate() {
     Transform& t = transform();
     t.setRotation(waypath::turnToward(t.rotation(), t.position(), target->transform().position(), turnSpeed, dt));
     t.setPosition(waypath::moveForward(t.position(), t.rotation(), speed, dt));
+    if (Debug::linesEnabled()) Debug::drawLine(t.position(), target->transform().position(), {0, 1, 1, 1});
     checkAndChangeNextNode();
 }
 

@@ -15,6 +15,7 @@ public:
     bool isCircular = false;
 
     void onStart() override;
+    void onUpdate() override;
 
     int nodeCount() const { return static_cast<int>(nodes.size()); }
     SceneObject* node(int i) const;

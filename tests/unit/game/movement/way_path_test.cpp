@@ -130,6 +130,27 @@ TEST_F(WayPathScene, CarWithinTheRadiusOfItsStartNodeSwitchesInTheFirstFrame) {
     EXPECT_EQ(car->objectToMoveTowards.get(), SceneObject::find("N1"));
 }
 
+TEST_F(WayPathScene, FastCarMovesExactlyOneUnitAFrameAndAStoppedCarOnlyTurns) {
+    scenes["Two"] = R"({"objects": [
+        {"name": "Track", "components": [{"type": "WayPoints"}], "children": [
+            {"name": "Far", "position": [0, 0, 100]}, {"name": "Right", "position": [50, 0, 0]}]},
+        {"name": "Fast", "components": [{"type": "WayPath", "path": "/Track", "objectToMoveTowards": "/Track/Far",
+                                           "speed": 600, "turnSpeed": 5}]},
+        {"name": "Still", "position": [0, 0, 0], "components": [{"type": "WayPath", "path": "/Track",
+            "objectToMoveTowards": "/Track/Right", "currentNodeIndex": 1, "speed": 0, "turnSpeed": 5}]}]})";
+    ASSERT_TRUE(engine->loadSceneNow("Two"));
+    Transform& fast = SceneObject::find("Fast")->transform();
+    Transform& still = SceneObject::find("Still")->transform();
+    for (int i = 1; i <= 3; ++i) {
+        frames(1);
+        EXPECT_NEAR(fast.position().z, float(i), 1e-4) << "frame " << i;
+    }
+    frames(1, 1.0f / 3);
+    EXPECT_NEAR(fast.position().z, 4, 1e-4) << "a long frame moves 1 unit too";
+    EXPECT_EQ(still.position(), Vec3(0, 0, 0));
+    EXPECT_GT(eulerFromQuat(still.rotation()).y, 60) << "it keeps turning toward its target";
+}
+
 TEST_F(WayPathScene, NodesAreActiveDescendantsDepthFirst) {
     scenes["Nested"] = R"({"objects": [
         {"name": "Track", "components": [{"type": "WayPoints"}], "children": [

@@ -1,0 +1,29 @@
+#pragma once
+// Driving from a desktop keyboard or a game controller. The keys move the throttle slider itself
+// (so the throttle stays the one source of speed and the slider shows what the keys did), and
+// Escape presses the pause or the resume button as a finger would.
+//   up / w, controller right trigger: throttle up;   down / s, left trigger: throttle down;
+//   escape: pause, or resume when paused (closes the help panel when it is open).
+#include "engine/core/object.h"
+
+namespace ws {
+
+class Slider;
+
+class DriveKeys : public Behaviour {
+public:
+    Handle<Slider> throttle;       // the slider the keys move; this object's own when empty
+    float rate = 0.8f;             // slider range per second of key held (full range in 1.25 s)
+    Handle<SceneObject> pauseButton;
+    Handle<SceneObject> resumeButton;
+    Handle<SceneObject> pausePanel;
+    Handle<SceneObject> helpPanel;
+    Handle<SceneObject> helpOkButton;
+
+    void onUpdate() override;
+
+    // How far the keys and triggers push the throttle this frame, in -1..1.
+    static float push();
+};
+
+} // namespace ws

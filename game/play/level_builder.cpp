@@ -1,0 +1,859 @@
+#include "game/play/level_builder.h"
+
+#include "game/play/catalogue.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+namespace ws::levels {
+
+using Json = nlohmann::ordered_json;
+
+// ---- track geometry ------------------------------------------------------------------------
+
+namespace {
+
+Vec3 catmullRom(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, double t) {
+    double t2 = t * t, t3 = t2 * t;
+    auto axis = [&](double a, double b, double c, double d) {
+        return 0.5 * ((2 * b) + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (-a + 3 * b - 3 * c + d) * t3);
+    };
+    return Vec3(float(axis(p0.x, p1.x, p2.x, p3.x)), 0.0f, float(axis(p0.y, p1.y, p2.y, p3.y)));
+}
+
+} // namespace
+
+TrackCurve::TrackCurve(const std::vector<Vec2>& cp) {
+    constexpr int kSamplesPerSpan = 64;
+    size_t n = cp.size();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const Vec2& p0 = cp[i == 0 ? 0 : i - 1];
+        const Vec2& p3 = cp[i + 2 < n ? i + 2 : n - 1];
+        for (int s = 0; s < kSamplesPerSpan; ++s)
+            samples_.push_back(catmullRom(p0, cp[i], cp[i + 1], p3, double(s) / kSamplesPerSpan));
+    }
+    if (n > 0) samples_.push_back(Vec3(cp[n - 1].x, 0, cp[n - 1].y));
+    cumulative_.push_back(0);
+    for (size_t i = 1; i < samples_.size(); ++i)
+        cumulative_.push_back(cumulative_.back() + double(glm::distance(samples_[i - 1], samples_[i])));
+    length_ = cumulative_.empty() ? 0 : cumulative_.back();
+}
+
+Vec3 TrackCurve::pointAt(double d) const {
+    if (samples_.size() < 2) return samples_.empty() ? Vec3(0) : samples_[0];
+    d = std::clamp(d, 0.0, length_);
+    size_t hi = size_t(std::lower_bound(cumulative_.begin(), cumulative_.end(), d) - cumulative_.begin());
+    if (hi == 0) return samples_[0];
+    if (hi >= samples_.size()) return samples_.back();
+    double span = cumulative_[hi] - cumulative_[hi - 1];
+    double f = span > 0 ? (d - cumulative_[hi - 1]) / span : 0;
+    return samples_[hi - 1] + (samples_[hi] - samples_[hi - 1]) * float(f);
+}
+
+double TrackCurve::headingAt(double d) const {
+    double a = std::clamp(d - 0.5, 0.0, length_), b = std::clamp(d + 0.5, 0.0, length_);
+    Vec3 dir = pointAt(b) - pointAt(a);
+    return glm::degrees(std::atan2(double(dir.x), double(dir.z)));
+}
+
+Vec3 TrackCurve::sideAt(double d, double offset) const {
+    double h = glm::radians(headingAt(d));
+    // Right of a heading h (0 = +Z) is (cos h, 0, -sin h).
+    return pointAt(d) + Vec3(float(std::cos(h) * offset), 0, float(-std::sin(h) * offset));
+}
+
+// ---- reading the sources ----------------------------------------------------------------------
+
+namespace {
+
+bool readJson(const std::string& path, Json& out, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ": file not found";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        out = Json::parse(ss.str());
+    } catch (const std::exception& e) {
+        error = path + ": malformed JSON: " + e.what();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool readSources(const std::string& dir, BuildInput& in, std::string& error) {
+    in.levelsDir = dir;
+    Json world;
+    if (!readJson(dir + "/world.json", world, error)) return false;
+    in.world = nlohmann::json::parse(world.dump());
+    in.levels.clear();
+    for (int level = 1; level <= kLevelCount; ++level) {
+        std::string path = fmt::format("{}/level{:02}.json", dir, level);
+        Json doc;
+        if (!readJson(path, doc, error)) return false;
+        in.levels.push_back(nlohmann::json::parse(doc.dump()));
+    }
+    return true;
+}
+
+// ---- building ---------------------------------------------------------------------------------
+
+namespace {
+
+// Values read from a source entry, with the file and entry named in every error.
+struct Reader {
+    std::string where;
+    std::string& error;
+
+    bool fail(const std::string& msg) {
+        if (error.empty()) error = where + ": " + msg;
+        return false;
+    }
+    bool number(const nlohmann::json& j, const char* key, double& out, std::optional<double> def = std::nullopt) {
+        if (!j.contains(key)) {
+            if (def) return out = *def, true;
+            return fail(std::string("missing \"") + key + "\"");
+        }
+        if (!j[key].is_number()) return fail(std::string("\"") + key + "\" must be a number");
+        out = j[key].get<double>();
+        return true;
+    }
+    bool text(const nlohmann::json& j, const char* key, std::string& out, std::optional<std::string> def = std::nullopt) {
+        if (!j.contains(key)) {
+            if (def) return out = *def, true;
+            return fail(std::string("missing \"") + key + "\"");
+        }
+        if (!j[key].is_string()) return fail(std::string("\"") + key + "\" must be a string");
+        out = j[key].get<std::string>();
+        return true;
+    }
+    bool flag(const nlohmann::json& j, const char* key, bool& out, bool def) {
+        if (!j.contains(key)) return out = def, true;
+        if (!j[key].is_boolean()) return fail(std::string("\"") + key + "\" must be true or false");
+        out = j[key].get<bool>();
+        return true;
+    }
+    bool list(const nlohmann::json& j, const char* key, const nlohmann::json*& out, bool required) {
+        static const nlohmann::json empty = nlohmann::json::array();
+        if (!j.contains(key)) {
+            out = &empty;
+            return required ? fail(std::string("missing \"") + key + "\"") : true;
+        }
+        if (!j[key].is_array()) return fail(std::string("\"") + key + "\" must be a list");
+        out = &j[key];
+        return true;
+    }
+};
+
+double round3(double v) {
+    double r = std::round(v * 1000.0) / 1000.0;
+    return r == 0 ? 0.0 : r; // no "-0"
+}
+
+Json vec(const Vec3& v) { return Json::array({round3(v.x), round3(v.y), round3(v.z)}); }
+Json vec(double x, double y, double z) { return Json::array({round3(x), round3(y), round3(z)}); }
+Json yaw(double degrees) { return vec(0, degrees, 0); }
+
+Json object(const std::string& name, std::optional<Json> position = std::nullopt) {
+    Json o;
+    o["name"] = name;
+    if (position) o["position"] = *position;
+    return o;
+}
+
+void addComponent(Json& o, Json c) { o["components"].push_back(std::move(c)); }
+void addChild(Json& o, Json c) { o["children"].push_back(std::move(c)); }
+
+Json renderer(const std::string& mesh, const std::string& material = "", bool shadows = true) {
+    Json c{{"type", "MeshRenderer"}, {"mesh", mesh}};
+    if (!material.empty()) c["material"] = material;
+    if (!shadows) c["castShadows"] = false;
+    return c;
+}
+
+// A drawn object: a model or primitive at a place.
+Json prop(const std::string& name, const std::string& mesh, const Vec3& pos, double heading,
+          const std::string& material = "", std::optional<Vec3> scale = std::nullopt, bool shadows = true) {
+    Json o = object(name, vec(pos));
+    if (heading != 0) o["rotation"] = yaw(heading);
+    if (scale) o["scale"] = vec(*scale);
+    addComponent(o, renderer(mesh, material, shadows));
+    return o;
+}
+
+// A small deterministic generator, so the scenery is the same on every build.
+struct Lcg {
+    uint32_t state;
+    double next() {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1u << 24);
+    }
+    double range(double a, double b) { return a + (b - a) * next(); }
+};
+
+const char* kTrainNames[] = {values::GreenTrain, values::RedTrain, values::YellowTrain};
+const char* kTrainPrefabs[] = {"PlayerTrainGreen", "PlayerTrainRed", "PlayerTrainYellow"};
+constexpr int kCars = 3;
+const char* kCarNames[kCars] = {names::TrainBody, "Coach1", "Coach2"};
+
+std::string nodeName(int i) { return fmt::format("N{:03}", i); }
+
+class GamePlayBuilder {
+public:
+    GamePlayBuilder(const BuildInput& in, std::string& error) : in_(in), error_(error) {}
+
+    bool build(BuildOutput& result) {
+        if (!readTrack() || !startIsStraight()) return false;
+        Json objects = Json::array();
+        objects.push_back(gameController());
+        objects.push_back(objectivesManager());
+        objects.push_back(environment());
+        Json world;
+        if (!buildWorld(world)) return false;
+        objects.push_back(std::move(world));
+        objects.push_back(trains());
+        Json sets;
+        if (!objectiveSets(sets)) return false;
+        objects.push_back(std::move(sets));
+        objects.push_back(cameras());
+        for (auto& ui : interfaces()) objects.push_back(std::move(ui));
+        Json scene = Json::object();
+        scene["comment"] = "Generated by tools/level_builder from assets/levels/; edit the sources, not this file.";
+        scene["objects"] = std::move(objects);
+        result.files.clear();
+        result.files.emplace_back("scenes/GamePlay.json", std::move(scene));
+        for (int t = 0; t < 3; ++t)
+            result.files.emplace_back(std::string("prefabs/") + kTrainPrefabs[t] + ".json", trainPrefab(t));
+        return true;
+    }
+
+private:
+    const BuildInput& in_;
+    std::string& error_;
+    std::optional<TrackCurve> track_;
+    double spacing_ = 4;
+    int nodeCount_ = 0;
+    double trainStart_ = 30, carSpacing_ = 12.5, turnSpeed_ = 6;
+    double railHeight_ = 0.58;
+    // Stretches of track taken by crossings and bridges, where no platform may stand.
+    std::vector<std::pair<double, double>> busy_;
+
+    Reader reader(const std::string& where) { return Reader{where, error_}; }
+    std::string worldFile() const { return in_.levelsDir + "/world.json"; }
+    std::string levelFile(int level) const { return fmt::format("{}/level{:02}.json", in_.levelsDir, level); }
+
+    bool readTrack() {
+        auto r = reader(worldFile() + ": track");
+        const auto& w = in_.world;
+        if (!w.is_object() || !w.contains("track") || !w["track"].is_object()) return r.fail("missing \"track\"");
+        const auto& t = w["track"];
+        const nlohmann::json* pts;
+        if (!r.list(t, "points", pts, true)) return false;
+        std::vector<Vec2> cp;
+        for (auto& p : *pts) {
+            if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
+                return r.fail("each point is [x, z]");
+            cp.push_back(Vec2(p[0].get<float>(), p[1].get<float>()));
+        }
+        if (cp.size() < 2) return r.fail("a track needs at least two points");
+        if (!r.number(t, "spacing", spacing_, 4.0)) return false;
+        // A car switches nodes within 2 units; nodes closer than that would be skipped in one frame.
+        if (spacing_ <= 2.5) return r.fail("\"spacing\" must be more than 2.5 units");
+        track_.emplace(cp);
+        nodeCount_ = int(std::floor(track_->length() / spacing_)) + 1;
+        auto tr = reader(worldFile() + ": trains");
+        const auto& trains = w.contains("trains") ? w["trains"] : nlohmann::json::object();
+        if (!tr.number(trains, "start", trainStart_, 30.0) || !tr.number(trains, "carSpacing", carSpacing_, 12.5) ||
+            !tr.number(trains, "turnSpeed", turnSpeed_, 6.0))
+            return false;
+        if (trainStart_ - 2 * carSpacing_ < 0 || trainStart_ > track_->length())
+            return tr.fail("the train (locomotive at \"start\", two coaches behind) must stand on the track");
+        return true;
+    }
+
+    bool onTrack(Reader& r, double d, const char* what) {
+        if (d < 0 || d > track_->length())
+            return r.fail(fmt::format("{} at {} is off the track (0 to {:.0f})", what, d, track_->length()));
+        return true;
+    }
+
+    // Index of the first node ahead of distance d.
+    int nodeAhead(double d) const { return std::min(nodeCount_ - 1, int(std::floor(d / spacing_)) + 1); }
+    Vec3 nodePos(int i) const { return track_->pointAt(i * spacing_); }
+
+    // ---- the level controller and its companions ----
+
+    Json gameController() {
+        Json o = object(names::GameController);
+        Json gc{{"type", "GameController"},
+                {"MainCanves", "/MainCanvas"},
+                {"PauseDialogue", "/Panels/PauseDialogue"},
+                {"ObjectiveDialouge", "/Panels/ObjectiveDialogue"},
+                {"FailDialouge", "/Panels/FailDialogue"},
+                {"Toturial", "/Panels/Tutorial"},
+                {"Timeee", "/GeneralCanvas/CountdownBox/Countdown"},
+                {"Active_Bus_For_CamraView", Json::array()},
+                {"Cams_view", Json::array({"/Cameras/FollowCamera", "/Cameras/HighCamera", "/Cameras/ChaseCamera"})},
+                {"ClickSound", "click"},
+                {"music", "music_loop"},
+                {"Help_Dialogue_", "/Panels/HelpDialogue"},
+                {"GeneralCanvas", "/GeneralCanvas"}};
+        for (auto* t : kTrainNames) gc["Active_Bus_For_CamraView"].push_back(std::string("/Trains/") + t);
+        addComponent(o, gc);
+        addComponent(o, Json{{"type", "BroadCasted_Messages"}});
+        addComponent(o, Json{{"type", "AudioSource"}, {"playOnAwake", false}});
+        return o;
+    }
+
+    Json objectivesManager() {
+        Json o = object("LevelObjectivesManager");
+        Json m{{"type", "LevelObjectivesManager"}, {"Level_Objectives", Json::array()}, {"ActiveBusArray", Json::array()}};
+        for (int level = 1; level <= kLevelCount; ++level)
+            m["Level_Objectives"].push_back(fmt::format("/Objectives/Level{}", level));
+        for (auto* t : kTrainNames) m["ActiveBusArray"].push_back(std::string("/Trains/") + t);
+        m["SkyBoxes"] = Json::array({"SkyDay", "SkySunset", "SkyOvercast", "SkyDawn", "SkyDusk", "SkyNight"});
+        addComponent(o, m);
+        return o;
+    }
+
+    Json environment() {
+        Json env = object("Environment");
+        Json settings = object("RenderSettings");
+        addComponent(settings, Json{{"type", "RenderSettings"}, {"skybox", "SkyDay"}});
+        addChild(env, settings);
+        Json sun = object("Sun");
+        sun["rotation"] = vec(50, -35, 0);
+        addComponent(sun, Json{{"type", "Light"}});
+        addChild(env, sun);
+        return env;
+    }
+
+    // ---- the world every level shares ----
+
+    bool buildWorld(Json& world) {
+        world = object("World");
+        Json ground = prop("Ground", "box", Vec3(0, -0.5f, 0), 0, "Grass", Vec3(3000, 1, 3000), false);
+        addComponent(ground, Json{{"type", "BoxCollider"}});
+        addChild(world, ground);
+
+        // The track: its nodes are the active descendants of this object, so nothing else goes
+        // under it.
+        Json track = object("Track");
+        addComponent(track, Json{{"type", "WayPoints"}, {"isCircular", false}});
+        for (int i = 0; i < nodeCount_; ++i) {
+            Json n = object(nodeName(i), vec(nodePos(i) + Vec3(0, float(railHeight_), 0)));
+            addComponent(n, Json{{"type", "DrawWaypoints"}});
+            addChild(track, n);
+        }
+        addChild(world, track);
+
+        Json rails = object("Rails");
+        for (int i = 0; i + 1 < nodeCount_; ++i) {
+            double mid = (i + 0.5) * spacing_;
+            Json s = prop(fmt::format("Rail{:03}", i), "TrackSection", track_->pointAt(mid), track_->headingAt(mid), "",
+                          Vec3(1, 1, float(spacing_ / 10.0 * 1.02)), false);
+            addChild(rails, s);
+        }
+        addChild(world, rails);
+
+        std::vector<std::pair<double, double>> keepClear; // stretches of track with no trees beside
+        const nlohmann::json* list;
+        auto r = reader(worldFile());
+        if (!r.list(in_.world, "crossings", list, false)) return false;
+        for (size_t i = 0; i < list->size(); ++i) {
+            Json c;
+            if (!crossing((*list)[i], i, c, keepClear)) return false;
+            addChild(world, c);
+        }
+        if (!r.list(in_.world, "bridges", list, false)) return false;
+        for (size_t i = 0; i < list->size(); ++i) {
+            std::vector<Json> parts;
+            if (!bridge((*list)[i], i, parts, keepClear)) return false;
+            for (auto& p : parts) addChild(world, p);
+        }
+        Json scenery;
+        if (!buildScenery(scenery, keepClear)) return false;
+        addChild(world, scenery);
+        return true;
+    }
+
+    // A road across the track with one traffic car driving to and fro across it.
+    bool crossing(const nlohmann::json& c, size_t index, Json& out, std::vector<std::pair<double, double>>& clear) {
+        auto r = reader(fmt::format("{}: crossings[{}]", worldFile(), index));
+        std::string name;
+        double at = 0, half = 0, speed = 0, angle = 0;
+        if (!r.text(c, "name", name, fmt::format("Crossing{}", index + 1)) || !r.number(c, "at", at) ||
+            !r.number(c, "roadHalfLength", half, 60.0) || !r.number(c, "carSpeed", speed, 6.0) ||
+            !r.number(c, "angle", angle, 90.0) || !onTrack(r, at, "the crossing"))
+            return false;
+        clear.push_back({at - 15, at + 15});
+        busy_.push_back({at - 6, at + 6});
+        Vec3 centre = track_->pointAt(at);
+        double roadHeading = track_->headingAt(at) + angle;
+        double h = glm::radians(roadHeading);
+        Vec3 along(float(std::sin(h)), 0, float(std::cos(h)));
+        out = object(name, vec(0, 0, 0));
+        Json road = object("Road");
+        int sections = int(std::ceil(half * 2 / 20.0));
+        for (int s = 0; s < sections; ++s) {
+            double off = -half + 10 + s * 20;
+            addChild(road, prop(fmt::format("RoadSection{}", s), "RoadSection",
+                                centre + along * float(off) + Vec3(0, 0.01f, 0), roadHeading, "", std::nullopt, false));
+        }
+        addChild(out, road);
+        // The traffic car's route: out to one end on the right-hand lane, back on the other.
+        Vec3 lane = Vec3(along.z, 0, -along.x) * 1.9f;
+        Json route = object("TrafficRoute");
+        Vec3 a = centre - along * float(half - 5) + lane, b = centre + along * float(half - 5) + lane;
+        Vec3 c2 = centre + along * float(half - 5) - lane, d = centre - along * float(half - 5) - lane;
+        int k = 0;
+        for (Vec3 p : {b, c2, d, a}) addChild(route, object(fmt::format("P{}", k++), vec(p)));
+        addChild(out, route);
+        Json car = object("TrafficCar", vec(a));
+        car["rotation"] = yaw(roadHeading);
+        addComponent(car, renderer("Car", "CarBlue"));
+        addComponent(car, Json{{"type", "RigidBody"}, {"isKinematic", true}, {"useGravity", false}});
+        addComponent(car, Json{{"type", "BoxCollider"}, {"center", vec(0, 0.85, 0)}, {"size", vec(2.2, 1.5, 4.2)}});
+        addComponent(car, Json{{"type", "PathMover"},
+                               {"pathContainer", fmt::format("/World/{}/TrafficRoute", name)},
+                               {"speed", round3(speed)},
+                               {"loopType", "loop"}});
+        addComponent(car, Json{{"type", "Animation"}});
+        addComponent(car, Json{{"type", "AudioSource"}, {"playOnAwake", false}});
+        addComponent(car, Json{{"type", "TrafficCollision"}, {"crashSound", "crash"}});
+        if (c.contains("carComponents")) {
+            if (!c["carComponents"].is_array()) return r.fail("\"carComponents\" must be a list");
+            for (auto& extra : c["carComponents"]) addComponent(car, Json::parse(extra.dump()));
+        }
+        addChild(out, car);
+        return true;
+    }
+
+    // A bridge carrying the track over water that lies beside it.
+    bool bridge(const nlohmann::json& b, size_t index, std::vector<Json>& out,
+                std::vector<std::pair<double, double>>& clear) {
+        auto r = reader(fmt::format("{}: bridges[{}]", worldFile(), index));
+        std::string name;
+        double from = 0, to = 0, width = 0;
+        if (!r.text(b, "name", name, fmt::format("Bridge{}", index + 1)) || !r.number(b, "from", from) ||
+            !r.number(b, "to", to) || !r.number(b, "waterWidth", width, 60.0) || !onTrack(r, from, "the bridge") ||
+            !onTrack(r, to, "the bridge"))
+            return false;
+        if (to <= from) return r.fail("\"to\" must lie beyond \"from\"");
+        clear.push_back({from - 10, to + 10});
+        busy_.push_back({from - 2, to + 2});
+        double mid = (from + to) / 2, heading = track_->headingAt(mid), len = to - from;
+        Json deck = object(name);
+        for (double d = from; d < to; d += 10.0) {
+            double m = std::min(d + 5.0, to);
+            addChild(deck, prop(fmt::format("Deck{}", int((d - from) / 10)), "box",
+                                track_->pointAt(m) + Vec3(0, 0.12f, 0), track_->headingAt(m), "Concrete",
+                                Vec3(5, 0.24f, 10.4f), false));
+        }
+        for (int side : {-1, 1}) {
+            for (double d = from; d < to; d += 10.0) {
+                double m = std::min(d + 5.0, to);
+                addChild(deck, prop(fmt::format("Railing{}{}", side < 0 ? "L" : "R", int((d - from) / 10)), "box",
+                                    track_->sideAt(m, side * 2.4) + Vec3(0, 0.9f, 0), track_->headingAt(m), "Steel",
+                                    Vec3(0.15f, 0.15f, 10.2f)));
+            }
+        }
+        out.push_back(std::move(deck));
+        // The river: water lying on the ground under and beside the bridge, across the track, with
+        // the collision watcher.
+        Vec3 centre = track_->pointAt(mid) + Vec3(0, 0.04f, 0);
+        Json shore = prop(name + "Shore", "plane", centre + Vec3(0, -0.02f, 0), heading, "Dirt",
+                          Vec3(float(width) + 6, 1, float(len) + 4), false);
+        out.push_back(std::move(shore));
+        Json water = object(names::Water, vec(centre));
+        water["rotation"] = yaw(heading);
+        water["scale"] = vec(width, 1, len - 2);
+        addComponent(water, renderer("plane", "Water", false));
+        // The slab reaches 0.6 above the surface, still well below a train on the bridge, so that a
+        // train put down on the water (or sunk into it) touches it.
+        addComponent(water, Json{{"type", "BoxCollider"}, {"center", vec(0, 0.05, 0)}, {"size", vec(1, 1.1, 1)}});
+        addComponent(water, Json{{"type", "AudioSource"}, {"playOnAwake", false}});
+        addComponent(water, Json{{"type", "TrafficCollision"}, {"crashSound", "crash"}});
+        out.push_back(std::move(water));
+        return true;
+    }
+
+    bool buildScenery(Json& out, const std::vector<std::pair<double, double>>& clear) {
+        auto r = reader(worldFile() + ": scenery");
+        const auto& s = in_.world.contains("scenery") ? in_.world["scenery"] : nlohmann::json::object();
+        double seed = 0, trees = 0, band = 0;
+        if (!r.number(s, "seed", seed, 7.0) || !r.number(s, "trees", trees, 200.0) || !r.number(s, "band", band, 70.0))
+            return false;
+        out = object("Scenery");
+        Lcg rng{uint32_t(seed)};
+        static const char* kinds[] = {"TreePine", "TreeRound", "Bush"};
+        int placed = 0;
+        for (int attempt = 0; placed < int(trees) && attempt < int(trees) * 20; ++attempt) {
+            double d = rng.range(0, track_->length());
+            double side = rng.range(9, band) * (rng.next() < 0.5 ? -1 : 1);
+            bool blocked = false;
+            for (auto& [a, b] : clear) blocked = blocked || (d >= a && d <= b);
+            Vec3 p = track_->sideAt(d, side);
+            // Keep clear of every part of the track, not only the stretch the point was taken from.
+            for (int i = 0; i < nodeCount_ && !blocked; i += 2) blocked = glm::distance(p, nodePos(i)) < 8.0f;
+            const char* kind = kinds[int(rng.next() * 3) % 3];
+            double turn = rng.range(0, 360), size = rng.range(0.8, 1.4);
+            if (blocked) continue;
+            addChild(out, prop(fmt::format("{}{}", kind, placed), kind, p, turn, "", Vec3(float(size))));
+            ++placed;
+        }
+        return true;
+    }
+
+    // ---- trains ----
+
+    bool startIsStraight() {
+        // The prefab holds its cars in a straight line behind the locomotive; the track must run
+        // straight under them.
+        Vec3 root = track_->pointAt(trainStart_);
+        double h = glm::radians(track_->headingAt(trainStart_));
+        Vec3 forward(float(std::sin(h)), 0, float(std::cos(h)));
+        for (int c = 1; c < kCars; ++c) {
+            Vec3 want = root - forward * float(c * carSpacing_);
+            if (glm::distance(want, track_->pointAt(trainStart_ - c * carSpacing_)) > 0.05f)
+                return reader(worldFile() + ": trains")
+                    .fail("the track must run straight under the whole train at its \"start\"");
+        }
+        return true;
+    }
+
+    Json trains() {
+        Json all = object("Trains");
+        for (int t = 0; t < 3; ++t) {
+            Json train;
+            train["prefab"] = kTrainPrefabs[t];
+            train["name"] = kTrainNames[t];
+            train["active"] = false;
+            train["position"] = vec(track_->pointAt(trainStart_) + Vec3(0, float(railHeight_), 0));
+            train["rotation"] = yaw(track_->headingAt(trainStart_));
+            Json ov;
+            for (int c = 0; c < kCars; ++c) {
+                int ahead = nodeAhead(trainStart_ - c * carSpacing_);
+                ov[kCarNames[c]]["WayPath"] = Json{{"path", "/World/Track"},
+                                                   {"objectToMoveTowards", "/World/Track/" + nodeName(ahead)},
+                                                   {"currentNodeIndex", ahead}};
+            }
+            train["overrides"] = ov;
+            all["children"].push_back(train);
+        }
+        return all;
+    }
+
+    // A train: the locomotive "Buss" with the camera anchor, and two coaches behind it. Every car
+    // follows the track on its own and is tagged as the player's train.
+    Json trainPrefab(int t) {
+        static const char* materials[] = {"TrainGreen", "TrainRed", "TrainYellow"};
+        Json root = object("Train");
+        for (int c = 0; c < kCars; ++c) {
+            Json car = object(kCarNames[c], vec(0, 0, -c * carSpacing_));
+            car["tag"] = names::TrainTag;
+            addComponent(car, renderer(c == 0 ? "Locomotive" : "Coach", materials[t]));
+            addComponent(car, Json{{"type", "WayPath"}, {"speed", 0}, {"turnSpeed", round3(turnSpeed_)}});
+            addComponent(car, Json{{"type", "RigidBody"}, {"isKinematic", true}, {"useGravity", false}});
+            // The body starts half a unit above the rails, clear of the ground and of water under a bridge.
+            addComponent(car, Json{{"type", "BoxCollider"}, {"center", vec(0, 2.45, 0)}, {"size", vec(3.2, 3.9, 11)}});
+            if (c == 0) {
+                addComponent(car, Json{{"type", "AudioSource"}, {"playOnAwake", false}});
+                Json anchor = object("CamAnchor", vec(0, 6.5, 4));
+                anchor["tag"] = names::CameraAnchorTag;
+                addChild(car, anchor);
+            }
+            addChild(root, car);
+        }
+        Json doc;
+        doc["comment"] = "Generated by tools/level_builder (the car spacing comes from assets/levels/world.json).";
+        doc["objects"] = Json::array({root});
+        return doc;
+    }
+
+    // ---- objective sets ----
+
+    bool objectiveSets(Json& out) {
+        out = object("Objectives");
+        for (int level = 1; level <= kLevelCount; ++level) {
+            Json set;
+            if (!objectiveSet(level, set)) return false;
+            addChild(out, set);
+        }
+        return true;
+    }
+
+    bool objectiveSet(int level, Json& set) {
+        const nlohmann::json& src = in_.levels[size_t(level - 1)];
+        auto r = reader(levelFile(level));
+        set = object(fmt::format("Level{}", level));
+        set["active"] = false;
+        if (!src.is_object()) return r.fail("expected an object");
+        const nlohmann::json* stations;
+        if (!r.list(src, "stations", stations, true)) return false;
+        if (stations->empty()) return r.fail("a level needs at least one station");
+        std::vector<std::string> names;
+        std::set<std::string> seen;
+        for (size_t i = 0; i < stations->size(); ++i) {
+            auto sr = reader(fmt::format("{}: stations[{}]", levelFile(level), i));
+            std::string n;
+            if (!sr.text((*stations)[i], "name", n)) return false;
+            if (!seen.insert(n).second) return sr.fail("two stations are named \"" + n + "\"");
+            names.push_back(n);
+        }
+        std::string setPath = fmt::format("/Objectives/Level{}", level);
+        const nlohmann::json* extra;
+        if (!r.list(src, "objects", extra, false)) return false;
+        std::set<std::string> extraNames;
+        for (auto& e : *extra)
+            if (e.is_object() && e.contains("name") && e["name"].is_string()) extraNames.insert(e["name"].get<std::string>());
+        for (size_t i = 0; i < stations->size(); ++i) {
+            const auto& st = (*stations)[i];
+            auto sr = reader(fmt::format("{}: stations[{}]", levelFile(level), i));
+            double at = 0;
+            std::string kind, side, next;
+            bool last = false;
+            if (!sr.number(st, "at", at) || !onTrack(sr, at, "the station") || !sr.text(st, "kind", kind, "pickup") ||
+                !sr.text(st, "platform", side, "right") ||
+                !sr.text(st, "next", next, i + 1 < stations->size() ? names[i + 1] : "") ||
+                !sr.flag(st, "last", last, i + 1 == stations->size()))
+                return false;
+            if (kind != "pickup" && kind != "Drop") return sr.fail("\"kind\" is \"pickup\" or \"Drop\"");
+            if (side != "left" && side != "right" && side != "none")
+                return sr.fail("\"platform\" is \"left\", \"right\" or \"none\"");
+            if (!next.empty() && !seen.count(next) && !extraNames.count(next))
+                return sr.fail("\"next\" names no station or object of this level: \"" + next + "\"");
+            Json marker = object(names[i], vec(track_->pointAt(at) + Vec3(0, float(railHeight_), 0)));
+            marker["rotation"] = yaw(track_->headingAt(at));
+            if (i > 0) marker["active"] = false;
+            addComponent(marker, renderer("StationGate", last ? "MarkerFinal" : "Marker", false));
+            addComponent(marker, Json{{"type", "BoxCollider"},
+                                      {"isTrigger", true},
+                                      {"center", vec(0, 2.5, 0)},
+                                      {"size", vec(6, 5, 3)}});
+            Json lo{{"type", "LevelObjectives"},
+                    {"NextTarget", next.empty() ? Json(nullptr) : Json(setPath + "/" + next)},
+                    {"isLatTraget", last},
+                    {"Game_Controller", std::string("/") + names::GameController},
+                    {"Enum_Vlaue", kind}};
+            addComponent(marker, lo);
+            addChild(set, marker);
+            if (side != "none") {
+                constexpr double kHalfPlatform = 20;
+                for (auto& [a, b] : busy_)
+                    if (at + kHalfPlatform > a && at - kHalfPlatform < b)
+                        return sr.fail(fmt::format("the platform at {} would stand on a crossing or bridge ({:.0f} to {:.0f})",
+                                                   at, a, b));
+                double off = side == "right" ? 4.2 : -4.2;
+                double heading = track_->headingAt(at);
+                Json platform = object("Platform" + names[i]);
+                addChild(platform, prop("Platform", "Platform", track_->sideAt(at, off), heading));
+                addChild(platform, prop("StationHouse", "StationHouse", track_->sideAt(at, off * 2.2) + Vec3(0, 0.9f, 0),
+                                        heading + (off > 0 ? 0 : 180)));
+                addChild(set, platform);
+            }
+        }
+        for (size_t i = 0; i < extra->size(); ++i) {
+            Json e;
+            if (!placedObject((*extra)[i], fmt::format("{}: objects[{}]", levelFile(level), i), e)) return false;
+            addChild(set, e);
+        }
+        return true;
+    }
+
+    // Another object of a set, copied as written; "at" (distance) and "side" (offset to the right)
+    // place it beside the track.
+    bool placedObject(const nlohmann::json& src, const std::string& where, Json& out) {
+        auto r = reader(where);
+        if (!src.is_object() || !src.contains("name")) return r.fail("an object needs a \"name\"");
+        out = Json::parse(src.dump());
+        if (src.contains("at")) {
+            double at = 0, side = 0, up = 0;
+            if (!r.number(src, "at", at) || !onTrack(r, at, "the object") || !r.number(src, "side", side, 0.0) ||
+                !r.number(src, "up", up, 0.0))
+                return false;
+            out.erase("at");
+            out.erase("side");
+            out.erase("up");
+            out["position"] = vec(track_->sideAt(at, side) + Vec3(0, float(up), 0));
+            if (!src.contains("rotation")) out["rotation"] = yaw(track_->headingAt(at));
+        }
+        return true;
+    }
+
+    // ---- cameras and interfaces ----
+
+    Json cameras() {
+        Json all = object("Cameras");
+        Vec3 start = track_->pointAt(trainStart_);
+        double heading = track_->headingAt(trainStart_);
+        Vec3 behind = track_->pointAt(trainStart_ - 14) + Vec3(0, 6, 0);
+        auto cam = [&](const std::string& name, bool active, Json follow) {
+            Json c = object(name, vec(behind));
+            c["tag"] = names::MainCameraTag;
+            c["rotation"] = yaw(heading);
+            if (!active) c["active"] = false;
+            addComponent(c, Json{{"type", "Camera"}, {"fieldOfView", 60}});
+            addComponent(c, std::move(follow));
+            addComponent(c, Json{{"type", "AudioSource"}, {"playOnAwake", false}});
+            addComponent(c, Json{{"type", "AudioListener"}});
+            return c;
+        };
+        addChild(all, cam("FollowCamera", true, Json{{"type", "SmoothFollowOld"}, {"distance", 18}}));
+        addChild(all, cam("HighCamera", false,
+                          Json{{"type", "SmoothFollow"}, {"distance", 22}, {"height", 14}, {"heightDamping", 2}}));
+        addChild(all, cam("ChaseCamera", false,
+                          Json{{"type", "SmoothFollow"}, {"distance", 7}, {"height", 1.5}, {"rotationDamping", 5}}));
+        // The map: high above the train, turning with it, drawn over the corner of the view.
+        Json map = object("MapCamera", vec(start + Vec3(0, 120, 0)));
+        map["rotation"] = vec(90, heading, 0);
+        addComponent(map, Json{{"type", "Camera"},
+                               {"depth", 5},
+                               {"rect", Json::array({0.76, 0.70, 0.22, 0.28})},
+                               {"fieldOfView", 60},
+                               {"clearFlags", "DepthOnly"}});
+        addComponent(map, Json{{"type", "SmoothFollow"}, {"distance", 1}, {"height", 110}, {"rotationDamping", 2}});
+        addChild(all, map);
+        return all;
+    }
+
+    std::vector<Json> interfaces() {
+        std::vector<Json> out;
+        Json main{{"prefab", "HudMain"}, {"name", "MainCanvas"}};
+        main["overrides"] = Json::object();
+        auto bind = [](const char* op) {
+            return Json{{"Button", {{"onClick", Json::array({{{"target", std::string("/") + names::GameController},
+                                                                {"op", op}}})}}}};
+        };
+        main["overrides"]["PauseButton"] = bind("PauseBtn");
+        main["overrides"]["HelpButton"] = bind("Help_Dialogue");
+        main["overrides"]["CameraButton"] = bind("switchcamra");
+        Json throttle;
+        throttle["SliderController"] = Json{{"AllTrain", Json::array()}};
+        for (auto* t : kTrainNames) throttle["SliderController"]["AllTrain"].push_back(std::string("/Trains/") + t);
+        main["overrides"]["Throttle"] = throttle;
+        main["overrides"]["Throttle"]["DriveKeys"] = Json{{"pauseButton", "/MainCanvas/PauseButton"},
+                                                          {"resumeButton", "/Panels/PauseDialogue/Box/ResumeButton"},
+                                                          {"pausePanel", "/Panels/PauseDialogue"},
+                                                          {"helpPanel", "/Panels/HelpDialogue"},
+                                                          {"helpOkButton", "/Panels/HelpDialogue/Box/OkButton"}};
+        out.push_back(main);
+        out.push_back(Json{{"prefab", "HudGeneral"}, {"name", "GeneralCanvas"}});
+        Json panels{{"prefab", "PlayPanels"}, {"name", "Panels"}};
+        auto bindAt = [&](const char* path, const char* op) {
+            panels["overrides"][path] = bind(op);
+        };
+        bindAt("Tutorial/Box/CloseButton", "TutorialCancel_Button_Click");
+        bindAt("ObjectiveDialogue/OkButton", "ObjectiveDialogueOk_Button_Click");
+        bindAt("PauseDialogue/Box/ResumeButton", "ResumeBtn");
+        bindAt("PauseDialogue/Box/RestartButton", "RestartBtn");
+        bindAt("PauseDialogue/Box/HomeButton", "HomeBtn");
+        bindAt("HelpDialogue/Box/OkButton", "Help_Ok_Button_Click");
+        out.push_back(panels);
+        return out;
+    }
+};
+
+// ---- output text ----
+
+void writeNumber(std::string& out, const Json& v) {
+    if (v.is_number_integer() || v.is_number_unsigned()) {
+        out += v.dump();
+        return;
+    }
+    double d = round3(v.get<double>());
+    if (d == std::floor(d) && std::abs(d) < 1e15) out += fmt::format("{}", static_cast<long long>(d));
+    else out += fmt::format("{}", d);
+}
+
+// One line, the way the multi-line form would write it without the breaks.
+void writeInline(std::string& out, const Json& v) {
+    if (v.is_object()) {
+        out += "{";
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) out += ", ";
+            first = false;
+            out += Json(it.key()).dump() + ": ";
+            writeInline(out, it.value());
+        }
+        out += "}";
+    } else if (v.is_array()) {
+        out += "[";
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (i) out += ", ";
+            writeInline(out, v[i]);
+        }
+        out += "]";
+    } else if (v.is_number()) {
+        writeNumber(out, v);
+    } else {
+        out += v.dump();
+    }
+}
+
+bool isFlat(const Json& a) {
+    for (auto& e : a)
+        if (e.is_array() || e.is_object()) return false;
+    return true;
+}
+
+// Values that fit a line are written on one; lists of plain values always are.
+void writeText(std::string& out, const Json& v, int indent, size_t column) {
+    constexpr size_t kWidth = 110;
+    std::string one;
+    writeInline(one, v);
+    if (!(v.is_object() || v.is_array()) || v.empty() || column + one.size() <= kWidth ||
+        (v.is_array() && isFlat(v))) {
+        out += one;
+        return;
+    }
+    std::string pad(size_t(indent), ' ');
+    if (v.is_object()) {
+        out += "{\n";
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) out += ",\n";
+            first = false;
+            std::string key = pad + "  " + Json(it.key()).dump() + ": ";
+            out += key;
+            writeText(out, it.value(), indent + 2, key.size());
+        }
+        out += "\n" + pad + "}";
+    } else {
+        out += "[\n";
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (i) out += ",\n";
+            out += pad + "  ";
+            writeText(out, v[i], indent + 2, size_t(indent) + 2);
+        }
+        out += "\n" + pad + "]";
+    }
+}
+
+} // namespace
+
+bool buildGamePlay(const BuildInput& in, BuildOutput& out, std::string& error) {
+    error.clear();
+    GamePlayBuilder b(in, error);
+    return b.build(out);
+}
+
+std::string documentText(const nlohmann::ordered_json& doc) {
+    std::string out;
+    writeText(out, doc, 0, 0);
+    out += "\n";
+    return out;
+}
+
+} // namespace ws::levels

@@ -1,0 +1,241 @@
+// The level builder: track geometry, the committed scene matching its sources, what the expanded
+// levels hold, and errors that name the source entry.
+#include "game/play/catalogue.h"
+#include "game/play/level_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace ws::levels {
+namespace {
+
+const std::string kAssets = WS_DEFAULT_ASSET_DIR;
+
+TEST(TrackCurve, StraightLineIsMeasuredByDistance) {
+    TrackCurve t({{0, 0}, {0, 50}, {0, 100}});
+    EXPECT_NEAR(t.length(), 100, 1e-3);
+    struct Case {
+        double d;
+        Vec3 point;
+    };
+    const Case cases[] = {{0, {0, 0, 0}}, {37.5, {0, 0, 37.5f}}, {100, {0, 0, 100}}, {-5, {0, 0, 0}}, {120, {0, 0, 100}}};
+    for (auto& c : cases) {
+        Vec3 p = t.pointAt(c.d);
+        EXPECT_NEAR(p.x, c.point.x, 1e-3) << c.d;
+        EXPECT_NEAR(p.z, c.point.z, 1e-3) << c.d;
+    }
+    EXPECT_NEAR(t.headingAt(50), 0, 1e-3);
+    Vec3 right = t.sideAt(50, 4);
+    EXPECT_NEAR(right.x, 4, 1e-3) << "heading +Z: right is +X";
+    EXPECT_NEAR(right.z, 50, 1e-3);
+}
+
+TEST(TrackCurve, CurvePassesThroughItsPointsAndTurns) {
+    TrackCurve t({{0, 0}, {0, 100}, {100, 100}});
+    double best = 1e9;
+    for (double d = 0; d <= t.length(); d += 0.25) best = std::min(best, double(glm::distance(t.pointAt(d), Vec3(0, 0, 100))));
+    EXPECT_LT(best, 0.1);
+    EXPECT_GT(t.length(), 141);   // longer than the chord...
+    EXPECT_LT(t.length(), 215);   // ...with only a little bulge at the corner
+    EXPECT_NEAR(t.headingAt(t.length() - 1), 90, 2) << "ends heading +X";
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+TEST(LevelBuilder, CommittedFilesMatchTheirSources) {
+    BuildInput in;
+    std::string error;
+    ASSERT_TRUE(readSources(kAssets + "/levels", in, error)) << error;
+    BuildOutput out;
+    ASSERT_TRUE(buildGamePlay(in, out, error)) << error;
+    ASSERT_EQ(out.files.size(), 4u);
+    for (auto& [name, doc] : out.files)
+        EXPECT_TRUE(readFile(kAssets + "/" + name) == documentText(doc))
+            << "assets/" << name << " has drifted from assets/levels/: run level_builder from the repository root";
+}
+
+// The expanded scene, for the checks below.
+class BuiltScene : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        BuildInput in;
+        std::string error;
+        ASSERT_TRUE(readSources(kAssets + "/levels", in, error)) << error;
+        BuildOutput out;
+        ASSERT_TRUE(buildGamePlay(in, out, error)) << error;
+        scene = out.files[0].second;
+    }
+    static const nlohmann::ordered_json* root(const std::string& name) {
+        for (auto& o : scene["objects"])
+            if (o.value("name", "") == name) return &o;
+        return nullptr;
+    }
+    static const nlohmann::ordered_json* child(const nlohmann::ordered_json& o, const std::string& name) {
+        if (!o.contains("children")) return nullptr;
+        for (auto& c : o["children"])
+            if (c.value("name", "") == name) return &c;
+        return nullptr;
+    }
+    static const nlohmann::ordered_json* component(const nlohmann::ordered_json& o, const std::string& type) {
+        if (!o.contains("components")) return nullptr;
+        for (auto& c : o["components"])
+            if (c.value("type", "") == type) return &c;
+        return nullptr;
+    }
+    static inline nlohmann::ordered_json scene;
+};
+
+TEST_F(BuiltScene, EveryLevelIsAChainOfMarkersFromTheFirstActiveOneToTheLastTarget) {
+    const auto* sets = root("Objectives");
+    ASSERT_TRUE(sets);
+    ASSERT_EQ((*sets)["children"].size(), size_t(kLevelCount));
+    for (int level = 1; level <= kLevelCount; ++level) {
+        const auto& set = (*sets)["children"][size_t(level - 1)];
+        SCOPED_TRACE("level " + std::to_string(level));
+        EXPECT_EQ(set["name"], "Level" + std::to_string(level));
+        EXPECT_EQ(set.value("active", true), false) << "the manager activates the played set";
+        std::vector<const nlohmann::ordered_json*> markers;
+        for (auto& o : set["children"])
+            if (component(o, "LevelObjectives")) markers.push_back(&o);
+        ASSERT_GE(markers.size(), 1u);
+        // Walk the chain from the first marker.
+        const nlohmann::ordered_json* at = markers[0];
+        EXPECT_EQ(at->value("active", true), true);
+        size_t steps = 0;
+        while (true) {
+            const auto* lo = component(*at, "LevelObjectives");
+            EXPECT_TRUE(component(*at, "BoxCollider") && (*component(*at, "BoxCollider"))["isTrigger"] == true);
+            EXPECT_TRUE(component(*at, "MeshRenderer")) << "the marker draws itself";
+            if (lo->value("isLatTraget", false)) break;
+            ASSERT_TRUE((*lo)["NextTarget"].is_string()) << (*at)["name"];
+            std::string next = (*lo)["NextTarget"].get<std::string>();
+            std::string prefix = "/Objectives/Level" + std::to_string(level) + "/";
+            ASSERT_EQ(next.rfind(prefix, 0), 0u) << next;
+            at = child(set, next.substr(prefix.size()));
+            ASSERT_TRUE(at) << next;
+            EXPECT_EQ(at->value("active", true), false) << "later markers wait for their turn";
+            ASSERT_LT(++steps, markers.size()) << "the chain must end in a last target";
+        }
+        EXPECT_EQ(steps + 1, markers.size()) << "every marker is on the chain";
+    }
+}
+
+TEST_F(BuiltScene, TrainsWaitInactiveWithEveryCarOnTheTrackFacingTheNodeAhead) {
+    const auto* trains = root("Trains");
+    ASSERT_TRUE(trains);
+    std::vector<std::string> names;
+    for (auto& t : (*trains)["children"]) {
+        names.push_back(t["name"]);
+        EXPECT_EQ(t["active"], false);
+        for (const char* car : {"Buss", "Coach1", "Coach2"}) {
+            const auto& wp = t["overrides"][car]["WayPath"];
+            EXPECT_EQ(wp["path"], "/World/Track");
+            int index = wp["currentNodeIndex"];
+            char node[8];
+            std::snprintf(node, sizeof node, "N%03d", index);
+            EXPECT_EQ(wp["objectToMoveTowards"], std::string("/World/Track/") + node)
+                << "target and index name the same node";
+        }
+        // The coaches start further back, so their node ahead comes earlier.
+        EXPECT_GT(t["overrides"]["Buss"]["WayPath"]["currentNodeIndex"].get<int>(),
+                  t["overrides"]["Coach1"]["WayPath"]["currentNodeIndex"].get<int>());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{values::GreenTrain, values::RedTrain, values::YellowTrain}));
+}
+
+TEST_F(BuiltScene, WaterAndTrafficCarryTheCollisionWatcher) {
+    const auto* world = root("World");
+    ASSERT_TRUE(world);
+    int water = 0, traffic = 0;
+    for (auto& o : (*world)["children"]) {
+        if (o["name"] == names::Water) {
+            ++water;
+            EXPECT_TRUE(component(o, "TrafficCollision"));
+            EXPECT_TRUE(component(o, "BoxCollider"));
+        }
+        if (const auto* car = child(o, "TrafficCar")) {
+            ++traffic;
+            EXPECT_TRUE(component(*car, "TrafficCollision"));
+            EXPECT_TRUE(component(*car, "PathMover"));
+            EXPECT_TRUE(component(*car, "RigidBody"));
+        }
+    }
+    EXPECT_GE(water, 1);
+    EXPECT_GE(traffic, 1);
+}
+
+// A minimal valid source, changed per case to break one thing.
+BuildInput minimalInput() {
+    BuildInput in;
+    in.levelsDir = "lv";
+    in.world = nlohmann::json::parse(R"({
+        "track": {"spacing": 4, "points": [[0, 0], [0, 100], [0, 200], [60, 300]]},
+        "trains": {"start": 40},
+        "crossings": [{"at": 150}],
+        "bridges": [{"from": 180, "to": 200}],
+        "scenery": {"trees": 5}})");
+    for (int i = 0; i < kLevelCount; ++i)
+        in.levels.push_back(nlohmann::json::parse(R"({"stations": [{"name": "A", "at": 80}, {"name": "B", "at": 120}]})"));
+    return in;
+}
+
+TEST(LevelBuilder, ErrorsNameTheSourceEntry) {
+    struct Case {
+        const char* what;
+        std::function<void(BuildInput&)> breakIt;
+        std::vector<std::string> mentions;
+    };
+    const Case cases[] = {
+        {"no track", [](BuildInput& in) { in.world.erase("track"); }, {"lv/world.json", "track"}},
+        {"one point", [](BuildInput& in) { in.world["track"]["points"] = {{0, 0}}; }, {"at least two points"}},
+        {"nodes too close", [](BuildInput& in) { in.world["track"]["spacing"] = 2; }, {"spacing"}},
+        {"train off the end", [](BuildInput& in) { in.world["trains"]["start"] = 10; }, {"trains", "stand on the track"}},
+        {"curve under the train", [](BuildInput& in) { in.world["trains"]["start"] = 230; }, {"straight"}},
+        {"station off the track", [](BuildInput& in) { in.levels[2]["stations"][1]["at"] = 900; },
+         {"lv/level03.json", "stations[1]", "off the track"}},
+        {"platform on the crossing", [](BuildInput& in) { in.levels[0]["stations"][1]["at"] = 140; },
+         {"level01.json", "stations[1]", "crossing or bridge"}},
+        {"unknown kind", [](BuildInput& in) { in.levels[9]["stations"][0]["kind"] = "Pick"; },
+         {"level10.json", "stations[0]", "kind"}},
+        {"next names nothing", [](BuildInput& in) { in.levels[1]["stations"][0]["next"] = "C"; },
+         {"level02.json", "\"C\""}},
+        {"two stations of one name", [](BuildInput& in) { in.levels[4]["stations"][1]["name"] = "A"; },
+         {"level05.json", "two stations"}},
+        {"no stations", [](BuildInput& in) { in.levels[6]["stations"] = nlohmann::json::array(); },
+         {"level07.json", "at least one station"}},
+        {"bridge backwards", [](BuildInput& in) { in.world["bridges"][0]["to"] = 170; }, {"bridges[0]", "beyond"}},
+        {"distance as text", [](BuildInput& in) { in.world["crossings"][0]["at"] = "150"; },
+         {"crossings[0]", "\"at\" must be a number"}},
+    };
+    {
+        BuildInput ok = minimalInput();
+        BuildOutput out;
+        std::string error;
+        ASSERT_TRUE(buildGamePlay(ok, out, error)) << error;
+    }
+    for (auto& c : cases) {
+        BuildInput in = minimalInput();
+        c.breakIt(in);
+        BuildOutput out;
+        std::string error;
+        EXPECT_FALSE(buildGamePlay(in, out, error)) << c.what;
+        for (auto& m : c.mentions) EXPECT_NE(error.find(m), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+TEST(LevelBuilder, DocumentTextIsStableAndCompact) {
+    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(
+        R"({"name": "A", "position": [1.00004, -0.0001, 2.5], "components": [{"type": "T", "n": 3}]})");
+    EXPECT_EQ(documentText(doc),
+              "{\"name\": \"A\", \"position\": [1, 0, 2.5], \"components\": [{\"type\": \"T\", \"n\": 3}]}\n");
+}
+
+} // namespace
+} // namespace ws::levels

@@ -1,0 +1,56 @@
+// level_builder: expands the level sources under assets/levels/ into the gameplay scene and the
+// train prefabs. Run it from the repository root after editing a level source:
+//
+//   build/dev/level_builder            # writes assets/scenes/GamePlay.json and the train prefabs
+//   build/dev/level_builder --check    # exits 1 when the committed files differ from the sources
+#include "game/play/level_builder.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+int main(int argc, char** argv) {
+    std::string assets = "assets";
+    bool check = false;
+    CLI::App cli{"Expand assets/levels/ into the gameplay scene and the train prefabs."};
+    cli.add_option("--assets", assets, "The assets folder (default: ./assets)");
+    cli.add_flag("--check", check, "Compare with the committed files instead of writing them");
+    CLI11_PARSE(cli, argc, argv);
+
+    ws::levels::BuildInput in;
+    std::string error;
+    if (!ws::levels::readSources(assets + "/levels", in, error)) {
+        std::fprintf(stderr, "level_builder: %s\n", error.c_str());
+        return 2;
+    }
+    ws::levels::BuildOutput out;
+    if (!ws::levels::buildGamePlay(in, out, error)) {
+        std::fprintf(stderr, "level_builder: %s\n", error.c_str());
+        return 2;
+    }
+    int drifted = 0;
+    for (auto& [name, doc] : out.files) {
+        std::string path = assets + "/" + name;
+        std::string text = ws::levels::documentText(doc);
+        if (check) {
+            std::ifstream f(path);
+            std::stringstream ss;
+            ss << f.rdbuf();
+            if (!f || ss.str() != text) {
+                std::fprintf(stderr, "level_builder: %s differs from its sources\n", path.c_str());
+                ++drifted;
+            }
+            continue;
+        }
+        std::ofstream f(path, std::ios::trunc);
+        f << text;
+        if (!f) {
+            std::fprintf(stderr, "level_builder: cannot write %s\n", path.c_str());
+            return 2;
+        }
+        std::printf("wrote %s\n", path.c_str());
+    }
+    return drifted ? 1 : 0;
+}
