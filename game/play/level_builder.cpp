@@ -377,9 +377,9 @@ private:
         }
         if (!r.list(in_.world, "bridges", list, false)) return false;
         for (size_t i = 0; i < list->size(); ++i) {
-            std::vector<Json> parts;
-            if (!bridge((*list)[i], i, parts, keepClear)) return false;
-            for (auto& p : parts) addChild(world, p);
+            Json b;
+            if (!bridge((*list)[i], i, b, keepClear)) return false;
+            addChild(world, b);
         }
         Json scenery;
         if (!buildScenery(scenery, keepClear)) return false;
@@ -387,104 +387,56 @@ private:
         return true;
     }
 
-    // A road across the track with one traffic car driving to and fro across it.
+    // A road across the track (the RoadCrossing prefab) with one traffic car driving to and fro.
     bool crossing(const nlohmann::json& c, size_t index, Json& out, std::vector<std::pair<double, double>>& clear) {
         auto r = reader(fmt::format("{}: crossings[{}]", worldFile(), index));
         std::string name;
-        double at = 0, half = 0, speed = 0, angle = 0;
+        double at = 0, speed = 0, angle = 0;
         if (!r.text(c, "name", name, fmt::format("Crossing{}", index + 1)) || !r.number(c, "at", at) ||
-            !r.number(c, "roadHalfLength", half, 60.0) || !r.number(c, "carSpeed", speed, 6.0) ||
-            !r.number(c, "angle", angle, 90.0) || !onTrack(r, at, "the crossing"))
+            !r.number(c, "carSpeed", speed, 6.0) || !r.number(c, "angle", angle, 90.0) ||
+            !onTrack(r, at, "the crossing"))
             return false;
         clear.push_back({at - 15, at + 15});
         busy_.push_back({at - 6, at + 6});
-        Vec3 centre = track_->pointAt(at);
-        double roadHeading = track_->headingAt(at) + angle;
-        double h = glm::radians(roadHeading);
-        Vec3 along(float(std::sin(h)), 0, float(std::cos(h)));
-        out = object(name, vec(0, 0, 0));
-        Json road = object("Road");
-        int sections = int(std::ceil(half * 2 / 20.0));
-        for (int s = 0; s < sections; ++s) {
-            double off = -half + 10 + s * 20;
-            addChild(road, prop(fmt::format("RoadSection{}", s), "RoadSection",
-                                centre + along * float(off) + Vec3(0, 0.01f, 0), roadHeading, "", std::nullopt, false));
-        }
-        addChild(out, road);
-        // The traffic car's route: out to one end on the right-hand lane, back on the other.
-        Vec3 lane = Vec3(along.z, 0, -along.x) * 1.9f;
-        Json route = object("TrafficRoute");
-        Vec3 a = centre - along * float(half - 5) + lane, b = centre + along * float(half - 5) + lane;
-        Vec3 c2 = centre + along * float(half - 5) - lane, d = centre - along * float(half - 5) - lane;
-        int k = 0;
-        for (Vec3 p : {b, c2, d, a}) addChild(route, object(fmt::format("P{}", k++), vec(p)));
-        addChild(out, route);
-        Json car = object("TrafficCar", vec(a));
-        car["rotation"] = yaw(roadHeading);
-        addComponent(car, renderer("Car", "CarBlue"));
-        addComponent(car, Json{{"type", "RigidBody"}, {"isKinematic", true}, {"useGravity", false}});
-        addComponent(car, Json{{"type", "BoxCollider"}, {"center", vec(0, 0.85, 0)}, {"size", vec(2.2, 1.5, 4.2)}});
-        addComponent(car, Json{{"type", "PathMover"},
-                               {"pathContainer", fmt::format("/World/{}/TrafficRoute", name)},
-                               {"speed", round3(speed)},
-                               {"loopType", "loop"}});
-        addComponent(car, Json{{"type", "Animation"}});
-        addComponent(car, Json{{"type", "AudioSource"}, {"playOnAwake", false}});
-        addComponent(car, Json{{"type", "TrafficCollision"}, {"crashSound", "crash"}});
+        out = Json::object();
+        out["prefab"] = "RoadCrossing";
+        out["name"] = name;
+        out["position"] = vec(track_->pointAt(at));
+        out["rotation"] = yaw(track_->headingAt(at) + angle);
+        Json car{{"PathMover", {{"speed", round3(speed)}}}};
         if (c.contains("carComponents")) {
-            if (!c["carComponents"].is_array()) return r.fail("\"carComponents\" must be a list");
-            for (auto& extra : c["carComponents"]) addComponent(car, Json::parse(extra.dump()));
+            // Further settings of the car's components, by type, as prefab overrides.
+            if (!c["carComponents"].is_object()) return r.fail("\"carComponents\" must map component types to fields");
+            for (auto& [type, fields] : c["carComponents"].items()) car[type] = Json::parse(fields.dump());
         }
-        addChild(out, car);
+        out["overrides"]["TrafficCar"] = car;
         return true;
     }
 
-    // A bridge carrying the track over water that lies beside it.
-    bool bridge(const nlohmann::json& b, size_t index, std::vector<Json>& out,
-                std::vector<std::pair<double, double>>& clear) {
+    // A bridge (the RiverBridge prefab, 50 units long) over a river lying across the track. The
+    // bridge is straight, so the track under it must be too.
+    bool bridge(const nlohmann::json& b, size_t index, Json& out, std::vector<std::pair<double, double>>& clear) {
+        constexpr double kHalf = 25, kStraight = 0.5;
         auto r = reader(fmt::format("{}: bridges[{}]", worldFile(), index));
         std::string name;
-        double from = 0, to = 0, width = 0;
-        if (!r.text(b, "name", name, fmt::format("Bridge{}", index + 1)) || !r.number(b, "from", from) ||
-            !r.number(b, "to", to) || !r.number(b, "waterWidth", width, 60.0) || !onTrack(r, from, "the bridge") ||
-            !onTrack(r, to, "the bridge"))
+        double at = 0;
+        if (!r.text(b, "name", name, fmt::format("Bridge{}", index + 1)) || !r.number(b, "at", at) ||
+            !onTrack(r, at - kHalf, "the bridge's start") || !onTrack(r, at + kHalf, "the bridge's end"))
             return false;
-        if (to <= from) return r.fail("\"to\" must lie beyond \"from\"");
-        clear.push_back({from - 10, to + 10});
-        busy_.push_back({from - 2, to + 2});
-        double mid = (from + to) / 2, heading = track_->headingAt(mid), len = to - from;
-        Json deck = object(name);
-        for (double d = from; d < to; d += 10.0) {
-            double m = std::min(d + 5.0, to);
-            addChild(deck, prop(fmt::format("Deck{}", int((d - from) / 10)), "box",
-                                track_->pointAt(m) + Vec3(0, 0.12f, 0), track_->headingAt(m), "Concrete",
-                                Vec3(5, 0.24f, 10.4f), false));
+        Vec3 a = track_->pointAt(at - kHalf), e = track_->pointAt(at + kHalf);
+        Vec3 dir = glm::normalize(e - a);
+        for (double d = at - kHalf; d <= at + kHalf; d += 2.5) {
+            Vec3 p = track_->pointAt(d) - a;
+            if (glm::length(p - dir * glm::dot(p, dir)) > kStraight)
+                return r.fail(fmt::format("the track bends under the bridge at {} (a bridge needs 50 straight units)", at));
         }
-        for (int side : {-1, 1}) {
-            for (double d = from; d < to; d += 10.0) {
-                double m = std::min(d + 5.0, to);
-                addChild(deck, prop(fmt::format("Railing{}{}", side < 0 ? "L" : "R", int((d - from) / 10)), "box",
-                                    track_->sideAt(m, side * 2.4) + Vec3(0, 0.9f, 0), track_->headingAt(m), "Steel",
-                                    Vec3(0.15f, 0.15f, 10.2f)));
-            }
-        }
-        out.push_back(std::move(deck));
-        // The river: water lying on the ground under and beside the bridge, across the track, with
-        // the collision watcher.
-        Vec3 centre = track_->pointAt(mid) + Vec3(0, 0.04f, 0);
-        Json shore = prop(name + "Shore", "plane", centre + Vec3(0, -0.02f, 0), heading, "Dirt",
-                          Vec3(float(width) + 6, 1, float(len) + 4), false);
-        out.push_back(std::move(shore));
-        Json water = object(names::Water, vec(centre));
-        water["rotation"] = yaw(heading);
-        water["scale"] = vec(width, 1, len - 2);
-        addComponent(water, renderer("plane", "Water", false));
-        // The slab reaches 0.6 above the surface, still well below a train on the bridge, so that a
-        // train put down on the water (or sunk into it) touches it.
-        addComponent(water, Json{{"type", "BoxCollider"}, {"center", vec(0, 0.05, 0)}, {"size", vec(1, 1.1, 1)}});
-        addComponent(water, Json{{"type", "AudioSource"}, {"playOnAwake", false}});
-        addComponent(water, Json{{"type", "TrafficCollision"}, {"crashSound", "crash"}});
-        out.push_back(std::move(water));
+        clear.push_back({at - kHalf - 10, at + kHalf + 10});
+        busy_.push_back({at - kHalf - 2, at + kHalf + 2});
+        out = Json::object();
+        out["prefab"] = "RiverBridge";
+        out["name"] = name;
+        out["position"] = vec((a + e) * 0.5f);
+        out["rotation"] = yaw(glm::degrees(std::atan2(double(dir.x), double(dir.z))));
         return true;
     }
 
@@ -633,20 +585,18 @@ private:
                 return sr.fail("\"platform\" is \"left\", \"right\" or \"none\"");
             if (!next.empty() && !seen.count(next) && !extraNames.count(next))
                 return sr.fail("\"next\" names no station or object of this level: \"" + next + "\"");
-            Json marker = object(names[i], vec(track_->pointAt(at) + Vec3(0, float(railHeight_), 0)));
+            Json marker;
+            marker["prefab"] = "StationMarker";
+            marker["name"] = names[i];
+            marker["position"] = vec(track_->pointAt(at) + Vec3(0, float(railHeight_), 0));
             marker["rotation"] = yaw(track_->headingAt(at));
             if (i > 0) marker["active"] = false;
-            addComponent(marker, renderer("StationGate", last ? "MarkerFinal" : "Marker", false));
-            addComponent(marker, Json{{"type", "BoxCollider"},
-                                      {"isTrigger", true},
-                                      {"center", vec(0, 2.5, 0)},
-                                      {"size", vec(6, 5, 3)}});
-            Json lo{{"type", "LevelObjectives"},
-                    {"NextTarget", next.empty() ? Json(nullptr) : Json(setPath + "/" + next)},
+            Json lo{{"NextTarget", next.empty() ? Json(nullptr) : Json(setPath + "/" + next)},
                     {"isLatTraget", last},
                     {"Game_Controller", std::string("/") + names::GameController},
                     {"Enum_Vlaue", kind}};
-            addComponent(marker, lo);
+            marker["overrides"]["."]["LevelObjectives"] = lo;
+            if (last) marker["overrides"]["."]["MeshRenderer"] = Json{{"material", "MarkerFinal"}};
             addChild(set, marker);
             if (side != "none") {
                 constexpr double kHalfPlatform = 20;
@@ -654,12 +604,11 @@ private:
                     if (at + kHalfPlatform > a && at - kHalfPlatform < b)
                         return sr.fail(fmt::format("the platform at {} would stand on a crossing or bridge ({:.0f} to {:.0f})",
                                                    at, a, b));
-                double off = side == "right" ? 4.2 : -4.2;
-                double heading = track_->headingAt(at);
-                Json platform = object("Platform" + names[i]);
-                addChild(platform, prop("Platform", "Platform", track_->sideAt(at, off), heading));
-                addChild(platform, prop("StationHouse", "StationHouse", track_->sideAt(at, off * 2.2) + Vec3(0, 0.9f, 0),
-                                        heading + (off > 0 ? 0 : 180)));
+                Json platform;
+                platform["prefab"] = "StationPlatform";
+                platform["name"] = "Platform" + names[i];
+                platform["position"] = vec(track_->pointAt(at));
+                platform["rotation"] = yaw(track_->headingAt(at) + (side == "right" ? 0 : 180));
                 addChild(set, platform);
             }
         }
