@@ -103,19 +103,21 @@ TEST_F(BuiltScene, EveryLevelIsAChainOfMarkersFromTheFirstActiveOneToTheLastTarg
         EXPECT_EQ(set.value("active", true), false) << "the manager activates the played set";
         std::vector<const nlohmann::ordered_json*> markers;
         for (auto& o : set["children"])
-            if (component(o, "LevelObjectives")) markers.push_back(&o);
+            if (o.value("prefab", "") == "StationMarker") markers.push_back(&o);
         ASSERT_GE(markers.size(), 1u);
         // Walk the chain from the first marker.
         const nlohmann::ordered_json* at = markers[0];
         EXPECT_EQ(at->value("active", true), true);
         size_t steps = 0;
         while (true) {
-            const auto* lo = component(*at, "LevelObjectives");
-            EXPECT_TRUE(component(*at, "BoxCollider") && (*component(*at, "BoxCollider"))["isTrigger"] == true);
-            EXPECT_TRUE(component(*at, "MeshRenderer")) << "the marker draws itself";
-            if (lo->value("isLatTraget", false)) break;
-            ASSERT_TRUE((*lo)["NextTarget"].is_string()) << (*at)["name"];
-            std::string next = (*lo)["NextTarget"].get<std::string>();
+            const auto& lo = (*at)["overrides"]["."]["LevelObjectives"];
+            EXPECT_EQ(lo["Game_Controller"], "/GameController");
+            if (lo.value("isLatTraget", false)) {
+                EXPECT_EQ((*at)["overrides"]["."]["MeshRenderer"]["material"], "MarkerFinal");
+                break;
+            }
+            ASSERT_TRUE(lo["NextTarget"].is_string()) << (*at)["name"];
+            std::string next = lo["NextTarget"].get<std::string>();
             std::string prefix = "/Objectives/Level" + std::to_string(level) + "/";
             ASSERT_EQ(next.rfind(prefix, 0), 0u) << next;
             at = child(set, next.substr(prefix.size()));
@@ -150,25 +152,19 @@ TEST_F(BuiltScene, TrainsWaitInactiveWithEveryCarOnTheTrackFacingTheNodeAhead) {
     EXPECT_EQ(names, (std::vector<std::string>{values::GreenTrain, values::RedTrain, values::YellowTrain}));
 }
 
-TEST_F(BuiltScene, WaterAndTrafficCarryTheCollisionWatcher) {
+TEST_F(BuiltScene, TheWorldHasCrossingsAndBridgesFromTheirPrefabs) {
     const auto* world = root("World");
     ASSERT_TRUE(world);
-    int water = 0, traffic = 0;
+    int bridges = 0, crossings = 0;
     for (auto& o : (*world)["children"]) {
-        if (o["name"] == names::Water) {
-            ++water;
-            EXPECT_TRUE(component(o, "TrafficCollision"));
-            EXPECT_TRUE(component(o, "BoxCollider"));
-        }
-        if (const auto* car = child(o, "TrafficCar")) {
-            ++traffic;
-            EXPECT_TRUE(component(*car, "TrafficCollision"));
-            EXPECT_TRUE(component(*car, "PathMover"));
-            EXPECT_TRUE(component(*car, "RigidBody"));
+        if (o.value("prefab", "") == "RiverBridge") ++bridges;
+        if (o.value("prefab", "") == "RoadCrossing") {
+            ++crossings;
+            EXPECT_TRUE(o["overrides"]["TrafficCar"]["PathMover"]["speed"].is_number());
         }
     }
-    EXPECT_GE(water, 1);
-    EXPECT_GE(traffic, 1);
+    EXPECT_GE(bridges, 1);
+    EXPECT_GE(crossings, 1);
 }
 
 // A minimal valid source, changed per case to break one thing.
@@ -179,10 +175,10 @@ BuildInput minimalInput() {
         "track": {"spacing": 4, "points": [[0, 0], [0, 100], [0, 200], [60, 300]]},
         "trains": {"start": 40},
         "crossings": [{"at": 150}],
-        "bridges": [{"from": 180, "to": 200}],
+        "bridges": [{"at": 70}],
         "scenery": {"trees": 5}})");
     for (int i = 0; i < kLevelCount; ++i)
-        in.levels.push_back(nlohmann::json::parse(R"({"stations": [{"name": "A", "at": 80}, {"name": "B", "at": 120}]})"));
+        in.levels.push_back(nlohmann::json::parse(R"({"stations": [{"name": "A", "at": 20}, {"name": "B", "at": 120}]})"));
     return in;
 }
 
@@ -202,6 +198,8 @@ TEST(LevelBuilder, ErrorsNameTheSourceEntry) {
          {"lv/level03.json", "stations[1]", "off the track"}},
         {"platform on the crossing", [](BuildInput& in) { in.levels[0]["stations"][1]["at"] = 140; },
          {"level01.json", "stations[1]", "crossing or bridge"}},
+        {"platform on the bridge", [](BuildInput& in) { in.levels[3]["stations"][0]["at"] = 60; },
+         {"level04.json", "stations[0]", "crossing or bridge"}},
         {"unknown kind", [](BuildInput& in) { in.levels[9]["stations"][0]["kind"] = "Pick"; },
          {"level10.json", "stations[0]", "kind"}},
         {"next names nothing", [](BuildInput& in) { in.levels[1]["stations"][0]["next"] = "C"; },
@@ -210,7 +208,8 @@ TEST(LevelBuilder, ErrorsNameTheSourceEntry) {
          {"level05.json", "two stations"}},
         {"no stations", [](BuildInput& in) { in.levels[6]["stations"] = nlohmann::json::array(); },
          {"level07.json", "at least one station"}},
-        {"bridge backwards", [](BuildInput& in) { in.world["bridges"][0]["to"] = 170; }, {"bridges[0]", "beyond"}},
+        {"bridge on a bend", [](BuildInput& in) { in.world["bridges"][0]["at"] = 200; }, {"bridges[0]", "bends"}},
+        {"bridge off the end", [](BuildInput& in) { in.world["bridges"][0]["at"] = 10; }, {"bridges[0]", "off the track"}},
         {"distance as text", [](BuildInput& in) { in.world["crossings"][0]["at"] = "150"; },
          {"crossings[0]", "\"at\" must be a number"}},
     };
