@@ -53,6 +53,13 @@ void WayPoints::buildNodes() {
 
 void WayPoints::onStart() { buildNodes(); }
 
+void DrawWaypoints::onUpdate() {
+    if (!Debug::linesEnabled()) return;
+    const Vec3 p = transform().position();
+    const Color yellow{1, 0.92f, 0.02f, 1};
+    for (Vec3 axis : {Vec3(0.5f, 0, 0), Vec3(0, 0.5f, 0), Vec3(0, 0, 0.5f)}) Debug::drawLine(p - axis, p + axis, yellow);
+}
+
 void WayPoints::onUpdate() {
     if (!Debug::linesEnabled()) return;
     const Vec3 up(0, 1, 0);

@@ -40,8 +40,12 @@ public:
     void checkAndChangeNextNode();
 };
 
-// Marks a node object in the authoring view; it does nothing in play.
-class DrawWaypoints : public Component {};
+// Marks a node object: with the debug lines on, a small yellow star of radius 0.5 at the node. It
+// has no effect on play.
+class DrawWaypoints : public Behaviour {
+public:
+    void onUpdate() override;
+};
 
 // The follower's arithmetic, free of scene objects.
 namespace waypath {
