@@ -384,6 +384,7 @@ private:
         Json scenery;
         if (!buildScenery(scenery, keepClear)) return false;
         addChild(world, scenery);
+        addChild(world, levelExtras());
         return true;
     }
 
@@ -438,6 +439,32 @@ private:
         out["position"] = vec((a + e) * 0.5f);
         out["rotation"] = yaw(glm::degrees(std::atan2(double(dir.x), double(dir.z))));
         return true;
+    }
+
+    // A goods yard beside the line ahead of the start; its parked wagons (the second child of its
+    // first child) stand there only in the levels the level-specific switch names.
+    Json levelExtras() {
+        Json extras = object("LevelExtras");
+        addComponent(extras, Json{{"type", "enableComponent"}});
+        Json yard = object("Yard");
+        Json sheds = object("Sheds");
+        double d0 = trainStart_ + 55;
+        addChild(sheds, prop("Shed", "box", track_->sideAt(d0, -20) + Vec3(0, 2.5f, 0), track_->headingAt(d0), "Walls",
+                             Vec3(8, 5, 16)));
+        addChild(sheds, prop("ShedRoof", "prism", track_->sideAt(d0, -20) + Vec3(0, 5.8f, 0), track_->headingAt(d0) + 90,
+                             "Roof", Vec3(17, 1.6f, 9)));
+        addChild(yard, sheds);
+        Json wagons = object("Wagons");
+        for (int i = 0; i < 3; ++i) {
+            double d = d0 + 10 + i * 12.5;
+            addChild(wagons, prop(fmt::format("Wagon{}", i), "Coach", track_->sideAt(d, -11) + Vec3(0, float(railHeight_), 0),
+                                  track_->headingAt(d), i == 1 ? "TrainRed" : "TrainDark"));
+            addChild(wagons, prop(fmt::format("Siding{}", i), "TrackSection", track_->sideAt(d, -11), track_->headingAt(d), "",
+                                  Vec3(1, 1, 1.25f), false));
+        }
+        addChild(yard, wagons);
+        addChild(extras, yard);
+        return extras;
     }
 
     bool buildScenery(Json& out, const std::vector<std::pair<double, double>>& clear) {
