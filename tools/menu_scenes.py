@@ -342,6 +342,29 @@ def career_scene():
 
 
 # ---- Free ride ---------------------------------------------------------------------------------
+def throttle(train, value):
+    # The same throttle as in play: a vertical slider the SliderController reads every frame, with
+    # the drive keys moving it.
+    def stretch(name, size, children=None, comps=None):
+        return obj(name, [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
+                           "anchoredPosition": [0, 0], "sizeDelta": size}] + (comps or []), children)
+    fill = obj("Fill", [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0.5], "pivot": [0.5, 0.5],
+                         "anchoredPosition": [0, 0], "sizeDelta": [0, 0]}, image("#43a047e6", raycast=False)])
+    handle = obj("Handle", [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0.5],
+                             "anchoredPosition": [0, 0], "sizeDelta": [10, 22]}, image("#fdd835", raycast=False)])
+    return obj("Throttle", [rect((0, 0), (40, 40), (64, 210), pivot=(0, 0)), image("#1b2a35cc"),
+                            {"type": "Slider", "minValue": 0, "maxValue": 1, "value": value,
+                             "direction": "BottomToTop", "fillRect": "./FillArea/Fill",
+                             "handleRect": "./HandleArea/Handle"},
+                            {"type": "SliderController", "SliderObject": ".", "AllTrain": [train]},
+                            {"type": "DriveKeys", "throttle": "."}], [
+        stretch("FillArea", [-16, -16], [fill]),
+        stretch("HandleArea", [0, -24], [handle]),
+        label("Caption", "THROTTLE", 13, WHITE, (0.5, 1), (0, 16), (100, 22), bold=True),
+    ])
+
+
+
 LOOP_RADIUS = 40.0
 LOOP_NODES = 72
 
@@ -367,13 +390,13 @@ def free_ride_scene():
         # Placed on the loop facing along it; the target is the node just ahead.
         return obj(name, [{"type": "MeshRenderer", "mesh": shape, "material": "TrainGreen"},
                           {"type": "WayPath", "objectToMoveTowards": f"/Loop/N{node}", "path": "/Loop",
-                           "speed": 5, "turnSpeed": 6, "currentNodeIndex": node}],
+                           "speed": 0, "turnSpeed": 6, "currentNodeIndex": node}],
                    position=loop_point(deg, 0.58), rotation=[0, -deg, 0])
     behind = math.degrees(12.5 / LOOP_RADIUS)
     coach_node = int(math.floor((360.0 - behind) / step)) + 1
     train = obj("Train", [], [car("Locomotive", "Locomotive", 0.0, 1),
                                car("Coach1", "Coach", -behind, coach_node % LOOP_NODES)])
-    return scene("Free ride: the green train runs round a loop of track for as long as you watch.", [
+    return scene("Free ride: the green train round a loop of track, on the throttle alone.", [
         main_camera([0, 62, -62], [45, 0, 0]),
         obj("RenderSettings", [{"type": "RenderSettings", "skybox": "SkyDay"}]),
         obj("Sun", [{"type": "Light", "color": "#fff4e0", "intensity": 0.8}], rotation=[50, -35, 0]),
@@ -386,6 +409,7 @@ def free_ride_scene():
                           prefab("Tree4", "TreeRound", [60, 0, 20]), prefab("Tree5", "TreePine", [-58, 0, -25])]),
         canvas("Canvas", [
             label("Title", "Free ride", 32, NAVY, (0.5, 1), (0, -36), (400, 50), bold=True),
+            throttle("/Train", 0.5),
             obj("BackButton", [rect((0, 1), (70, -30), (120, 40)), image(NAVY),
                                {"type": "Button", "onClick": [bind("/Canvas/BackButton", "Load")]},
                                {"type": "SceneSwitch", "SceneName": "CarChooseScene 1",
