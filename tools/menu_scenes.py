@@ -397,7 +397,7 @@ def free_ride_scene():
     train = obj("Train", [], [car("Locomotive", "Locomotive", 0.0, 1),
                                car("Coach1", "Coach", -behind, coach_node % LOOP_NODES)])
     return scene("Free ride: the green train round a loop of track, on the throttle alone.", [
-        main_camera([0, 62, -62], [45, 0, 0]),
+        main_camera([0, 80, -80], [45, 0, 0]),
         obj("RenderSettings", [{"type": "RenderSettings", "skybox": "SkyDay"}]),
         obj("Sun", [{"type": "Light", "color": "#fff4e0", "intensity": 0.8}], rotation=[50, -35, 0]),
         mesh("Ground", "plane", [0, 0, 0], scale=[900, 1, 900], material="Grass", shadows=False),
