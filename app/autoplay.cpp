@@ -69,7 +69,7 @@ private:
     }
     void line(const std::string& what) {
         double w = wall();
-        std::printf("autoplay: %-34s game %8.2f s  wall %7.3f s  ratio %7.1f\n", what.c_str(), Time::time, w,
+        std::printf("autoplay: %-36s game %8.2f s  wall %7.3f s  ratio %7.1f\n", what.c_str(), Time::time, w,
                     w > 0 ? Time::time / w : 0.0);
         std::fflush(stdout);
     }
@@ -82,6 +82,8 @@ private:
 
     void enterScene() {
         scene_ = engine_.activeSceneName();
+        if (scene_ == "GamePlay") levelStart_ = Time::time;
+        if (scene_ == "LevelEnd") levelTime_ = Time::time - levelStart_;
         sceneSince_ = Time::unscaledTime;
         nextActionAt_ = Time::unscaledTime + kThinkSeconds;
         visit_ = {};
@@ -242,8 +244,8 @@ private:
             const bool timeUp = shown(*r, "TimesUptext");
             if (complete) ++completed_;
             else ++failed_;
-            line(fmt::format("level {} {}", prefs().getInt("Level"),
-                             complete ? "completed" : timeUp ? "failed: time up" : "failed"));
+            line(fmt::format("level {} {} in {:.1f} s", prefs().getInt("Level"),
+                             complete ? "completed" : timeUp ? "failed (time up)" : "failed", levelTime_));
             if (!complete || played_ >= opts_.levels) {
                 done_ = true;
                 return true;
@@ -265,6 +267,8 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::string scene_;
     double sceneSince_ = 0;
+    double levelStart_ = 0;
+    double levelTime_ = 0; // game time from the level's start to its result screen
     double nextActionAt_ = 0;
     Visit visit_;
     int played_ = 0, completed_ = 0, failed_ = 0, errors_ = 0;
