@@ -238,8 +238,8 @@ def train_view(name, color, title, note, active):
     # The view's object name is the train's name; its caption canvas shows and hides with it.
     return obj(name, [], train_model(color) + [
         canvas("Caption", [
-            label("Name", title, 34, NAVY, (0.5, 1), (0, -110), (500, 50), bold=True),
-            label("Note", note, 20, TEAL, (0.5, 1), (0, -148), (500, 30)),
+            label("Name", title, 30, NAVY, (0.5, 1), (0, -92), (500, 44), bold=True),
+            label("Note", note, 18, NAVY, (0.5, 1), (0, -124), (500, 26)),
         ], order=1),
     ], active=active)
 
@@ -296,7 +296,7 @@ def level_button(n):
         label("LockText", "locked", 16, GOLD, (0.5, 0), (0, 18), (110, 24)),
     ])
     num = obj("Number", [rect(stretch=True), text(str(n), 44, CREAM, "MiddleCenter", True)])
-    return obj(f"Level{n}", [rect((0.5, 0.5), pos, (110, 110)), image(TEAL),
+    return obj(f"Level{n}", [rect((0.5, 0.5), pos, (110, 110)), image(GREEN),
                              {"type": "Button", "onClick": [bind("/MissionSelection", "myBtnUpFunctions", n)]}],
                [lock, num])
 
@@ -397,7 +397,7 @@ def free_ride_scene():
     train = obj("Train", [], [car("Locomotive", "Locomotive", 0.0, 1),
                                car("Coach1", "Coach", -behind, coach_node % LOOP_NODES)])
     return scene("Free ride: the green train round a loop of track, on the throttle alone.", [
-        main_camera([0, 80, -80], [45, 0, 0]),
+        main_camera([0, 66, -70], [44, 0, 0]),
         obj("RenderSettings", [{"type": "RenderSettings", "skybox": "SkyDay"}]),
         obj("Sun", [{"type": "Light", "color": "#fff4e0", "intensity": 0.8}], rotation=[50, -35, 0]),
         mesh("Ground", "plane", [0, 0, 0], scale=[900, 1, 900], material="Grass", shadows=False),
