@@ -4,6 +4,7 @@
 #include "game/menus/menu_types.h"
 #include "game/movement/movement_types.h"
 #include "game/play/play_types.h"
+#include "game/stations/stations_types.h"
 #include "sdk/pathmover/path_mover.h"
 
 namespace ws {
@@ -14,6 +15,7 @@ void registerGameTypes() {
     registerMovementTypes();
     registerMenuTypes();
     registerBenchTypes();
+    registerStationTypes();
 }
 
 void installGameModules(Engine& engine) {

@@ -4,6 +4,7 @@
 #include "engine/ui/slider.h"
 #include "game/movement/drive_keys.h"
 #include "game/movement/slider_controller.h"
+#include "game/movement/traffic_cars.h"
 #include "game/movement/way_points.h"
 
 namespace ws {
@@ -51,6 +52,9 @@ void registerMovementTypes() {
         .field("pausePanel", &DriveKeys::pausePanel)
         .field("helpPanel", &DriveKeys::helpPanel)
         .field("helpOkButton", &DriveKeys::helpOkButton);
+
+    types().add<TrafficControllerAI>("TrafficControllerAI");
+    types().add<Traffic_RayCast>("Traffic_RayCast").field("tag", &Traffic_RayCast::tag);
 }
 
 } // namespace ws

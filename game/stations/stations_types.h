@@ -1,0 +1,6 @@
+#pragma once
+
+namespace ws {
+// Registers the station stops, walking passengers and boarding scenes.
+void registerStationTypes();
+} // namespace ws
