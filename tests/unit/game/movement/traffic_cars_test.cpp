@@ -157,6 +157,33 @@ TEST_F(TrafficScene, TheRayFollowsTheCarsHeading) {
     EXPECT_EQ(takeReceived(), (std::vector<std::string>{"Pause"}));
 }
 
+TEST_F(TrafficScene, OnACarWithBothRulesTheRaySpeaksLastEveryFrame) {
+    // The train sits inside the volume but not ahead, so the ray sees nothing and releases the car
+    // in the same frame the trigger held it.
+    scenes["T"] = R"({"objects": [
+        {"name": "Car", "components": [
+            {"type": "BoxCollider", "isTrigger": true, "size": [6, 2, 6]},
+            {"type": "TrafficControllerAI"},
+            {"type": "Traffic_RayCast", "tag": "car"},
+            {"type": "HoldRecorder"}]},
+        {"name": "Buss", "tag": "car", "position": [50, 0, 0], "components": [
+            {"type": "RigidBody", "isKinematic": true, "useGravity": false},
+            {"type": "BoxCollider", "size": [1, 1, 1]}]}]})";
+    ASSERT_TRUE(engine->loadSceneNow("T"));
+    frames(2);
+    takeReceived();
+    obj("/Buss").transform().setPosition(Vec3(2, 0, 0));
+    frames(2);
+    EXPECT_EQ(takeReceived(), (std::vector<std::string>{"Pause", "Resume", "Resume"}));
+    // Straight ahead the train holds the car through the ray as well.
+    obj("/Buss").transform().setPosition(Vec3(0, 0, 2.5f));
+    frames(2);
+    auto got = takeReceived();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), "Pause");
+    EXPECT_EQ(std::count(got.begin(), got.end(), "Pause"), 2) << "one verdict per frame";
+}
+
 TEST_F(TrafficScene, ACarWithNothingToReceiveTheVerdictIsReportedOnce) {
     scenes["R"] = R"({"objects": [{"name": "Car", "components": [{"type": "Traffic_RayCast", "tag": "Obstacle"}]}]})";
     ASSERT_TRUE(engine->loadSceneNow("R"));
