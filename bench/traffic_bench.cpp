@@ -1,0 +1,61 @@
+// Traffic: a frame of a road full of cars on path movers, with and without the ray rule (each
+// car casting its one 10-unit ray and telling its mover the verdict). Half the lanes queue behind
+// a parked truck.
+#include "engine/core/engine.h"
+#include "engine/engine_types.h"
+#include "engine/log/log.h"
+#include "engine/physics/physics.h"
+#include "game/game_types.h"
+#include "game/movement/traffic_cars.h"
+#include "sdk/pathmover/path_mover.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct TrafficBench {
+    TrafficBench(int cars, bool rayRule) {
+        ws::Log::setStderrEnabled(false);
+        ws::registerEngineTypes();
+        ws::registerGameTypes();
+        engine = std::make_unique<ws::Engine>();
+        ws::installEngineModules(*engine, true);
+        for (int lane = 0; lane < cars / 10; ++lane) {
+            float z = float(lane) * 8.0f;
+            auto& route = ws::SceneObject::create("Route");
+            ws::SceneObject::create("W0", &route).transform().localPosition = {0, 0, z};
+            ws::SceneObject::create("W1", &route).transform().localPosition = {400, 0, z};
+            if (lane % 2 == 0) {
+                auto& truck = ws::SceneObject::create("Truck");
+                truck.setTag("Traffic");
+                truck.transform().localPosition = {60, 0, z};
+                truck.addComponent<ws::BoxCollider>().size = {2, 2, 2};
+            }
+            for (int i = 0; i < 10; ++i) {
+                auto& car = ws::SceneObject::create("Car");
+                car.setTag("Traffic");
+                car.transform().localPosition = {float(i) * 5.0f, 0, z};
+                car.transform().setEulerAngles({0, 90, 0});
+                auto& body = car.addComponent<ws::RigidBody>();
+                body.isKinematic = true;
+                body.useGravity = false;
+                car.addComponent<ws::BoxCollider>().size = {1.8f, 1.4f, 4.2f};
+                auto& mover = car.addComponent<ws::PathMover>();
+                mover.pathContainer = route.handle();
+                mover.speed = 6;
+                if (rayRule) car.addComponent<ws::Traffic_RayCast>().tag = "Traffic";
+            }
+        }
+        engine->frame(1.0f / 60.0f);
+    }
+    std::unique_ptr<ws::Engine> engine;
+};
+
+void BM_TrafficFrame(benchmark::State& state) {
+    TrafficBench b(int(state.range(0)), state.range(1) != 0);
+    for (auto _ : state) b.engine->frame(1.0f / 60.0f);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TrafficFrame)->ArgNames({"cars", "ray"})->ArgsProduct({{20, 100}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+} // namespace
