@@ -53,9 +53,13 @@ struct TrafficBench {
 
 void BM_TrafficFrame(benchmark::State& state) {
     TrafficBench b(int(state.range(0)), state.range(1) != 0);
-    for (auto _ : state) b.engine->frame(1.0f / 60.0f);
+    for (auto _ : state)
+        b.engine->frame(1.0f / 60.0f);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_TrafficFrame)->ArgNames({"cars", "ray"})->ArgsProduct({{20, 100}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrafficFrame)
+    ->ArgNames({"cars", "ray"})
+    ->ArgsProduct({{20, 100}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -20,7 +20,8 @@ void setActive(const Handle<SceneObject>& h, bool on) {
 std::vector<Handle<SceneObject>> childrenOf(SceneObject& group) {
     std::vector<Handle<SceneObject>> out;
     out.reserve(group.children().size());
-    for (auto& c : group.children()) out.push_back(c->handle());
+    for (auto& c : group.children())
+        out.push_back(c->handle());
     return out;
 }
 

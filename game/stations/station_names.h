@@ -4,12 +4,12 @@
 
 namespace ws::stations {
 
-inline constexpr const char* DropGroupName = "Drop";           // a drop group's object name
-inline constexpr const char* PickTag = "Pick";                 // a pick-up boarding scene
+inline constexpr const char* DropGroupName = "Drop";            // a drop group's object name
+inline constexpr const char* PickTag = "Pick";                  // a pick-up boarding scene
 inline constexpr const char* ObjectiveStrip = "ObjectiveStrip"; // the strip that slides in at the end
 inline constexpr const char* MapCamera = "MapCamera";
-inline constexpr const char* WalkClip = "Move_Walk225";        // drop-group passengers walking off
-inline constexpr const char* ForwardParam = "Forward";         // navigation passengers' blend
+inline constexpr const char* WalkClip = "Move_Walk225"; // drop-group passengers walking off
+inline constexpr const char* ForwardParam = "Forward";  // navigation passengers' blend
 // The strip's text is centred by its leading spaces, so they are part of the text.
 inline constexpr const char* MissionCompleted = "            Mission Completed";
 

@@ -23,7 +23,10 @@ public:
     void SetUp() override {
         EngineFixture::SetUp();
         registerGameTypes();
-        types().add<HoldRecorder>("HoldRecorder").op("Pause", &HoldRecorder::Pause).op("Resume", &HoldRecorder::Resume);
+        types()
+            .add<HoldRecorder>("HoldRecorder")
+            .op("Pause", &HoldRecorder::Pause)
+            .op("Resume", &HoldRecorder::Resume);
         HoldRecorder::received.clear();
     }
     SceneObject& obj(const std::string& path) {
@@ -102,10 +105,8 @@ TEST_F(TrafficScene, RayHoldsForATaggedObjectWithinTenUnits) {
         const char* verdict;
     };
     const Case cases[] = {
-        {"tagged at 9.9", 9.9f, "Obstacle", "Pause"},
-        {"tagged at 10.1", 10.1f, "Obstacle", "Resume"},
-        {"tagged right ahead", 2.5f, "Obstacle", "Pause"},
-        {"untagged at 5", 5.0f, "Untagged", "Resume"},
+        {"tagged at 9.9", 9.9f, "Obstacle", "Pause"},      {"tagged at 10.1", 10.1f, "Obstacle", "Resume"},
+        {"tagged right ahead", 2.5f, "Obstacle", "Pause"}, {"untagged at 5", 5.0f, "Untagged", "Resume"},
         {"behind the car", -8.0f, "Obstacle", "Resume"},
     };
     for (auto& c : cases) {
@@ -123,8 +124,9 @@ TEST_F(TrafficScene, RayHoldsForATaggedObjectWithinTenUnits) {
 
 TEST_F(TrafficScene, OnlyTheNearestHitCounts) {
     // An untagged wall at 3 units hides the tagged object at 6.
-    scenes["R"] = rayScene(6.0f, "Obstacle",
-                           R"(, {"name": "Wall", "position": [0, 0, 3.5], "components": [{"type": "BoxCollider", "size": [3, 3, 1]}]})");
+    scenes["R"] = rayScene(
+        6.0f, "Obstacle",
+        R"(, {"name": "Wall", "position": [0, 0, 3.5], "components": [{"type": "BoxCollider", "size": [3, 3, 1]}]})");
     ASSERT_TRUE(engine->loadSceneNow("R"));
     frames(2);
     EXPECT_EQ(takeReceived(), (std::vector<std::string>{"Resume", "Resume"}));
@@ -185,7 +187,8 @@ TEST_F(TrafficScene, OnACarWithBothRulesTheRaySpeaksLastEveryFrame) {
 }
 
 TEST_F(TrafficScene, ACarWithNothingToReceiveTheVerdictIsReportedOnce) {
-    scenes["R"] = R"({"objects": [{"name": "Car", "components": [{"type": "Traffic_RayCast", "tag": "Obstacle"}]}]})";
+    scenes["R"] =
+        R"({"objects": [{"name": "Car", "components": [{"type": "Traffic_RayCast", "tag": "Obstacle"}]}]})";
     ASSERT_TRUE(engine->loadSceneNow("R"));
     frames(30);
     EXPECT_EQ(std::count(log.begin(), log.end(), "/Car: no receiver for Resume"), 1);

@@ -25,9 +25,11 @@ std::string boardingScene(const std::string& tag, const std::string& extra = "",
         {"name": "BusCam", "components": [{"type": "Camera"}]})";
     if (withMap) s += R"(, {"name": "MapCamera", "components": [{"type": "Camera", "depth": 1}]})";
     if (withBus)
-        s += R"(, {"name": "Buss", "components": [{"type": "RigidBody", "isKinematic": true, "useGravity": false},
+        s +=
+            R"(, {"name": "Buss", "components": [{"type": "RigidBody", "isKinematic": true, "useGravity": false},
                                                   {"type": "BoxCollider"}]})";
-    if (withController) s += R"(, {"name": "GameController", "components": [{"type": "LevelControllerStandIn"}]})";
+    if (withController)
+        s += R"(, {"name": "GameController", "components": [{"type": "LevelControllerStandIn"}]})";
     s += R"(, {"name": "Boarding", "tag": ")" + tag + R"(", "active": false,
          "components": [{"type": "AnimationController", "MainCAnves": "/HUD", "MainBusCam": "/BusCam"}],
          "children": [{"name": "Content"}]})" +
@@ -167,7 +169,7 @@ TEST_F(Boarding, MissingSceneObjectsAreReportedAndDrivingStillComesBack) {
 }
 
 TEST_F(Boarding, ABodyWithoutRigidBodyAndAControllerWithoutTheOperationAreReported) {
-    load(boardingScene("Pick", "", false, false) );
+    load(boardingScene("Pick", "", false, false));
     // A "Buss" without a body and a "GameController" with nothing that takes the message.
     SceneObject::create("Buss");
     SceneObject::create("GameController");

@@ -19,10 +19,10 @@ namespace {
 struct StopSpec {
     std::string group = "Drop";
     std::string component = "DropObjective";
-    bool nexttarget = true;      // all seven next stations set
+    bool nexttarget = true; // all seven next stations set
     int passengers = 2;
-    std::string extraPassenger;  // one more child, as written
-    std::string nextOverride;    // the nexttarget list, as written
+    std::string extraPassenger; // one more child, as written
+    std::string nextOverride;   // the nexttarget list, as written
 };
 
 std::string passenger(int i) {
@@ -33,13 +33,15 @@ std::string passenger(int i) {
 }
 
 std::string stopScene(const StopSpec& s) {
-    std::string next = "[\"/Next/L4\", \"/Next/L5\", \"/Next/L6\", \"/Next/L7\", \"/Next/L8\", \"/Next/L9\", \"/Next/L10\"]";
+    std::string next =
+        "[\"/Next/L4\", \"/Next/L5\", \"/Next/L6\", \"/Next/L7\", \"/Next/L8\", \"/Next/L9\", \"/Next/L10\"]";
     if (!s.nextOverride.empty()) next = s.nextOverride;
     std::string comp = R"({"type": ")" + s.component + R"(", "MainCanvas": "/HUD")";
     if (s.component == "DropObjective" && s.nexttarget) comp += R"(, "nexttarget": )" + next;
     comp += "}";
     std::string kids;
-    for (int i = 0; i < s.passengers; ++i) kids += (i ? ", " : "") + passenger(i);
+    for (int i = 0; i < s.passengers; ++i)
+        kids += (i ? ", " : "") + passenger(i);
     if (!s.extraPassenger.empty()) kids += (kids.empty() ? "" : ", ") + s.extraPassenger;
     return R"({"objects": [
         {"name": "HUD"},
@@ -50,7 +52,8 @@ std::string stopScene(const StopSpec& s) {
           {"name": "L4", "active": false}, {"name": "L5", "active": false}, {"name": "L6", "active": false},
           {"name": "L7", "active": false}, {"name": "L8", "active": false}, {"name": "L9", "active": false},
           {"name": "L10", "active": false}]},
-        {"name": ")" + s.group + R"(", "active": false, "components": [)" + comp + R"(], "children": [)" + kids + "]}]}";
+        {"name": ")" +
+           s.group + R"(", "active": false, "components": [)" + comp + R"(], "children": [)" + kids + "]}]}";
 }
 
 class StationStop : public EngineFixture {
@@ -110,8 +113,8 @@ TEST_F(StationStop, DropObjectiveTakesItsBranchByLevel) {
         bool endsLevel;
     };
     const Case cases[] = {
-        {1, {}, false},     {2, {}, true},       {3, {}, true},        {4, {"L4"}, false}, {5, {"L5"}, false},
-        {10, {"L10"}, false}, {0, {}, false},    {11, {}, false},
+        {1, {}, false},     {2, {}, true},        {3, {}, true},  {4, {"L4"}, false},
+        {5, {"L5"}, false}, {10, {"L10"}, false}, {0, {}, false}, {11, {}, false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));
@@ -130,7 +133,8 @@ TEST_F(StationStop, DropObjectiveTakesItsBranchByLevel) {
         EXPECT_EQ(stripText(), "");
         advance(0.2); // 4.1 s
         EXPECT_EQ(stripText(), c.endsLevel ? stations::MissionCompleted : "");
-        EXPECT_EQ(at("/ObjectiveStrip")->getComponent<Animation>()->isPlaying("ObjectiveStripIn"), c.endsLevel);
+        EXPECT_EQ(at("/ObjectiveStrip")->getComponent<Animation>()->isPlaying("ObjectiveStripIn"),
+                  c.endsLevel);
         EXPECT_TRUE(active("/Drop/P0"));
         advance(1.0); // 5.1 s
         EXPECT_FALSE(active("/Drop/P0"));
@@ -249,7 +253,8 @@ TEST_F(StationStop, LastDropWithThreePassengersRunsEachRoutineThreeTimesAndLoads
     advance(4.1);
     EXPECT_EQ(stripText(), stations::MissionCompleted);
     advance(1.0);
-    for (auto* p : {"/Drop/P0", "/Drop/P1", "/Drop/P2"}) EXPECT_FALSE(active(p)) << p;
+    for (auto* p : {"/Drop/P0", "/Drop/P1", "/Drop/P2"})
+        EXPECT_FALSE(active(p)) << p;
     EXPECT_EQ(engine->routineCount(), routinesBefore + 3) << "the three result loads are still waiting";
     advance(5.0);
     EXPECT_EQ(engine->activeSceneName(), "LevelEnd");
@@ -296,8 +301,11 @@ TEST_F(StationStop, SceneFaultsAreReportedAndTheStopGoesOn) {
         arrive();
         EXPECT_EQ(count("passenger /Drop/Bare has no path mover; it stays where it is"), 1);
         EXPECT_EQ(count("passenger /Drop/Bare has no animation; it cannot play \"Move_Walk225\""), 1);
-        EXPECT_TRUE(at("/Drop/P1")->getComponent<PathMover>()->enabled()) << "the passenger after the fault walks";
-        EXPECT_EQ(count("/Drop: nexttarget has no station for level " + std::to_string(level) + "; the HUD comes back"), 1);
+        EXPECT_TRUE(at("/Drop/P1")->getComponent<PathMover>()->enabled())
+            << "the passenger after the fault walks";
+        EXPECT_EQ(count("/Drop: nexttarget has no station for level " + std::to_string(level) +
+                        "; the HUD comes back"),
+                  1);
         // The chain ends here for this level, so the player gets the HUD (and its pause button) back.
         EXPECT_TRUE(active("/HUD"));
         EXPECT_TRUE(activeNext().empty());
@@ -313,7 +321,8 @@ TEST_F(StationStop, AMissingObjectiveStripIsReported) {
     at("/ObjectiveStrip")->setActive(false);
     arrive();
     advance(4.1);
-    EXPECT_EQ(count("no active object named \"ObjectiveStrip\" to show \"            Mission Completed\""), 1);
+    EXPECT_EQ(count("no active object named \"ObjectiveStrip\" to show \"            Mission Completed\""),
+              1);
     advance(6.0);
     EXPECT_EQ(engine->activeSceneName(), "LevelEnd");
 }

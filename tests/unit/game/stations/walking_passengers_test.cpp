@@ -69,7 +69,8 @@ TEST_F(WalkingPassengers, TheLastActiveCandidateIsTheDestination) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         load(walker("P", "Agentcontroller",
-                    std::string(", \"Destination\": ") + c.destinations + ", \"Current_Destination\": " + c.sceneValue));
+                    std::string(", \"Destination\": ") + c.destinations +
+                        ", \"Current_Destination\": " + c.sceneValue));
         auto* pc = at("/P")->getComponent<Agentcontroller>();
         EXPECT_EQ(pc->Current_Destination.get(), at(c.expected));
         EXPECT_EQ(pc->Agent_.get(), agent("/P"));
@@ -125,7 +126,8 @@ TEST_F(WalkingPassengers, ADropPassengerWalksToItsOneDestination) {
 
 TEST_F(WalkingPassengers, AStandingPassengerHoldsItsPose) {
     for (float value : {0.0f, 0.5f}) {
-        load(walker("P", "passengerController", ", \"Animater_Float\": " + std::to_string(value), "[0, 0, 5]", false));
+        load(walker("P", "passengerController", ", \"Animater_Float\": " + std::to_string(value), "[0, 0, 5]",
+                    false));
         EXPECT_FLOAT_EQ(forward("/P"), value);
         Vec3 before = pos("/P");
         advance(2.0);
