@@ -223,8 +223,17 @@ void registerCoreScenarioCommands() {
         }
         if (l.arg(1) != "true" && l.arg(1) != "false") return ctx.error("expect active needs true or false");
         bool want = l.arg(1) == "true";
-        if (t->object->activeSelf() == want) ctx.pass();
-        else ctx.fail(t->object->path() + " is " + (want ? "inactive" : "active"));
+        // A target ending on a reference field means the object the field points at.
+        SceneObject* obj = t->object;
+        if (t->field && t->field->target) {
+            obj = t->field->target(*t->component, t->index < 0 ? 0 : t->index);
+            if (!obj) {
+                ctx.fail(l.arg(0) + " is empty");
+                return true;
+            }
+        }
+        if (obj->activeSelf() == want) ctx.pass();
+        else ctx.fail(obj->path() + " is " + (want ? "inactive" : "active"));
         return true;
     });
     ScenarioCommands::add("expect field", [](ScenarioContext& ctx, const ScenarioLine& l) {
