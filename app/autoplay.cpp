@@ -221,7 +221,10 @@ private:
         Component* gc = find("GameController");
         if (!gc) return stop("no GameController in GamePlay");
         if (shown(*gc, "Toturial")) return press(*gc, "TutorialCancel_Button_Click");
-        if (shown(*gc, "ObjectiveDialouge") && !shown(*gc, "MainCanves"))
+        // The same panel serves as the station message, with its button hidden; a boarding hides
+        // the HUD under it, so only a panel showing its button is waiting for the player.
+        if (shown(*gc, "ObjectiveDialouge") && !shown(*gc, "MainCanves") &&
+            buttonFor(*gc, "ObjectiveDialogueOk_Button_Click", nullptr))
             return press(*gc, "ObjectiveDialogueOk_Button_Click");
         if (shown(*gc, "MainCanves") && !visit_.throttle) {
             if (!fullThrottle()) return false;
