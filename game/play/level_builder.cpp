@@ -1,6 +1,7 @@
 #include "game/play/level_builder.h"
 
 #include "game/play/catalogue.h"
+#include "game/stations/stop_builder.h"
 
 #include <fmt/format.h>
 
@@ -388,15 +389,19 @@ private:
         return true;
     }
 
-    // A road across the track (the RoadCrossing prefab) with one traffic car driving to and fro.
+    // A road across the track (the RoadCrossing prefab) with one traffic car driving to and fro on
+    // its route: "car" names the car's prefab, TrafficCar (holds for the train in its trigger
+    // volume) or TrafficCarRay (holds for the train straight ahead in its ray).
     bool crossing(const nlohmann::json& c, size_t index, Json& out, std::vector<std::pair<double, double>>& clear) {
         auto r = reader(fmt::format("{}: crossings[{}]", worldFile(), index));
-        std::string name;
+        std::string name, carPrefab;
         double at = 0, speed = 0, angle = 0;
         if (!r.text(c, "name", name, fmt::format("Crossing{}", index + 1)) || !r.number(c, "at", at) ||
             !r.number(c, "carSpeed", speed, 6.0) || !r.number(c, "angle", angle, 90.0) ||
-            !onTrack(r, at, "the crossing"))
+            !r.text(c, "car", carPrefab, "TrafficCar") || !onTrack(r, at, "the crossing"))
             return false;
+        if (carPrefab != "TrafficCar" && carPrefab != "TrafficCarRay")
+            return r.fail("\"car\" is \"TrafficCar\" or \"TrafficCarRay\"");
         clear.push_back({at - 15, at + 15});
         busy_.push_back({at - 6, at + 6});
         out = Json::object();
@@ -404,13 +409,17 @@ private:
         out["name"] = name;
         out["position"] = vec(track_->pointAt(at));
         out["rotation"] = yaw(track_->headingAt(at) + angle);
-        Json car{{"PathMover", {{"speed", round3(speed)}}}};
+        Json car{{"PathMover", {{"pathContainer", "/World/" + name + "/TrafficRoute"}, {"speed", round3(speed)}}}};
         if (c.contains("carComponents")) {
             // Further settings of the car's components, by type, as prefab overrides.
             if (!c["carComponents"].is_object()) return r.fail("\"carComponents\" must map component types to fields");
-            for (auto& [type, fields] : c["carComponents"].items()) car[type] = Json::parse(fields.dump());
+            for (auto& [type, fields] : c["carComponents"].items())
+                for (auto& [k, v] : fields.items()) car[type][k] = Json::parse(v.dump());
         }
-        out["overrides"]["TrafficCar"] = car;
+        // The car starts at the end of its route, heading for its first point across the track.
+        Json carObj{{"prefab", carPrefab}, {"name", "TrafficCar"}, {"position", vec(1.9, 1.3, -55)}};
+        carObj["overrides"]["."] = car;
+        out["children"] = Json::array({carObj});
         return true;
     }
 
@@ -596,6 +605,10 @@ private:
         std::set<std::string> extraNames;
         for (auto& e : *extra)
             if (e.is_object() && e.contains("name") && e["name"].is_string()) extraNames.insert(e["name"].get<std::string>());
+        // Markers, platforms and stops, assembled below once every stop has taken the marker it
+        // hands on to.
+        std::vector<Json> markers(stations->size()), platforms(stations->size()), stops;
+        std::vector<int> heldBy(stations->size(), -1); // index of the stop a marker is nested in
         for (size_t i = 0; i < stations->size(); ++i) {
             const auto& st = (*stations)[i];
             auto sr = reader(fmt::format("{}: stations[{}]", levelFile(level), i));
@@ -612,19 +625,52 @@ private:
                 return sr.fail("\"platform\" is \"left\", \"right\" or \"none\"");
             if (!next.empty() && !seen.count(next) && !extraNames.count(next))
                 return sr.fail("\"next\" names no station or object of this level: \"" + next + "\"");
-            Json marker;
+            std::string nextTarget = next.empty() ? "" : setPath + "/" + next;
+            if (st.contains("stop")) {
+                // The marker hands on to its stop, which holds the next marker: that one appears
+                // with the stop.
+                if (side == "none") return sr.fail("a stop needs a platform");
+                stations::StopSite site;
+                site.where = fmt::format("{}: stations[{}]: stop", levelFile(level), i);
+                site.station = names[i];
+                site.path = setPath + "/Stop" + names[i];
+                site.origin = track_->pointAt(at);
+                site.heading = track_->headingAt(at) + (side == "right" ? 0 : 180);
+                site.left = side == "left";
+                site.railHeight = railHeight_;
+                site.objectPath = [&](const std::string& n) {
+                    return seen.count(n) || extraNames.count(n) ? setPath + "/" + n : std::string();
+                };
+                stations::BuiltStop built;
+                if (!stations::buildStop(st["stop"], site, built, error_)) return false;
+                if (seen.count(next)) {
+                    size_t held = size_t(std::find(names.begin(), names.end(), next) - names.begin());
+                    if (heldBy[held] >= 0 || held == 0)
+                        return sr.fail("\"" + next + "\" is already handed on to by another stop or starts the level");
+                    heldBy[held] = int(stops.size());
+                }
+                nextTarget = site.path;
+                if (!built.crowd.is_null()) markers[i]["children"] = built.crowd;
+                stops.push_back(std::move(built.stop));
+            }
+            Json& marker = markers[i];
             marker["prefab"] = "StationMarker";
             marker["name"] = names[i];
             marker["position"] = vec(track_->pointAt(at) + Vec3(0, float(railHeight_), 0));
             marker["rotation"] = yaw(track_->headingAt(at));
             if (i > 0) marker["active"] = false;
-            Json lo{{"NextTarget", next.empty() ? Json(nullptr) : Json(setPath + "/" + next)},
+            Json lo{{"NextTarget", nextTarget.empty() ? Json(nullptr) : Json(nextTarget)},
                     {"isLatTraget", last},
                     {"Game_Controller", std::string("/") + names::GameController},
                     {"Enum_Vlaue", kind}};
             marker["overrides"]["."]["LevelObjectives"] = lo;
             if (last) marker["overrides"]["."]["MeshRenderer"] = Json{{"material", "MarkerFinal"}};
-            addChild(set, marker);
+            if (marker.contains("children")) {
+                // Keep the instance's keys in the usual order: children last.
+                Json kids = marker["children"];
+                marker.erase("children");
+                marker["children"] = std::move(kids);
+            }
             if (side != "none") {
                 constexpr double kHalfPlatform = 20;
                 for (auto& [a, b] : busy_)
@@ -636,9 +682,20 @@ private:
                 platform["name"] = "Platform" + names[i];
                 platform["position"] = vec(track_->pointAt(at));
                 platform["rotation"] = yaw(track_->headingAt(at) + (side == "right" ? 0 : 180));
-                addChild(set, platform);
+                platforms[i] = std::move(platform);
             }
         }
+        for (size_t i = 0; i < markers.size(); ++i) {
+            if (heldBy[i] < 0) {
+                addChild(set, std::move(markers[i]));
+            } else {
+                // Active inside its stop, so it shows the moment the stop does.
+                markers[i].erase("active");
+                addChild(stops[size_t(heldBy[i])], std::move(markers[i]));
+            }
+            if (!platforms[i].is_null()) addChild(set, std::move(platforms[i]));
+        }
+        for (auto& st : stops) addChild(set, std::move(st));
         for (size_t i = 0; i < extra->size(); ++i) {
             Json e;
             if (!placedObject((*extra)[i], fmt::format("{}: objects[{}]", levelFile(level), i), e)) return false;
@@ -725,6 +782,8 @@ private:
                                                           {"helpOkButton", "/Panels/HelpDialogue/Box/OkButton"}};
         out.push_back(main);
         out.push_back(Json{{"prefab", "HudGeneral"}, {"name", "GeneralCanvas"}});
+        // The strip that level-ending stops slide in; found by its name "ObjectiveStrip".
+        out.push_back(Json{{"prefab", "ObjectiveStrip"}, {"name", "StripCanvas"}});
         Json panels{{"prefab", "PlayPanels"}, {"name", "Panels"}};
         auto bindAt = [&](const char* path, const char* op) {
             panels["overrides"][path] = bind(op);

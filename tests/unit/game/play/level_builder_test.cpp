@@ -92,6 +92,20 @@ protected:
     static inline nlohmann::ordered_json scene;
 };
 
+// Whether a stop ends the level by itself: a last drop, a drop group with next stations set (levels 2
+// and 3 end there), or a drop-off boarding.
+bool stopEndsLevel(const nlohmann::ordered_json& stop, int level) {
+    for (auto& part : stop["children"][0]["children"]) {
+        for (auto& c : part.value("components", nlohmann::ordered_json::array())) {
+            std::string type = c.value("type", "");
+            if (type == "IsLastDrop" && !part["children"].empty()) return true;
+            if (type == "DropObjective" && c.contains("nexttarget") && (level == 2 || level == 3)) return true;
+            if (type == "AnimationController" && part.value("tag", "") != "Pick") return true;
+        }
+    }
+    return false;
+}
+
 TEST_F(BuiltScene, EveryLevelIsAChainOfMarkersFromTheFirstActiveOneToTheLastTarget) {
     const auto* sets = root("Objectives");
     ASSERT_TRUE(sets);
@@ -101,12 +115,21 @@ TEST_F(BuiltScene, EveryLevelIsAChainOfMarkersFromTheFirstActiveOneToTheLastTarg
         SCOPED_TRACE("level " + std::to_string(level));
         EXPECT_EQ(set["name"], "Level" + std::to_string(level));
         EXPECT_EQ(set.value("active", true), false) << "the manager activates the played set";
-        std::vector<const nlohmann::ordered_json*> markers;
-        for (auto& o : set["children"])
-            if (o.value("prefab", "") == "StationMarker") markers.push_back(&o);
-        ASSERT_GE(markers.size(), 1u);
+        // Markers stand in the set, or inside the stop of the marker before them.
+        size_t markers = 0;
+        const nlohmann::ordered_json* first = nullptr;
+        for (auto& o : set["children"]) {
+            if (o.value("prefab", "") == "StationMarker") {
+                if (!first) first = &o;
+                ++markers;
+            }
+            if (o.value("name", "").rfind("Stop", 0) == 0)
+                for (auto& c : o["children"])
+                    if (c.value("prefab", "") == "StationMarker") ++markers;
+        }
+        ASSERT_TRUE(first);
         // Walk the chain from the first marker.
-        const nlohmann::ordered_json* at = markers[0];
+        const nlohmann::ordered_json* at = first;
         EXPECT_EQ(at->value("active", true), true);
         size_t steps = 0;
         while (true) {
@@ -120,12 +143,25 @@ TEST_F(BuiltScene, EveryLevelIsAChainOfMarkersFromTheFirstActiveOneToTheLastTarg
             std::string next = lo["NextTarget"].get<std::string>();
             std::string prefix = "/Objectives/Level" + std::to_string(level) + "/";
             ASSERT_EQ(next.rfind(prefix, 0), 0u) << next;
-            at = child(set, next.substr(prefix.size()));
-            ASSERT_TRUE(at) << next;
-            EXPECT_EQ(at->value("active", true), false) << "later markers wait for their turn";
-            ASSERT_LT(++steps, markers.size()) << "the chain must end in a last target";
+            const auto* target = child(set, next.substr(prefix.size()));
+            ASSERT_TRUE(target) << next;
+            EXPECT_EQ(target->value("active", true), false) << "later markers and stops wait for their turn";
+            if (target->value("prefab", "") != "StationMarker") {
+                // A stop: it ends the level, or shows the next marker with it.
+                const nlohmann::ordered_json* held = nullptr;
+                for (auto& c : (*target)["children"])
+                    if (c.value("prefab", "") == "StationMarker") held = &c;
+                if (!held) {
+                    EXPECT_TRUE(stopEndsLevel(*target, level)) << next << " neither ends the level nor hands on";
+                    break;
+                }
+                EXPECT_EQ(held->value("active", true), true) << "a held marker shows with its stop";
+                target = held;
+            }
+            at = target;
+            ASSERT_LT(++steps, markers) << "the chain must end in a last target";
         }
-        EXPECT_EQ(steps + 1, markers.size()) << "every marker is on the chain";
+        EXPECT_EQ(steps + 1, markers) << "every marker is on the chain";
     }
 }
 
@@ -160,7 +196,11 @@ TEST_F(BuiltScene, TheWorldHasCrossingsAndBridgesFromTheirPrefabs) {
         if (o.value("prefab", "") == "RiverBridge") ++bridges;
         if (o.value("prefab", "") == "RoadCrossing") {
             ++crossings;
-            EXPECT_TRUE(o["overrides"]["TrafficCar"]["PathMover"]["speed"].is_number());
+            ASSERT_EQ(o["children"].size(), 1u);
+            const auto& car = o["children"][0];
+            EXPECT_EQ(car["name"], "TrafficCar");
+            EXPECT_TRUE(car["overrides"]["."]["PathMover"]["speed"].is_number());
+            EXPECT_EQ(car["overrides"]["."]["PathMover"]["pathContainer"], "/World/" + o["name"].get<std::string>() + "/TrafficRoute");
         }
     }
     EXPECT_GE(bridges, 1);

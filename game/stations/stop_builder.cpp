@@ -1,0 +1,233 @@
+#include "game/stations/stop_builder.h"
+
+#include "game/play/catalogue.h"
+#include "game/stations/station_names.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace ws::stations {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+double round3(double v) {
+    double r = std::round(v * 1000.0) / 1000.0;
+    return r == 0 ? 0.0 : r;
+}
+Json vec(double x, double y, double z) {
+    return Json::array({round3(x), round3(y), round3(z)});
+}
+
+constexpr double kDeck = 0.9; // the platform's top
+constexpr int kMaxPassengers = 6;
+
+// Where the passengers of a stop stand along the platform: clear of the station house (|z| < 5)
+// and spread to both ends, so a boarding camera at one end sees them all.
+constexpr double kDropZ[kMaxPassengers] = {-12, 8, -8.5, 11.5, -15, 14.5};
+constexpr double kBoardZ[kMaxPassengers] = {9, -10, 12.5, -13.5, 15.5, -16.5};
+constexpr double kLeaveZ[kMaxPassengers] = {6.5, -7.5, 10, -11, 13.5, -14.5};
+
+const char* kShirts[] = {"#c8503c", "#3f6fb5", "#e0a030", "#5a9e5a",
+                         "#8e5ab5", "#d07090", "#40a0a8", "#b0b0a0"};
+const char* kTrousers[] = {"#2e2e38", "#4a3b2a", "#30405a", "#555555", "#3a4a3a"};
+
+// A passenger of the Passenger prefab, dressed by a number so that neighbours differ.
+Json person(const std::string& name, Json pos, double heading, unsigned look) {
+    const char* shirt = kShirts[look % std::size(kShirts)];
+    const char* legs = kTrousers[(look / 3) % std::size(kTrousers)];
+    Json o;
+    o["prefab"] = "Passenger";
+    o["name"] = name;
+    o["position"] = std::move(pos);
+    o["rotation"] = vec(0, heading, 0);
+    Json ov;
+    for (const char* part : {"Torso/Body", "Torso/ShoulderL/Arm", "Torso/ShoulderR/Arm"})
+        ov[part]["MeshRenderer"]["color"] = shirt;
+    for (const char* part : {"HipL/Leg", "HipR/Leg"})
+        ov[part]["MeshRenderer"]["color"] = legs;
+    o["overrides"] = ov;
+    o["components"] = Json::array();
+    return o;
+}
+
+void add(Json& o, Json c) {
+    o["components"].push_back(std::move(c));
+}
+
+Json navigating() {
+    return Json::array({Json{{"type", "NavMeshAgent"}, {"radius", 0.3}, {"stoppingDistance", 0.25}},
+                        Json{{"type", "Animator"}, {"controller", "Passenger"}}});
+}
+
+unsigned lookSeed(const std::string& s) {
+    unsigned h = 2166136261u;
+    for (char c : s)
+        h = (h ^ unsigned(char(c))) * 16777619u;
+    return h % 97u;
+}
+
+struct Reader {
+    const std::string& where;
+    std::string& error;
+    bool fail(const std::string& msg) {
+        if (error.empty()) error = where + ": " + msg;
+        return false;
+    }
+    bool count(const nlohmann::json& j, const char* key, int& out) {
+        if (!j.contains(key)) return true;
+        if (!j[key].is_number_integer()) return fail(std::string("\"") + key + "\" is a whole number");
+        out = j[key].get<int>();
+        if (out < 0 || out > kMaxPassengers)
+            return fail(fmt::format("\"{}\" is 0 to {}", key, kMaxPassengers));
+        return true;
+    }
+};
+
+} // namespace
+
+bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, std::string& error) {
+    Reader r{site.where, error};
+    if (!src.is_object()) return r.fail("expected an object");
+    for (auto& [k, v] : src.items())
+        if (k != "drop" && k != "passengers" && k != "nexttarget" && k != "boarding" && k != "boarders" &&
+            k != "comment")
+            return r.fail("unknown key \"" + k + "\"");
+    std::string drop = src.value("drop", ""), boarding = src.value("boarding", "");
+    if (!drop.empty() && drop != "DropObjective" && drop != "IsLastDrop")
+        return r.fail("\"drop\" is \"DropObjective\" or \"IsLastDrop\"");
+    if (!boarding.empty() && boarding != "pick" && boarding != "dropoff")
+        return r.fail("\"boarding\" is \"pick\" or \"dropoff\"");
+    if (drop.empty() && boarding.empty()) return r.fail("a stop needs a \"drop\" or a \"boarding\"");
+    int passengers = 3, boarders = 3;
+    if (!r.count(src, "passengers", passengers) || !r.count(src, "boarders", boarders)) return false;
+    if (src.contains("nexttarget") && drop != "DropObjective")
+        return r.fail("\"nexttarget\" belongs to a \"DropObjective\" drop");
+
+    const std::string sitePath = site.path + "/Site";
+    const unsigned look = lookSeed(site.path);
+    Json siteObj;
+    siteObj["name"] = "Site";
+    siteObj["position"] = vec(site.origin.x, site.origin.y, site.origin.z);
+    siteObj["rotation"] = vec(0, site.heading, 0);
+    siteObj["children"] = Json::array();
+
+    if (!drop.empty()) {
+        Json routes{{"name", "Routes"}, {"children", Json::array()}};
+        Json group{{"name", DropGroupName}};
+        Json comp{{"type", drop}, {"MainCanvas", "/MainCanvas"}};
+        if (src.contains("nexttarget")) {
+            if (!src["nexttarget"].is_array() || src["nexttarget"].empty())
+                return r.fail("\"nexttarget\" lists one or more names");
+            Json list = Json::array();
+            for (auto& n : src["nexttarget"]) {
+                if (n.is_null()) {
+                    list.push_back(nullptr);
+                    continue;
+                }
+                std::string p = n.is_string() ? site.objectPath(n.get<std::string>()) : "";
+                if (p.empty()) return r.fail("\"nexttarget\" names no object of this level: " + n.dump());
+                list.push_back(p);
+            }
+            comp["nexttarget"] = list;
+        }
+        group["components"] = Json::array({comp});
+        group["children"] = Json::array();
+        for (int i = 0; i < passengers; ++i) {
+            // Off the train at a door, across the platform, then along it toward the nearer end.
+            double z = kDropZ[i], away = z < 0 ? -1 : 1;
+            std::string route = fmt::format("R{}", i);
+            Json rt{{"name", route}};
+            rt["children"] =
+                Json::array({Json{{"name", "Step"}, {"position", vec(3.1, kDeck, z)}},
+                             Json{{"name", "Cross"}, {"position", vec(4.8, kDeck, z + away * 1.4)}},
+                             Json{{"name", "Along"}, {"position", vec(5.1, kDeck, z + away * 9)}}});
+            routes["children"].push_back(rt);
+            std::string rp = sitePath + "/Routes/" + route;
+            Json p = person(fmt::format("Passenger{}", i), vec(2.3, kDeck, z), 90, look + unsigned(i));
+            add(p, Json{{"type", "PathMover"},
+                        {"enabled", false},
+                        {"waypoints", Json::array({rp + "/Step", rp + "/Cross", rp + "/Along"})},
+                        {"speed", 1.3 + 0.1 * (i % 3)},
+                        {"turnSpeed", 400}});
+            add(p, Json{{"type", "Animation"},
+                        {"clips", Json::array({WalkClip})},
+                        {"playAutomatically", false}});
+            group["children"].push_back(p);
+        }
+        siteObj["children"].push_back(routes);
+        siteObj["children"].push_back(group);
+    }
+
+    out.crowd = nullptr;
+    if (!boarding.empty()) {
+        const bool pick = boarding == "pick";
+        Json b{{"name", pick ? "PickUpBoarding" : "DropOffBoarding"}};
+        if (pick) b["tag"] = PickTag;
+        b["components"] = Json::array({Json{{"type", "AnimationController"},
+                                            {"MainCAnves", "/MainCanvas"},
+                                            {"MainBusCam", "/Cameras/FollowCamera"}}});
+        b["children"] = Json::array();
+        // The boarding camera stands at one end of the platform, looking along it past the doors.
+        Json cam{{"name", "BoardingCamera"},
+                 {"position", vec(7.4, 3.6, pick ? -25 : 25)},
+                 {"rotation", vec(10, pick ? -12 : 192, 0)}};
+        cam["components"] = Json::array({Json{{"type", "Camera"}, {"depth", 2}, {"fieldOfView", 52}}});
+        b["children"].push_back(cam);
+        Json doors{{"name", "Doors"}, {"children", Json::array()}};
+        if (pick) {
+            out.crowd = Json::array();
+            for (int i = 0; i < boarders; ++i) {
+                double z = kBoardZ[i];
+                std::string near = fmt::format("Door{}", i), far = fmt::format("Door{}", (i + 1) % boarders);
+                doors["children"].push_back(
+                    Json{{"name", near}, {"position", vec(2.55, kDeck, z - (z < 0 ? -1.5 : 1.5))}});
+                Json pos = vec(4.9 + 0.45 * (i % 2), kDeck, z);
+                unsigned dress = look + 11 + unsigned(i);
+                Json walker = person(fmt::format("Boarder{}", i), pos, -90, dress);
+                for (auto& c : navigating())
+                    add(walker, c);
+                // Both doors are candidates; the nearer one, listed last, is the one walked to.
+                add(walker, Json{{"type", "Agentcontroller"},
+                                 {"Destination",
+                                  Json::array({sitePath + "/Doors/" + far, sitePath + "/Doors/" + near})}});
+                b["children"].push_back(walker);
+                // The same passenger waiting, as part of the marker, until the train arrives. The
+                // marker's frame is the track's: turned round from a left-hand platform's.
+                double s = site.left ? -1 : 1;
+                Json waiting = person(fmt::format("Waiting{}", i),
+                                      vec(s * (4.9 + 0.45 * (i % 2)), kDeck - site.railHeight, s * z),
+                                      site.left ? 90 : -90, dress);
+                add(waiting, Json{{"type", "Animator"}, {"controller", "Passenger"}});
+                add(waiting, Json{{"type", "passengerController"}, {"Animater_Float", IdleForward}});
+                out.crowd.push_back(waiting);
+            }
+        } else {
+            doors["children"].push_back(Json{{"name", "ExitFront"}, {"position", vec(5.0, kDeck, 18.5)}});
+            doors["children"].push_back(Json{{"name", "ExitBack"}, {"position", vec(5.0, kDeck, -18.5)}});
+            for (int i = 0; i < boarders; ++i) {
+                double z = kLeaveZ[i];
+                Json walker =
+                    person(fmt::format("Leaver{}", i), vec(2.5, kDeck, z), 90, look + 23 + unsigned(i));
+                for (auto& c : navigating())
+                    add(walker, c);
+                add(walker, Json{{"type", "Agentcontroller_Drop"},
+                                 {"Destination", sitePath + "/Doors/" + (z < 0 ? "ExitBack" : "ExitFront")}});
+                b["children"].push_back(walker);
+            }
+        }
+        siteObj["children"].push_back(doors);
+        siteObj["children"].push_back(b);
+    }
+
+    Json stop;
+    stop["name"] = site.path.substr(site.path.rfind('/') + 1);
+    stop["active"] = false;
+    stop["children"] = Json::array({siteObj});
+    out.stop = std::move(stop);
+    return true;
+}
+
+} // namespace ws::stations
