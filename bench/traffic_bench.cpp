@@ -1,6 +1,7 @@
 // Traffic: a frame of a road full of cars on path movers, with and without the ray rule (each
-// car casting its one 10-unit ray and telling its mover the verdict). Half the lanes queue behind
-// a parked truck.
+// car casting its one 10-unit ray and telling its mover the verdict). The cars keep 15 units
+// apart, so every ray runs its full length and every car keeps driving in both cases: the
+// difference is the rule's own cost.
 #include "engine/core/engine.h"
 #include "engine/engine_types.h"
 #include "engine/log/log.h"
@@ -23,18 +24,13 @@ struct TrafficBench {
         for (int lane = 0; lane < cars / 10; ++lane) {
             float z = float(lane) * 8.0f;
             auto& route = ws::SceneObject::create("Route");
-            ws::SceneObject::create("W0", &route).transform().localPosition = {0, 0, z};
-            ws::SceneObject::create("W1", &route).transform().localPosition = {400, 0, z};
-            if (lane % 2 == 0) {
-                auto& truck = ws::SceneObject::create("Truck");
-                truck.setTag("Traffic");
-                truck.transform().localPosition = {60, 0, z};
-                truck.addComponent<ws::BoxCollider>().size = {2, 2, 2};
-            }
+            ws::SceneObject::create("W0", &route).transform().localPosition = {4000, 0, z};
+            ws::SceneObject::create("W1", &route).transform().localPosition = {8000, 0, z};
             for (int i = 0; i < 10; ++i) {
                 auto& car = ws::SceneObject::create("Car");
+                car.setActive(false); // set up first: the mover starts its walk when enabled
                 car.setTag("Traffic");
-                car.transform().localPosition = {float(i) * 5.0f, 0, z};
+                car.transform().localPosition = {float(i) * 15.0f, 0, z};
                 car.transform().setEulerAngles({0, 90, 0});
                 auto& body = car.addComponent<ws::RigidBody>();
                 body.isKinematic = true;
@@ -44,17 +40,24 @@ struct TrafficBench {
                 mover.pathContainer = route.handle();
                 mover.speed = 6;
                 if (rayRule) car.addComponent<ws::Traffic_RayCast>().tag = "Traffic";
+                car.setActive(true);
+                list.push_back(&car);
             }
         }
         engine->frame(1.0f / 60.0f);
     }
     std::unique_ptr<ws::Engine> engine;
+    std::vector<ws::SceneObject*> list;
 };
 
 void BM_TrafficFrame(benchmark::State& state) {
     TrafficBench b(int(state.range(0)), state.range(1) != 0);
+    float before = b.list.front()->transform().position().x;
     for (auto _ : state)
         b.engine->frame(1.0f / 60.0f);
+    // Every car drives on; the first one's distance per frame shows it.
+    state.counters["unitsPerFrame"] =
+        (b.list.front()->transform().position().x - before) / float(state.iterations());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_TrafficFrame)
