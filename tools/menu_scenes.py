@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the menu scenes as JSON into assets/scenes: "Loading", "Home" and "MAinMenu" (the same
 main menu, reached from play and from the level picker), "CarChooseScene 1", "LevelSelection",
-"SceneChooseScreen" and "FreeMode". The scenes are generated so that ten level buttons, three train views and the
-shared look stay consistent; edit this file and run it from the repository root:
+"SceneChooseScreen" (the career entry) and "FreeMode" (the free ride). The scenes are generated so
+that ten level buttons, three train views and the shared look stay consistent; edit this file and
+run it from the repository root:
 
     python3 tools/menu_scenes.py
 """
@@ -319,32 +320,54 @@ def level_picker_scene():
     ])
 
 
-# ---- Career chooser ----------------------------------------------------------------------------
+# ---- Career entry ------------------------------------------------------------------------------
 def career_scene():
-    def go(name, caption, target, pos, color=TEAL):
-        return obj(name, [rect((0.5, 0.5), pos, (260, 56)), image(color),
+    c = "/Career"
+
+    def go(name, caption, target, anchor, pos, size, color=TEAL, text_size=22):
+        return obj(name, [rect(anchor, pos, size), image(color),
                           {"type": "Button", "onClick": [bind(f"/Canvas/{name}", "Load")]},
                           {"type": "SceneSwitch", "SceneName": target, "loadingImage": "/LoadingCanvas/LoadingImage"}],
-                   [fill_label(caption, 24)])
-    return scene("Career chooser: the road of ten levels, or a free ride.", [
+                   [fill_label(caption, text_size)])
+
+    def card(i, train, colour, title, note):
+        # The status line is filled by CareerSummary from the lock keys.
+        return obj(train, [rect((0.5, 0.5), (-220 + 220 * i, 10), (190, 116)), image(NAVY, raycast=False)], [
+            obj("Stripe", [rect((0.5, 1), (0, -6), (178, 8)), image(colour, raycast=False)]),
+            label("Name", title, 22, CREAM, (0.5, 1), (0, -32), (180, 30), bold=True),
+            label("State", "", 20, GOLD, (0.5, 0.5), (0, -8), (180, 28), bold=True),
+            label("Note", note, 14, SKY, (0.5, 0), (0, 18), (180, 22)),
+        ])
+
+    colours = [GREEN, RED, YELLOW]
+    return scene("Career entry: progress so far, the trains open, Continue to the highest open level.", [
         main_camera([0, 1, -10], [0, 0, 0], clear="SolidColor", background=SKY),
         canvas("Canvas", [
             backdrop(SKY),
-            label("Title", "Career", 40, NAVY, (0.5, 1), (0, -60), (600, 60), bold=True),
-            label("Intro", "Ten levels, three trains: every station on time.", 20, NAVY, (0.5, 1), (0, -110),
-                  (700, 30)),
-            go("LevelsButton", "Levels", "LevelSelection", (0, 20), RED),
-            go("FreeRideButton", "Free ride", "FreeMode", (0, -50)),
-            go("BackButton", "Back", "CarChooseScene 1", (0, -120), NAVY),
+            label("Title", "Career", 40, NAVY, (0.5, 1), (0, -40), (600, 56), bold=True),
+            label("Completed", "", 24, NAVY, (0.5, 1), (0, -92), (600, 34), bold=True),
+            label("Open", "", 20, NAVY, (0.5, 1), (0, -124), (600, 28)),
+            obj("Trains", [rect(stretch=True)],
+                [card(i, n, colours[i], t, note) for i, (n, _, t, note) in enumerate(TRAINS)]),
+            button("ContinueButton", "Continue", (0.5, 0.5), (0, -100), (300, 56), [bind(c, "Continue")],
+                   color=RED, text_size=26),
+            go("LevelsButton", "Choose a level", "LevelSelection", (0.5, 0.5), (0, -165), (260, 44)),
+            go("BackButton", "< Back", "CarChooseScene 1", (0, 1), (70, -30), (120, 40), NAVY, 18),
         ]),
         canvas("LoadingCanvas", [loading_picture()], order=10),
+        obj("Career", [{"type": "CareerSummary",
+                        "CompletedText": "/Canvas/Completed",
+                        "OpenText": "/Canvas/Open",
+                        "ContinueText": "/Canvas/ContinueButton/Text",
+                        "TrainStates": [f"/Canvas/Trains/{n}/State" for n, *_ in TRAINS],
+                        "Loading_image": "/LoadingCanvas/LoadingImage"}]),
     ])
 
 
 # ---- Free ride ---------------------------------------------------------------------------------
-def throttle(train, value):
+def throttle(trains, value):
     # The same throttle as in play: a vertical slider the SliderController reads every frame, with
-    # the drive keys moving it.
+    # the drive keys moving it; Escape presses the home button.
     def stretch(name, size, children=None, comps=None):
         return obj(name, [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
                            "anchoredPosition": [0, 0], "sizeDelta": size}] + (comps or []), children)
@@ -356,67 +379,122 @@ def throttle(train, value):
                             {"type": "Slider", "minValue": 0, "maxValue": 1, "value": value,
                              "direction": "BottomToTop", "fillRect": "./FillArea/Fill",
                              "handleRect": "./HandleArea/Handle"},
-                            {"type": "SliderController", "SliderObject": ".", "AllTrain": [train]},
-                            {"type": "DriveKeys", "throttle": "."}], [
+                            {"type": "SliderController", "SliderObject": ".", "AllTrain": trains},
+                            {"type": "DriveKeys", "throttle": ".", "pauseButton": "/Canvas/HomeButton"}], [
         stretch("FillArea", [-16, -16], [fill]),
         stretch("HandleArea", [0, -24], [handle]),
         label("Caption", "THROTTLE", 13, WHITE, (0.5, 1), (0, 16), (100, 22), bold=True),
     ])
 
 
+# The loop: two straights along z at x = +/-LOOP_RADIUS joined by half circles. The trains start on
+# the right-hand straight, heading +z, so the prefabs' straight line of cars stands on the rails.
+LOOP_RADIUS = 38.3        # twelve 10-unit track sections make each half circle
+LOOP_HALF_STRAIGHT = 50.0
+NODE_STEP = 5.0           # node spacing on the straights; 5 degrees on the curves
+TRAIN_Z = -20.0           # where the locomotive stands
+PLAYER_TRAINS = [("AircraftPropellerGreen", "PlayerTrainGreen"), ("AircraftPropellerred", "PlayerTrainRed"),
+                 ("AircraftPropelleryello", "PlayerTrainYellow")]
+CAR_OFFSETS = [("Buss", 0.0), ("Coach1", -12.5), ("Coach2", -25.0)]  # as the player-train prefabs hold them
 
-LOOP_RADIUS = 40.0
-LOOP_NODES = 72
+
+def r3(v):
+    return [round(v[0], 3), round(v[1], 3), round(v[2], 3)]
 
 
-def loop_point(deg, y=0.0):
-    a = math.radians(deg)
-    return [round(LOOP_RADIUS * math.cos(a), 3), y, round(LOOP_RADIUS * math.sin(a), 3)]
+def loop_nodes(y):
+    r, h = LOOP_RADIUS, LOOP_HALF_STRAIGHT
+    steps = int(2 * h / NODE_STEP)
+    pts = [(r, -h + NODE_STEP * k) for k in range(steps)]
+    pts += [(r * math.cos(math.radians(d)), h + r * math.sin(math.radians(d))) for d in range(0, 180, 5)]
+    pts += [(-r, h - NODE_STEP * k) for k in range(steps)]
+    pts += [(r * math.cos(math.radians(d)), -h + r * math.sin(math.radians(d))) for d in range(180, 360, 5)]
+    # A closed track never targets its last node, so the last one repeats the first.
+    pts.append(pts[0])
+    return [r3([x, y, z]) for x, z in pts]
+
+
+def loop_rails():
+    r, h = LOOP_RADIUS, LOOP_HALF_STRAIGHT
+    rails = []
+    for side, x in (("R", r), ("L", -r)):
+        for k in range(int(2 * h / 10)):
+            rails.append(prefab(f"Straight{side}{k}", "TrackSection", [x, 0, -h + 5 + 10 * k]))
+    mid_r = r * math.cos(math.radians(7.5))
+    for name, cz, first in (("North", h, 0), ("South", -h, 180)):
+        for k in range(12):
+            deg = first + 15 * k + 7.5
+            a = math.radians(deg)
+            rails.append(prefab(f"{name}{k}", "TrackSection", r3([mid_r * math.cos(a), 0, cz + mid_r * math.sin(a)]),
+                                rotation=[0, round(-deg, 3), 0]))
+    return rails
 
 
 def free_ride_scene():
-    step = 360.0 / LOOP_NODES
-    nodes = [obj(f"N{i}", [], position=loop_point(i * step, 0.58)) for i in range(LOOP_NODES)]
-    sections = 25
-    rails = []
-    for i in range(sections):
-        deg = (i + 0.5) * 360.0 / sections
-        a = math.radians(deg)
-        mid = [round(LOOP_RADIUS * math.cos(math.pi / sections) * math.cos(a), 3), 0,
-               round(LOOP_RADIUS * math.cos(math.pi / sections) * math.sin(a), 3)]
-        rails.append(prefab(f"Rail{i}", "TrackSection", mid, rotation=[0, -deg, 0]))
+    nodes = loop_nodes(0.58)
+    start_x = LOOP_RADIUS
+    straight_nodes = int(2 * LOOP_HALF_STRAIGHT / NODE_STEP)
 
-    def car(name, shape, deg, node):
-        # Placed on the loop facing along it; the target is the node just ahead.
-        return obj(name, [{"type": "MeshRenderer", "mesh": shape, "material": "TrainGreen"},
-                          {"type": "WayPath", "objectToMoveTowards": f"/Loop/N{node}", "path": "/Loop",
-                           "speed": 0, "turnSpeed": 6, "currentNodeIndex": node}],
-                   position=loop_point(deg, 0.58), rotation=[0, -deg, 0])
-    behind = math.degrees(12.5 / LOOP_RADIUS)
-    coach_node = int(math.floor((360.0 - behind) / step)) + 1
-    train = obj("Train", [], [car("Locomotive", "Locomotive", 0.0, 1),
-                               car("Coach1", "Coach", -behind, coach_node % LOOP_NODES)])
-    return scene("Free ride: the green train round a loop of track, on the throttle alone.", [
-        main_camera([0, 66, -70], [44, 0, 0]),
+    def ahead(z):
+        # The first straight node in front of a car at z.
+        k = int(math.floor((z + LOOP_HALF_STRAIGHT) / NODE_STEP)) + 1
+        assert 0 < k < straight_nodes
+        return k
+
+    def player_train(name, prefab_name):
+        overrides = {}
+        for car, dz in CAR_OFFSETS:
+            k = ahead(TRAIN_Z + dz)
+            overrides[car] = {"WayPath": {"path": "/Loop", "objectToMoveTowards": f"/Loop/N{k:03}",
+                                          "currentNodeIndex": k}}
+        return {"prefab": prefab_name, "name": name, "active": False, "position": [start_x, 0.58, TRAIN_Z],
+                "rotation": [0, 0, 0], "overrides": overrides}
+
+    trees = [("TreePine", [0, 0, 0]), ("TreeRound", [8, 0, 6]), ("TreePine", [-9, 0, -5]), ("Bush", [4, 0, -10]),
+             ("TreeRound", [-14, 0, 40]), ("TreePine", [12, 0, -46]), ("Bush", [-20, 0, -30]),
+             ("TreeRound", [62, 0, 20]), ("TreePine", [-60, 0, -25]), ("TreePine", [-58, 0, 45]),
+             ("TreeRound", [58, 0, -70]), ("TreePine", [20, 0, 105]), ("TreeRound", [-25, 0, -105]),
+             ("Bush", [-46, 0, 10]), ("Bush", [46, 0, 60])]
+    trains = [f"/Trains/{n}" for n, _ in PLAYER_TRAINS]
+    # The fixed follow camera of play, far enough back to see the whole train on the curves. It
+    # starts where it will stand behind the train's camera anchor, so the first frame does not swoop.
+    follow_distance, follow_height = 34, 9
+    anchor_z = TRAIN_Z + 4
+    camera = obj("FollowCamera", [{"type": "Camera", "fieldOfView": 60},
+                                  {"type": "SmoothFollow", "distance": follow_distance, "height": follow_height},
+                                  {"type": "AudioSource", "playOnAwake": False}, {"type": "AudioListener"}],
+                 tag="MainCamera", position=[start_x, 7.08 + follow_height, anchor_z - follow_distance],
+                 rotation=[round(math.degrees(math.atan2(follow_height, follow_distance)), 2), 0, 0])
+
+    def corner_button(name, caption, anchor, pos, target):
+        return obj(name, [rect(anchor, pos, (140, 40)), image(NAVY),
+                          {"type": "Button", "onClick": [bind(f"/Canvas/{name}", "Load")]},
+                          {"type": "SceneSwitch", "SceneName": target, "loadingImage": "/LoadingCanvas/LoadingImage"}],
+                   [fill_label(caption, 18)])
+
+    return scene("Free ride: the chosen train round a loop of track on the throttle alone; no clock, no stations.", [
+        camera,
         obj("RenderSettings", [{"type": "RenderSettings", "skybox": "SkyDay"}]),
         obj("Sun", [{"type": "Light", "color": "#fff4e0", "intensity": 0.8}], rotation=[50, -35, 0]),
         mesh("Ground", "plane", [0, 0, 0], scale=[900, 1, 900], material="Grass", shadows=False),
-        obj("Rails", [], rails),
-        obj("Loop", [{"type": "WayPoints", "isCircular": True}], nodes),
-        train,
-        obj("Trees", [], [prefab("Tree0", "TreePine", [0, 0, 0]), prefab("Tree1", "TreeRound", [8, 0, 6]),
-                          prefab("Tree2", "TreePine", [-9, 0, -5]), prefab("Tree3", "Bush", [4, 0, -10]),
-                          prefab("Tree4", "TreeRound", [60, 0, 20]), prefab("Tree5", "TreePine", [-58, 0, -25])]),
+        mesh("Pond", "plane", [0, 0.03, 0], scale=[26, 1, 60], material="Water", shadows=False),
+        obj("Rails", [], loop_rails()),
+        obj("Loop", [{"type": "WayPoints", "isCircular": True}],
+            [obj(f"N{i:03}", [{"type": "DrawWaypoints"}], position=p) for i, p in enumerate(nodes)]),
+        obj("Trains", [], [player_train(n, p) for n, p in PLAYER_TRAINS]),
+        obj("Station", [], [prefab("Platform", "Platform", [LOOP_RADIUS + 3.6, 0, 20]),
+                            prefab("StationHouse", "StationHouse", [LOOP_RADIUS + 9.2, 0.9, 20])]),
+        obj("Trees", [], [prefab(f"Tree{i}", n, p) for i, (n, p) in enumerate(trees)]),
         canvas("Canvas", [
-            label("Title", "Free ride", 32, NAVY, (0.5, 1), (0, -36), (400, 50), bold=True),
-            throttle("/Train", 0.5),
-            obj("BackButton", [rect((0, 1), (70, -30), (120, 40)), image(NAVY),
-                               {"type": "Button", "onClick": [bind("/Canvas/BackButton", "Load")]},
-                               {"type": "SceneSwitch", "SceneName": "CarChooseScene 1",
-                                "loadingImage": "/LoadingCanvas/LoadingImage"}],
-                [fill_label("< Back", 18)]),
+            label("Title", "Free ride", 30, NAVY, (0.5, 1), (0, -30), (400, 44), bold=True),
+            label("TrainName", "", 20, NAVY, (0.5, 1), (0, -62), (400, 28)),
+            label("Hint", "Push the throttle to drive  -  Esc: home", 15, NAVY, (0.5, 0), (0, 22), (500, 24)),
+            throttle(trains, 0),
+            corner_button("HomeButton", "Home", (0, 1), (80, -30), "Home"),
+            corner_button("TrainsButton", "Change train", (1, 1), (-80, -30), "CarChooseScene 1"),
         ]),
         canvas("LoadingCanvas", [loading_picture()], order=10),
+        obj("FreeRide", [{"type": "FreeRideController", "Trains": trains, "TrainName": "/Canvas/TrainName"}]),
     ])
 
 

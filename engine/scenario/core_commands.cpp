@@ -1,5 +1,6 @@
 // The runner's own commands: scenes, frames, time, operations, messages, placement, the log and
 // field expectations, and dump.
+#include "engine/core/registry.h"
 #include "engine/log/log.h"
 #include "engine/scenario/scenario.h"
 #include "engine/scene/scene_loader.h"
@@ -234,6 +235,20 @@ void registerCoreScenarioCommands() {
         }
         if (obj->activeSelf() == want) ctx.pass();
         else ctx.fail(obj->path() + " is " + (want ? "inactive" : "active"));
+        return true;
+    });
+    // expect none TARGET: nothing the target names exists, active or not (a scene that must not
+    // carry some component or object). An unknown component type is a mistake in the scenario.
+    ScenarioCommands::add("expect none", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        if (!needArgs(ctx, l, 1, "expect none TARGET")) return false;
+        const std::string& target = l.word(0).raw;
+        if (!target.empty() && target[0] == '@') {
+            std::string type = target.substr(1, target.find_first_of("./", 1) - 1);
+            if (!types().find(type)) return ctx.error("unknown component type " + type);
+        }
+        std::string why;
+        if (auto t = ctx.resolve(target, why)) ctx.fail(target + " is " + t->object->path());
+        else ctx.pass();
         return true;
     });
     ScenarioCommands::add("expect field", [](ScenarioContext& ctx, const ScenarioLine& l) {

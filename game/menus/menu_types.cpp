@@ -1,6 +1,8 @@
 #include "game/menus/menu_types.h"
 
 #include "game/menus/boot_screen.h"
+#include "game/menus/career_summary.h"
+#include "game/menus/free_ride.h"
 #include "game/menus/level_selection.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/panel_switch.h"
@@ -16,6 +18,8 @@ void registerMenuTypes() {
     registerCarSelectionScript();
     registerPanelSwitch();
     registerSceneSwitch();
+    registerFreeRideController();
+    registerCareerSummary();
 }
 
 } // namespace ws
