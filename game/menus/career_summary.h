@@ -19,9 +19,9 @@ int continueLevel(int progress);
 
 class CareerSummary : public Behaviour {
 public:
-    Handle<Text> CompletedText;           // "Levels completed: 3 of 10"
-    Handle<Text> OpenText;                // "Levels open: 4 of 10"
-    Handle<Text> ContinueText;            // the Continue button's caption, "Continue: level 4"
+    Handle<Text> CompletedText;            // "Levels completed: 3 of 10"
+    Handle<Text> OpenText;                 // "Levels open: 4 of 10"
+    Handle<Text> ContinueText;             // the Continue button's caption, "Continue: level 4"
     std::vector<Handle<Text>> TrainStates; // green, red, yellow: "Unlocked" or "Locked"
     Handle<SceneObject> Loading_image;
 
