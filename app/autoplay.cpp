@@ -1,7 +1,8 @@
-// The headless autoplay demo: starts at the boot scene and plays the loop as a player would, only
-// through what the screens' buttons call and the throttle slider: Play, the train, the level, full
+// The autoplay demo: starts at the boot scene and plays the loop as a player would, only through
+// what the screens' buttons call and the throttle slider: Play, the train, the level, full
 // throttle, dismissing panels, Next on the result screen. One line per scene and per level result.
-#include "app/app_options.h"
+// The player is the same headless and in the window; only the frame loop around it differs.
+#include "app/autoplay.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
@@ -12,6 +13,8 @@
 #include "engine/ui/slider.h"
 
 #include <fmt/format.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,41 +27,57 @@ constexpr double kThinkSeconds = 0.4;      // a player's pause before each press
 constexpr double kMenuPatience = 30.0;     // a menu screen that has not moved on by then is stuck
 constexpr double kLevelPatience = 15 * 60; // longer than any countdown: the level must have ended
 
-struct Press {
-    std::string type;
-    std::string op;
-    std::optional<nlohmann::json> arg;
-};
+double peakMemoryMiB() {
+    rusage use{};
+    if (getrusage(RUSAGE_SELF, &use) != 0) return 0;
+    return double(use.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
 
-class Player {
+} // namespace
+
+class Autoplay::Impl {
 public:
-    Player(Engine& engine, const AppOptions& opts) : engine_(engine), opts_(opts) {}
+    Impl(Engine& engine, const AppOptions& opts) : engine_(engine), opts_(opts) {}
 
-    int run() {
+    int begin() {
         if (!trainIndex()) {
             std::fprintf(stderr, "autoplay: unknown train \"%s\" (green, red or yellow)\n", opts_.train.c_str());
             return 2;
         }
         start_ = std::chrono::steady_clock::now();
-        if (!engine_.loadSceneNow("Loading")) {
-            stop("the boot scene did not load");
-            return 1;
+        return 0;
+    }
+
+    Step step() {
+        if (Application::quitRequested) {
+            stop("the game quit");
+            return Step::Failed;
         }
-        enterScene();
-        for (long long frame = 0; !done_; ++frame) {
-            if (opts_.frames > 0 && frame >= opts_.frames) {
-                line(fmt::format("stopped after {} frames", opts_.frames));
-                break;
-            }
-            if (Application::quitRequested) {
-                stop("the game quit");
-                return 1;
-            }
-            engine_.frame(opts_.dt);
-            if (engine_.activeSceneName() != scene_) enterScene();
-            if (!act()) return 1;
+        if (engine_.activeSceneName() != scene_) enterScene();
+        if (!act()) return Step::Failed;
+        ++frames_;
+        if (!done_ && opts_.frames > 0 && frames_ >= opts_.frames) {
+            line(fmt::format("stopped after {} frames", opts_.frames));
+            done_ = true;
         }
+        if (!done_) return Step::Continue;
+        // The picture was the point of the run: ending without it is a failure, not a result.
+        if (opts_.shotAt >= 0 && !shotTaken_) {
+            stop(fmt::format("the plan ended before the shot at {:.1f} s of driving", opts_.shotAt));
+            return Step::Failed;
+        }
+        return Step::Ended;
+    }
+
+    void interrupted(const std::string& why) {
+        line("stopped: " + why);
+        if (!opts_.screenshot.empty()) ++errors_; // no picture was taken
+    }
+
+    int finish() {
         line(fmt::format("{} of {} level(s) completed", completed_, played_));
+        std::printf("autoplay: peak memory %.1f MiB\n", peakMemoryMiB());
+        std::fflush(stdout);
         return failed_ || errors_ ? 1 : 0;
     }
 
@@ -217,15 +236,28 @@ private:
 
     bool level() {
         if (patienceOver(kLevelPatience)) return stop("the level never ended");
+        if (visit_.okPressed && visit_.drivingSince < 0) {
+            // The press shows the driving view; this frame is the first one drawn with it.
+            Component* gc = find("GameController");
+            if (gc && shown(*gc, "MainCanves") && !shown(*gc, "ObjectiveDialouge")) visit_.drivingSince = Time::time;
+        }
+        if (shotDue()) {
+            shotTaken_ = done_ = true;
+            line(fmt::format("shot of level {} at {:.1f} s of driving", prefs().getInt("Level"),
+                             Time::time - visit_.drivingSince));
+            return true;
+        }
         if (!ready()) return true;
         Component* gc = find("GameController");
         if (!gc) return stop("no GameController in GamePlay");
         if (shown(*gc, "Toturial")) return press(*gc, "TutorialCancel_Button_Click");
-        // The same panel serves as the station message, with its button hidden; a boarding hides
-        // the HUD under it, so only a panel showing its button is waiting for the player.
-        if (shown(*gc, "ObjectiveDialouge") && !shown(*gc, "MainCanves") &&
-            buttonFor(*gc, "ObjectiveDialogueOk_Button_Click", nullptr))
+        // The same panel serves as the station message, with its button hidden, so only a panel
+        // showing its button is waiting for the player. After the tutorial it opens over the
+        // driving view, which is why the HUD being up does not mean it was dismissed.
+        if (shown(*gc, "ObjectiveDialouge") && buttonFor(*gc, "ObjectiveDialogueOk_Button_Click", nullptr)) {
+            visit_.okPressed = true;
             return press(*gc, "ObjectiveDialogueOk_Button_Click");
+        }
         if (shown(*gc, "MainCanves") && !visit_.throttle) {
             if (!fullThrottle()) return false;
             visit_.throttle = true;
@@ -234,6 +266,13 @@ private:
     }
 
     bool fullThrottle();
+
+    // The picture is taken --shot-at seconds of game time after the first frame of the level that
+    // showed the driving view (the objective panel dismissed); 0 is that frame itself.
+    bool shotDue() const {
+        return opts_.shotAt >= 0 && !shotTaken_ && played_ == 0 && visit_.drivingSince >= 0 &&
+               Time::time - visit_.drivingSince >= opts_.shotAt - 1e-9;
+    }
 
     bool result() {
         if (!ready()) return true;
@@ -263,6 +302,8 @@ private:
         bool pressed = false;
         bool throttle = false;
         bool reported = false;
+        bool okPressed = false;   // the objective panel's OK
+        double drivingSince = -1; // game time of the first frame drawn after it
     };
 
     Engine& engine_;
@@ -276,11 +317,13 @@ private:
     Visit visit_;
     int played_ = 0, completed_ = 0, failed_ = 0, errors_ = 0;
     int blockedTaps_ = 0;
+    long long frames_ = 0;
     bool done_ = false;
+    bool shotTaken_ = false;
 };
 
 // The throttle is the slider the level's SliderController reads: pushed all the way up.
-bool Player::fullThrottle() {
+bool Autoplay::Impl::fullThrottle() {
     Component* sc = find("SliderController");
     if (!sc) return stop("no SliderController in GamePlay");
     SceneObject* obj = ref(*sc, "SliderObject");
@@ -290,14 +333,28 @@ bool Player::fullThrottle() {
     return true;
 }
 
-} // namespace
+Autoplay::Autoplay(Engine& engine, const AppOptions& opts) : impl_(std::make_unique<Impl>(engine, opts)) {}
+Autoplay::~Autoplay() = default;
+int Autoplay::begin() { return impl_->begin(); }
+Autoplay::Step Autoplay::step() { return impl_->step(); }
+void Autoplay::interrupted(const std::string& why) { impl_->interrupted(why); }
+int Autoplay::finish() { return impl_->finish(); }
 
 int runAutoplay(Engine& engine, const AppOptions& opts) {
     if (!SceneLoader::sceneExists("Loading")) {
         Log::error("autoplay: no boot scene \"Loading\" in assets/scenes");
         return 1;
     }
-    return Player(engine, opts).run();
+    Autoplay player(engine, opts);
+    if (int rc = player.begin()) return rc;
+    if (!engine.loadSceneNow("Loading")) {
+        player.interrupted("the boot scene did not load");
+        player.finish();
+        return 1;
+    }
+    do engine.frame(opts.dt);
+    while (player.step() == Autoplay::Step::Continue);
+    return player.finish();
 }
 
 } // namespace ws

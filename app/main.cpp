@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
     ws::AppOptions o;
     CLI::App cli{"Whistlestop: drive the train from station to station."};
     cli.set_version_flag("--version", std::string("whistlestop ") + WS_VERSION);
-    cli.add_flag("--headless", o.headless, "Run without window, GPU or sound card");
+    cli.add_flag("--headless", o.headless, "Run without window, GPU or sound card (alone: the autoplay demo)");
+    cli.add_flag("--autoplay", o.autoplay, "Play the demo: in the window, or headless with --headless");
     cli.add_option("--scenario", o.scenario, "Run a scenario file (implies --headless)");
     cli.add_option("--data-dir", o.dataDir, "Folder for player data (preference store, caches, logs)");
     cli.add_option("--device", o.device, "Platform the game reports (default: the platform.device setting)")
@@ -46,19 +48,39 @@ int main(int argc, char** argv) {
     cli.add_option("--set", o.sets, "Override a deployment setting: key=value");
     std::string configFile;
     cli.add_option("--config", configFile, "Settings file to read instead of the user's settings.toml");
-    cli.add_option("--dt", o.dt, "Fixed frame step in seconds (headless)")->check(CLI::PositiveNumber);
-    cli.add_option("--frames", o.frames, "Stop after N frames");
-    cli.add_option("--level", o.level, "Autoplay: level to play")->check(CLI::Range(1, 10));
-    cli.add_option("--train", o.train, "Autoplay: train to drive (green, red, yellow)");
-    cli.add_option("--levels", o.levels, "Autoplay: number of levels in a row")->check(CLI::Range(1, 100));
+    auto* dtOpt = cli.add_option("--dt", o.dt, "Fixed frame step in seconds (headless: default 1/60; window: default the clock)")
+                      ->check(CLI::PositiveNumber);
+    cli.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::Range(1, 1 << 30));
+    auto* levelOpt = cli.add_option("--level", o.level, "Autoplay: level to play")->check(CLI::Range(1, 10));
+    auto* trainOpt = cli.add_option("--train", o.train, "Autoplay: train to drive (green, red, yellow)")
+                         ->check(CLI::IsMember({"green", "red", "yellow"}));
+    auto* levelsOpt =
+        cli.add_option("--levels", o.levels, "Autoplay: number of levels in a row")->check(CLI::Range(1, 100));
     std::string logFile;
     cli.add_option("--log-file", logFile, "Also write the log to this file");
     cli.add_option("--bench", o.bench, "Run a benchmark workload headless (workload)");
     cli.add_option("--traffic", o.benchTraffic, "Bench: traffic cars")->check(CLI::Range(0, 100000));
     cli.add_option("--passengers", o.benchPassengers, "Bench: walking passengers")->check(CLI::Range(0, 100000));
     cli.add_option("--seconds", o.benchSeconds, "Bench: game seconds to run")->check(CLI::PositiveNumber);
-    cli.add_option("--screenshot", o.screenshot, "Window: save a PNG after --frames frames");
-    CLI11_PARSE(cli, argc, argv);
+    cli.add_option("--screenshot", o.screenshot,
+                   "Window: save a PNG after --frames frames (autoplay: of its last frame, or at --shot-at)");
+    cli.add_option("--shot-at", o.shotAt,
+                   "Window autoplay: write --screenshot this many seconds of game time after the level's "
+                   "objective panel was dismissed, then end")
+        ->check(CLI::NonNegativeNumber);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end well; a bad command line is a usage error, exit 2.
+        int rc = cli.exit(e);
+        return rc == 0 ? 0 : 2;
+    }
+    o.fixedDt = dtOpt->count() > 0;
+    if (std::string conflict = ws::optionConflict(o, levelOpt->count() > 0, trainOpt->count() > 0, levelsOpt->count() > 0);
+        !conflict.empty()) {
+        std::fprintf(stderr, "whistlestop: %s\n", conflict.c_str());
+        return 2;
+    }
 
     if (!o.scenario.empty() || !o.bench.empty()) o.headless = true;
     if (!logFile.empty() && !ws::Log::openFile(logFile)) {
@@ -109,6 +131,8 @@ int main(int argc, char** argv) {
             rc = ws::runBenchWorkload(engine, o);
         } else if (o.headless) {
             rc = ws::runAutoplay(engine, o);
+        } else if (o.autoplay) {
+            rc = ws::runWindowedAutoplay(engine, o);
         } else {
             rc = ws::runWindowed(engine, o);
         }

@@ -1,13 +1,18 @@
 #include "app/window_app.h"
 
+#include "app/autoplay.h"
 #include "engine/platform/window_app.h"
+#include "engine/scene/scene_loader.h"
+#include "engine/log/log.h"
 #include "engine/settings/settings.h"
 
 #include <algorithm>
 
 namespace ws {
 
-int runWindowed(Engine& engine, const AppOptions& opts) {
+namespace {
+
+WindowRunOptions windowOptions(const AppOptions& opts) {
     const Settings& s = Settings::get();
     WindowRunOptions w;
     // The window's size and first scene are settings, so `--set window.width=1920` or
@@ -17,10 +22,46 @@ int runWindowed(Engine& engine, const AppOptions& opts) {
     if (s.has("window.fullscreen")) w.window.fullscreen = s.getBool("window.fullscreen");
     if (s.has("window.vsync")) w.window.vsync = s.getBool("window.vsync");
     if (s.has("window.first_scene")) w.scene = s.getString("window.first_scene");
-    w.frames = opts.frames;
+    if (opts.fixedDt) w.fixedDt = opts.dt;
     w.screenshot = opts.screenshot;
+    return w;
+}
+
+} // namespace
+
+int runWindowed(Engine& engine, const AppOptions& opts) {
+    WindowRunOptions w = windowOptions(opts);
+    w.frames = opts.frames;
     if (!w.screenshot.empty() && w.frames <= 0) w.frames = 60; // a capture needs an end
     return runWindowed(engine, w);
+}
+
+int runWindowedAutoplay(Engine& engine, const AppOptions& opts) {
+    if (!SceneLoader::sceneExists("Loading")) {
+        Log::error("autoplay: no boot scene \"Loading\" in assets/scenes");
+        return 1;
+    }
+    WindowRunOptions w = windowOptions(opts);
+    w.scene = "Loading"; // the demo starts where a player starts, whatever the first-scene setting
+    // A picture in fixed steps has nobody watching it in real time: no need to wait for the clock.
+    if (!w.screenshot.empty() && w.fixedDt > 0) w.paceFps = 0;
+
+    Autoplay player(engine, opts);
+    if (int rc = player.begin()) return rc;
+    bool ended = false;
+    w.drive = [&](int, float) {
+        switch (player.step()) {
+        case Autoplay::Step::Continue: return FrameStep::Continue;
+        case Autoplay::Step::Ended: ended = true; return FrameStep::SaveAndStop;
+        case Autoplay::Step::Failed: break;
+        }
+        ended = true;
+        return FrameStep::Stop;
+    };
+    const int windowRc = runWindowed(engine, w);
+    if (!ended) player.interrupted(windowRc != 0 ? "the window or the boot scene did not open" : "the window was closed");
+    const int rc = player.finish();
+    return windowRc != 0 ? windowRc : rc;
 }
 
 } // namespace ws

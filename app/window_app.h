@@ -3,7 +3,7 @@
 
 namespace ws {
 
-// The game in a window: honours --frames and --screenshot of the app's options.
+// The game in a window: honours --frames, --dt and --screenshot of the app's options.
 int runWindowed(Engine& engine, const AppOptions& opts);
 
 } // namespace ws

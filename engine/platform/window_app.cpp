@@ -60,11 +60,15 @@ int runWindowed(Engine& engine, const WindowRunOptions& o) {
         last = start;
         if (!window.focused()) dt = 0;
         engine.frame(dt);
-        if (frame + 1 == o.frames && !o.screenshot.empty()) render->writeFrame(o.screenshot);
+        const FrameStep step = o.drive ? o.drive(frame, dt) : FrameStep::Continue;
+        const bool lastFrame = step != FrameStep::Continue || frame + 1 == o.frames;
+        if (lastFrame && step != FrameStep::Stop && !o.screenshot.empty() && !render->writeFrame(o.screenshot))
+            rc = 1; // a capture run that wrote no picture has failed (the render module said why)
         window.swap();
         auto end = Clock::now();
         double ms = std::chrono::duration<double, std::milli>(end - start).count();
         if (o.onFrame) o.onFrame(FrameInfo{frame, ms, dt, window});
+        if (step != FrameStep::Continue) break;
         int fps = !window.focused() ? 20 : o.paceFps;
         if (fps > 0 && (!window.vsyncActive() || !window.focused())) {
             auto next = start + std::chrono::microseconds(1000000 / fps);

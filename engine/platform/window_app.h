@@ -17,15 +17,22 @@ struct FrameInfo {
     Window& window;
 };
 
+// What a driver of the loop wants after a frame (see WindowRunOptions::drive).
+enum class FrameStep { Continue, Stop, SaveAndStop };
+
 struct WindowRunOptions {
     WindowOptions window;
     std::string scene;      // first scene; empty: "Loading" when it exists, else "TestWorld"
     int frames = -1;        // stop after this many frames (-1: run until closed)
-    std::string screenshot; // PNG written after the last frame (needs frames > 0)
+    std::string screenshot; // PNG of the last frame (after `frames`, or on the driver's SaveAndStop)
     float fixedDt = 0;      // > 0: advance game time by this per frame instead of by the clock
     int paceFps = 60;       // without vsync, sleep to hold this rate (0: run flat out)
     // Called after each frame (tests, benches).
     std::function<void(const FrameInfo&)> onFrame;
+    // Called after each engine frame, before the swap (the frame's pixels are still readable):
+    // a driver such as the autoplay acts here and may end the run on this frame, SaveAndStop
+    // writing it to `screenshot` first.
+    std::function<FrameStep(int frame, float dt)> drive;
 };
 
 // Returns the process exit code: 0 after a normal close or quit, 1 when the window or the first
