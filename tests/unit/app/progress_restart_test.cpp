@@ -1,58 +1,21 @@
 // Progress lives in the data folder: what one run of the game unlocks, the next run of the process
 // with the same folder still has. Runs the real executable, headless, several times.
-#include <gtest/gtest.h>
+#include "tests/unit/support/game_process.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct GameRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-// Runs the game with these arguments from the repository root; stdout and stderr go to one file.
-GameRun runGame(const std::vector<std::string>& args, const fs::path& outFile) {
-    std::vector<std::string> argv{WS_APP_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    GameRun r;
-    pid_t pid = 0;
-    const fs::path root = fs::path(WS_DEFAULT_ASSET_DIR).parent_path();
-    posix_spawn_file_actions_addchdir_np(&actions, root.c_str());
-    int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return r;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(outFile);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.output = ss.str();
-    return r;
-}
+using ws::test::GameRun;
+using ws::test::runGame;
 
 class ProgressRestart : public ::testing::Test {
 protected:

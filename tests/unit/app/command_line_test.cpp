@@ -1,0 +1,97 @@
+// The command line: options that cannot go together end the process with exit 2 and say why,
+// before anything runs (no window, no picture, no data written); the combinations they border on
+// still run.
+#include "tests/unit/support/game_process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ws::test::GameRun;
+using ws::test::runGame;
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("ws-cli-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    // {SHOT} in an argument stands for a picture path in the test's folder.
+    GameRun game(std::vector<std::string> args) {
+        for (auto& a : args)
+            if (a == "{SHOT}") a = shot().string();
+        args.insert(args.end(), {"--data-dir", (dir / "data").string()});
+        return runGame(args, dir / "out.txt");
+    }
+    fs::path shot() const { return dir / "shot.png"; }
+    fs::path dir;
+};
+
+struct Refusal {
+    std::vector<std::string> args;
+    std::string says;
+};
+
+TEST_F(CommandLine, ConflictingOptionsExitTwoWithTheReason) {
+    const std::vector<Refusal> cases = {
+        {{"--shot-at", "1"}, "--shot-at needs the autoplay in the window"},
+        {{"--headless", "--screenshot", "{SHOT}", "--shot-at", "1"}, "--screenshot needs the window"},
+        {{"--autoplay", "--headless", "--screenshot", "{SHOT}"}, "--screenshot needs the window"},
+        {{"--scenario", "tests/scenarios/core/none.scn", "--screenshot", "{SHOT}"}, "--screenshot needs the window"},
+        {{"--autoplay", "--shot-at", "1"}, "--shot-at needs --screenshot FILE"},
+        {{"--autoplay", "--screenshot", "{SHOT}", "--shot-at", "1", "--levels", "2"}, "--levels above 1"},
+        {{"--level", "2"}, "steer the autoplay"},
+        {{"--train", "red", "--screenshot", "{SHOT}"}, "steer the autoplay"},
+        {{"--scenario", "tests/scenarios/core/none.scn", "--levels", "3"}, "steer the autoplay"},
+        {{"--autoplay", "--scenario", "tests/scenarios/core/none.scn"}, "--autoplay cannot be combined"},
+        {{"--autoplay", "--bench", "workload"}, "--autoplay cannot be combined"},
+        {{"--scenario", "tests/scenarios/core/none.scn", "--bench", "workload"}, "--scenario and --bench cannot"},
+        {{"--headless", "--train", "blue"}, "--train"},
+        {{"--headless", "--level", "11"}, "--level"},
+        {{"--autoplay", "--frames", "0"}, "--frames"},
+        {{"--autoplay", "--screenshot", "{SHOT}", "--shot-at", "-1"}, "--shot-at"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (auto& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        GameRun r = game(c.args);
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("autoplay: scene"), std::string::npos) << "the demo started: " << r.output;
+        EXPECT_FALSE(fs::exists(shot()));
+        EXPECT_FALSE(fs::exists(dir / "data")) << "the run went on to open its data folder";
+    }
+}
+
+struct Accepted {
+    std::vector<std::string> args;
+    std::string says;
+};
+
+TEST_F(CommandLine, TheNeighbouringCombinationsRun) {
+    const std::vector<Accepted> cases = {
+        {{"--headless", "--frames", "30"}, "autoplay: stopped after 30 frames"},
+        {{"--autoplay", "--headless", "--frames", "30", "--train", "green", "--level", "1"},
+         "autoplay: stopped after 30 frames"},
+        {{"--help"}, "--shot-at"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (auto& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        GameRun r = game(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+}
+
+} // namespace

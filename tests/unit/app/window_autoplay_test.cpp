@@ -1,0 +1,81 @@
+// The autoplay demo in a real window (CTest case window.autoplay runs these under Xvfb; without a
+// display they skip): the same player drives the game visibly and ends the process when its plan
+// ends, with the picture asked for or a failure.
+#include "engine/render/png_io.h"
+#include "tests/unit/support/game_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ws::test::GameRun;
+using ws::test::runGame;
+
+class WindowAutoplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no X display (the window.autoplay case provides one)";
+        dir = fs::temp_directory_path() / ("ws-winauto-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+    // A fresh data folder: the first play ever, tutorial included. Coarse fixed steps keep it quick.
+    GameRun autoplay(std::vector<std::string> args) {
+        std::vector<std::string> all{"--autoplay", "--data-dir", (dir / "data").string(), "--dt", "0.05",
+                                     "--screenshot", shot().string()};
+        all.insert(all.end(), args.begin(), args.end());
+        return runGame(all, dir / "out.txt");
+    }
+    fs::path shot() const { return dir / "shot.png"; }
+    fs::path dir;
+};
+
+size_t distinctColours(const ws::RgbaImage& img) {
+    std::set<uint32_t> seen;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* p = img.at(x, y);
+            seen.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
+    return seen.size();
+}
+
+TEST_F(WindowAutoplay, ShotAtDrivesIntoTheLevelAndEndsWithItsPicture) {
+    GameRun r = autoplay({"--shot-at", "0.5"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* step : {"autoplay: scene MAinMenu", "autoplay: scene CarChooseScene 1",
+                             "autoplay: scene LevelSelection", "autoplay: scene GamePlay",
+                             "autoplay: shot of level 1 at 0.5 s of driving", "autoplay: peak memory"})
+        EXPECT_NE(r.output.find(step), std::string::npos) << step << "\n" << r.output;
+    EXPECT_EQ(r.output.find("autoplay: scene LevelEnd"), std::string::npos) << "ran past the shot:\n" << r.output;
+
+    ws::RgbaImage img;
+    std::string error;
+    ASSERT_TRUE(ws::readPng(shot().string(), img, error)) << error;
+    EXPECT_EQ(img.width, 1280);
+    EXPECT_EQ(img.height, 720);
+    // A drawn 3D level, not a flat screen: the boot and loading screens have a few hundred colours.
+    EXPECT_GT(distinctColours(img), 1500u);
+}
+
+TEST_F(WindowAutoplay, APlanThatEndsBeforeTheShotFailsWithoutAPicture) {
+    GameRun r = autoplay({"--frames", "20", "--shot-at", "5"});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("stopped after 20 frames"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("the plan ended before the shot at 5.0 s of driving"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(shot()));
+}
+
+} // namespace
