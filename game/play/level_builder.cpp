@@ -1,6 +1,7 @@
 #include "game/play/level_builder.h"
 
 #include "game/play/catalogue.h"
+#include "game/stations/station_names.h"
 #include "game/stations/stop_builder.h"
 
 #include <fmt/format.h>
@@ -202,6 +203,20 @@ struct Lcg {
     double range(double a, double b) { return a + (b - a) * next(); }
 };
 
+// A rectangle on the ground: centre, half sizes across (x) and along (z), turned by `heading`.
+struct Area {
+    Vec3 centre;
+    double heading, halfX, halfZ;
+    // Distance from a point on the ground to the rectangle (0 inside).
+    double distance(const Vec3& p) const {
+        double h = glm::radians(heading);
+        double dx = p.x - centre.x, dz = p.z - centre.z;
+        double lx = dx * std::cos(h) - dz * std::sin(h), lz = dx * std::sin(h) + dz * std::cos(h);
+        double ox = std::max(0.0, std::abs(lx) - halfX), oz = std::max(0.0, std::abs(lz) - halfZ);
+        return std::sqrt(ox * ox + oz * oz);
+    }
+};
+
 const char* kTrainNames[] = {values::GreenTrain, values::RedTrain, values::YellowTrain};
 const char* kTrainPrefabs[] = {"PlayerTrainGreen", "PlayerTrainRed", "PlayerTrainYellow"};
 constexpr int kCars = 3;
@@ -248,6 +263,8 @@ private:
     double railHeight_ = 0.58;
     // Stretches of track taken by crossings and bridges, where no platform may stand.
     std::vector<std::pair<double, double>> busy_;
+    std::vector<std::pair<Vec3, Vec3>> roads_; // each crossing's road, end to end
+    std::vector<Area> areas_; // lakes and houses: no trees there
 
     Reader reader(const std::string& where) { return Reader{where, error_}; }
     std::string worldFile() const { return in_.levelsDir + "/world.json"; }
@@ -382,6 +399,18 @@ private:
             if (!bridge((*list)[i], i, b, keepClear)) return false;
             addChild(world, b);
         }
+        if (!r.list(in_.world, "lakes", list, false)) return false;
+        for (size_t i = 0; i < list->size(); ++i) {
+            Json l;
+            if (!lake((*list)[i], i, l)) return false;
+            addChild(world, l);
+        }
+        if (!r.list(in_.world, "towns", list, false)) return false;
+        for (size_t i = 0; i < list->size(); ++i) {
+            Json t;
+            if (!town((*list)[i], i, t)) return false;
+            addChild(world, t);
+        }
         Json scenery;
         if (!buildScenery(scenery, keepClear)) return false;
         addChild(world, scenery);
@@ -404,6 +433,12 @@ private:
             return r.fail("\"car\" is \"TrafficCar\" or \"TrafficCarRay\"");
         clear.push_back({at - 15, at + 15});
         busy_.push_back({at - 6, at + 6});
+        {
+            double h = glm::radians(track_->headingAt(at) + angle);
+            Vec3 across(float(std::sin(h)), 0, float(std::cos(h)));
+            Vec3 centre = track_->pointAt(at);
+            roads_.push_back({centre - across * 60.0f, centre + across * 60.0f});
+        }
         out = Json::object();
         out["prefab"] = "RoadCrossing";
         out["name"] = name;
@@ -447,6 +482,120 @@ private:
         out["name"] = name;
         out["position"] = vec((a + e) * 0.5f);
         out["rotation"] = yaw(glm::degrees(std::atan2(double(dir.x), double(dir.z))));
+        return true;
+    }
+
+    // ---- ground taken by lakes and houses ----
+
+    static double segmentDistance(const Vec3& p, const Vec3& a, const Vec3& b) {
+        Vec3 ab = b - a;
+        float t = std::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+        Vec3 q = a + ab * t;
+        return std::hypot(double(p.x - q.x), double(p.z - q.z));
+    }
+
+    // How far a rectangle keeps from the track and the roads (the smallest gap over its outline).
+    double gapToTrackAndRoads(const Area& a) const {
+        double gap = 1e9;
+        for (int i = 0; i < nodeCount_; ++i) gap = std::min(gap, a.distance(nodePos(i)));
+        for (auto& [p, q] : roads_)
+            for (int k = 0; k <= 24; ++k) gap = std::min(gap, a.distance(p + (q - p) * (float(k) / 24.0f)));
+        return gap;
+    }
+
+    bool takenGround(const Vec3& p, double margin) const {
+        for (auto& a : areas_)
+            if (a.distance(p) < margin) return true;
+        return false;
+    }
+
+    // Water beside the line (the same surface as under the bridges, named "waterPlane", so
+    // touching it fails the level): "side" is the offset of its centre to the right of the track.
+    bool lake(const nlohmann::json& l, size_t index, Json& out) {
+        auto r = reader(fmt::format("{}: lakes[{}]", worldFile(), index));
+        std::string name;
+        double at = 0, side = 0, length = 0, width = 0;
+        if (!r.text(l, "name", name, fmt::format("Lake{}", index + 1)) || !r.number(l, "at", at) ||
+            !r.number(l, "side", side) || !r.number(l, "length", length, 80.0) || !r.number(l, "width", width, 30.0) ||
+            !onTrack(r, at, "the lake"))
+            return false;
+        if (length < 10 || width < 10) return r.fail("a lake is at least 10 by 10 units");
+        Area area{track_->sideAt(at, side), track_->headingAt(at), width / 2 + 3, length / 2 + 3};
+        double gap = gapToTrackAndRoads(area);
+        if (gap < 6)
+            return r.fail(fmt::format("the lake's shore comes within {:.1f} units of the track or a road (6 at least)", gap));
+        areas_.push_back(area);
+        out = object(name, vec(area.centre));
+        out["rotation"] = yaw(area.heading);
+        addChild(out, prop("Shore", "plane", Vec3(0, 0.02f, 0), 0, "Dirt", Vec3(float(width + 6), 1, float(length + 6)), false));
+        Json water = prop(names::Water, "plane", Vec3(0, 0.04f, 0), 0, "Water", Vec3(float(width), 1, float(length)), false);
+        addComponent(water, Json{{"type", "BoxCollider"}, {"center", vec(0, 0.05, 0)}, {"size", vec(1, 1.1, 1)}});
+        addComponent(water, Json{{"type", "AudioSource"}, {"playOnAwake", false}});
+        addComponent(water, Json{{"type", "TrafficCollision"}, {"crashSound", "crash"}});
+        addChild(out, water);
+        // Stones along the shore.
+        Lcg rng{uint32_t(index * 7919 + 17)};
+        Json stones = object("Stones");
+        for (int i = 0; i < 10; ++i) {
+            double u = rng.range(-0.5, 0.5), edge = rng.next() < 0.5 ? -1 : 1;
+            bool alongSide = rng.next() < 0.6;
+            Vec3 p = alongSide ? Vec3(float(edge * (width / 2 + 1.2)), 0.2f, float(u * length))
+                               : Vec3(float(u * width), 0.2f, float(edge * (length / 2 + 1.2)));
+            double size = rng.range(0.6, 1.5);
+            addChild(stones, prop(fmt::format("Stone{}", i), "sphere", p, rng.range(0, 360), "Rock",
+                                  Vec3(float(size * 1.4), float(size * 0.6), float(size))));
+        }
+        addChild(out, stones);
+        return true;
+    }
+
+    // Houses beside the line in one or two rows: "side" is "left" or "right", "length" the stretch
+    // of track they line. Houses that would stand on the track, a road or a lake are left out.
+    bool town(const nlohmann::json& t, size_t index, Json& out) {
+        auto r = reader(fmt::format("{}: towns[{}]", worldFile(), index));
+        std::string name, side;
+        double at = 0, length = 0, rows = 0, seed = 0;
+        if (!r.text(t, "name", name, fmt::format("Town{}", index + 1)) || !r.number(t, "at", at) ||
+            !r.text(t, "side", side, "right") || !r.number(t, "length", length, 120.0) || !r.number(t, "rows", rows, 2.0) ||
+            !r.number(t, "seed", seed, double(index + 1)) || !onTrack(r, at, "the town"))
+            return false;
+        if (side != "left" && side != "right") return r.fail("\"side\" is \"left\" or \"right\"");
+        if (rows < 1 || rows > 3) return r.fail("\"rows\" is 1 to 3");
+        static const char* kWalls[] = {"#f1e6cf", "#e8d2b0", "#d9c3a5", "#f3f0e8", "#e4b99a", "#cfd8dc"};
+        static const char* kRoofs[] = {"#c2553f", "#8d4b3a", "#5d6d7e", "#a0522d", "#6b4f3f"};
+        const double sign = side == "right" ? 1 : -1;
+        Lcg rng{uint32_t(seed * 7919 + 3)};
+        out = object(name);
+        int built = 0;
+        for (int row = 0; row < int(rows); ++row) {
+            for (double d = at - length / 2; d <= at + length / 2; d += 15) {
+                double w = rng.range(7, 10), deep = rng.range(7, 9), high = rng.range(3.5, 6);
+                double offset = sign * (24 + row * 15 + rng.range(-1.5, 1.5));
+                double along = d + rng.range(-2, 2);
+                if (along < 0 || along > track_->length()) continue;
+                double heading = track_->headingAt(along) + (sign > 0 ? -90 : 90); // its front faces the line
+                Area foot{track_->sideAt(along, offset), heading, w / 2 + 1, deep / 2 + 1};
+                if (gapToTrackAndRoads(foot) < 8 || takenGround(foot.centre, std::max(w, deep))) continue;
+                areas_.push_back(foot);
+                Json house = object(fmt::format("House{}", built), vec(foot.centre));
+                house["rotation"] = yaw(heading);
+                Json walls = prop("Walls", "box", Vec3(0, float(high / 2), 0), 0, "Walls", Vec3(float(w), float(high), float(deep)));
+                walls["components"][0]["color"] = kWalls[int(rng.next() * 6) % 6];
+                addChild(house, walls);
+                Json roof = prop("Roof", "prism", Vec3(0, float(high + 1), 0), 90, "Roof",
+                                 Vec3(float(deep + 0.8), 2, float(w + 0.8)));
+                roof["components"][0]["color"] = kRoofs[int(rng.next() * 5) % 5];
+                addChild(house, roof);
+                addChild(house, prop("Door", "box", Vec3(0, 1.1f, float(deep / 2 + 0.03)), 0, "Door", Vec3(1.2f, 2.2f, 0.1f)));
+                for (int k = -1; k <= 1; k += 2)
+                    addChild(house, prop(k < 0 ? "WindowL" : "WindowR", "box",
+                                         Vec3(float(k * w * 0.3), float(high * 0.6), float(deep / 2 + 0.03)), 0, "Glass",
+                                         Vec3(1.4f, 1.1f, 0.1f), false));
+                addChild(out, house);
+                ++built;
+            }
+        }
+        if (built == 0) return r.fail("no house of the town finds room beside the track");
         return true;
     }
 
@@ -494,6 +643,8 @@ private:
             Vec3 p = track_->sideAt(d, side);
             // Keep clear of every part of the track, not only the stretch the point was taken from.
             for (int i = 0; i < nodeCount_ && !blocked; i += 2) blocked = glm::distance(p, nodePos(i)) < 8.0f;
+            blocked = blocked || takenGround(p, 4.0);
+            for (auto& [a, b] : roads_) blocked = blocked || segmentDistance(p, a, b) < 6.0;
             const char* kind = kinds[int(rng.next() * 3) % 3];
             double turn = rng.range(0, 360), size = rng.range(0.8, 1.4);
             if (blocked) continue;
@@ -638,12 +789,13 @@ private:
                 site.heading = track_->headingAt(at) + (side == "right" ? 0 : 180);
                 site.left = side == "left";
                 site.railHeight = railHeight_;
+                site.level = level;
                 site.objectPath = [&](const std::string& n) {
                     return seen.count(n) || extraNames.count(n) ? setPath + "/" + n : std::string();
                 };
                 stations::BuiltStop built;
                 if (!stations::buildStop(st["stop"], site, built, error_)) return false;
-                if (seen.count(next)) {
+                if (seen.count(next) && !dropHandsOn(st["stop"], level, next)) {
                     size_t held = size_t(std::find(names.begin(), names.end(), next) - names.begin());
                     if (heldBy[held] >= 0 || held == 0)
                         return sr.fail("\"" + next + "\" is already handed on to by another stop or starts the level");
@@ -702,6 +854,17 @@ private:
             addChild(set, e);
         }
         return true;
+    }
+
+    // Whether a stop's DropObjective activates `next` in this level itself: then the next marker
+    // waits in the set for it instead of showing with the stop.
+    static bool dropHandsOn(const nlohmann::json& stop, int level, const std::string& next) {
+        if (!stop.is_object() || !stop.contains("nexttarget") || stop.value("drop", "") != "DropObjective") return false;
+        const auto& t = stop["nexttarget"];
+        if (t.is_string()) return t.get<std::string>() == next;
+        const int index = level - stations::FirstChainLevel;
+        return t.is_array() && index >= 0 && size_t(index) < t.size() && t[size_t(index)].is_string() &&
+               t[size_t(index)].get<std::string>() == next;
     }
 
     // Another object of a set, copied as written; "at" (distance) and "side" (offset to the right)

@@ -106,8 +106,8 @@ void DropObjective::onStart() {
         setActive(MainCanvas, false);
         startRoutine(stations::announceCompletion(MainCanvas));
         startRoutine(stations::loadResult());
-    } else if (level >= 4 && level <= kLevelCount) {
-        const size_t index = size_t(level - 4);
+    } else if (level >= stations::FirstChainLevel && level <= stations::LastChainLevel) {
+        const size_t index = size_t(level - stations::FirstChainLevel);
         SceneObject* next = index < nexttarget.size() ? nexttarget[index].get() : nullptr;
         if (next) {
             next->setActive(true);

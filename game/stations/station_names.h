@@ -13,6 +13,10 @@ inline constexpr const char* ForwardParam = "Forward";  // navigation passengers
 // The strip's text is centred by its leading spaces, so they are part of the text.
 inline constexpr const char* MissionCompleted = "            Mission Completed";
 
+// A DropObjective reads its nexttarget element level - FirstChainLevel in these levels.
+inline constexpr int FirstChainLevel = 4;
+inline constexpr int LastChainLevel = 10;
+
 inline constexpr double PassengerRemoveDelay = 5.0;
 inline constexpr double AnnounceDelay = 4.0;
 inline constexpr double ResultLoadDelay = 10.0;

@@ -119,10 +119,22 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
         Json group{{"name", DropGroupName}};
         Json comp{{"type", drop}, {"MainCanvas", "/MainCanvas"}};
         if (src.contains("nexttarget")) {
-            if (!src["nexttarget"].is_array() || src["nexttarget"].empty())
+            nlohmann::json targets = src["nexttarget"];
+            if (targets.is_string()) {
+                // The element this level reads; a drop group reads its next station only in
+                // levels 4 to 10.
+                if (site.level < FirstChainLevel || site.level > LastChainLevel)
+                    return r.fail(fmt::format("a single \"nexttarget\" serves levels {} to {}: list the elements",
+                                              FirstChainLevel, LastChainLevel));
+                nlohmann::json list = nlohmann::json::array();
+                for (int l = FirstChainLevel; l <= site.level; ++l)
+                    list.push_back(l == site.level ? targets : nlohmann::json(nullptr));
+                targets = std::move(list);
+            }
+            if (!targets.is_array() || targets.empty())
                 return r.fail("\"nexttarget\" lists one or more names");
             Json list = Json::array();
-            for (auto& n : src["nexttarget"]) {
+            for (auto& n : targets) {
                 if (n.is_null()) {
                     list.push_back(nullptr);
                     continue;

@@ -4,8 +4,12 @@
 //
 //   "stop": { "drop": "DropObjective" | "IsLastDrop",  a drop group "Drop" of passengers who step
 //             "passengers": 3,                          off the train and walk off the platform
-//             "nexttarget": ["Name", ...],              DropObjective: its next stations (names of
-//                                                       this level's objects); leave out for none
+//             "nexttarget": ["Name", ...],              DropObjective: its next stations by level
+//                                                       (element 0 for level 4 ... 6 for level 10;
+//                                                       null for none), names of this level's
+//                                                       objects; leave out for none
+//             "nexttarget": "Name",                     in levels 4 to 10: the one element this
+//                                                       level reads, the rest left empty
 //             "boarding": "pick" | "dropoff",           a boarding scene with its own camera
 //             "boarders": 3 }                           its passengers
 //
@@ -31,6 +35,7 @@ struct StopSite {
     Vec3 origin{0, 0, 0};  // track point at the station
     double heading = 0;    // of the platform frame's +Z, degrees about +Y
     bool left = false;     // the platform is left of the track: the marker's frame is turned round
+    int level = 1;         // the level whose set the stop belongs to
     double railHeight = 0; // the marker stands this high above the track point
     // The scene path of an object of this level by name; empty when there is none.
     std::function<std::string(const std::string&)> objectPath;

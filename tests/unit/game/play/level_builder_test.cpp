@@ -106,6 +106,17 @@ bool stopEndsLevel(const nlohmann::ordered_json& stop, int level) {
     return false;
 }
 
+// The element of a stop's DropObjective nexttarget that its level activates, if any.
+std::string dropHandsOnTo(const nlohmann::ordered_json& stop, int level) {
+    if (level < 4) return "";
+    for (auto& part : stop["children"][0]["children"])
+        for (auto& c : part.value("components", nlohmann::ordered_json::array()))
+            if (c.value("type", "") == "DropObjective" && c.contains("nexttarget") &&
+                size_t(level - 4) < c["nexttarget"].size() && c["nexttarget"][size_t(level - 4)].is_string())
+                return c["nexttarget"][size_t(level - 4)].get<std::string>();
+    return "";
+}
+
 TEST_F(BuiltScene, EveryLevelIsAChainOfMarkersFromTheFirstActiveOneToTheLastTarget) {
     const auto* sets = root("Objectives");
     ASSERT_TRUE(sets);
@@ -151,12 +162,20 @@ TEST_F(BuiltScene, EveryLevelIsAChainOfMarkersFromTheFirstActiveOneToTheLastTarg
                 const nlohmann::ordered_json* held = nullptr;
                 for (auto& c : (*target)["children"])
                     if (c.value("prefab", "") == "StationMarker") held = &c;
-                if (!held) {
+                if (held) {
+                    EXPECT_EQ(held->value("active", true), true) << "a held marker shows with its stop";
+                    target = held;
+                } else if (std::string handed = dropHandsOnTo(*target, level); !handed.empty()) {
+                    // In levels 4 to 10 the stop's drop group activates the next marker itself.
+                    ASSERT_EQ(handed.rfind(prefix, 0), 0u) << handed;
+                    target = child(set, handed.substr(prefix.size()));
+                    ASSERT_TRUE(target) << handed;
+                    ASSERT_EQ(target->value("prefab", ""), "StationMarker") << handed;
+                    EXPECT_EQ(target->value("active", true), false) << "it waits for the drop group";
+                } else {
                     EXPECT_TRUE(stopEndsLevel(*target, level)) << next << " neither ends the level nor hands on";
                     break;
                 }
-                EXPECT_EQ(held->value("active", true), true) << "a held marker shows with its stop";
-                target = held;
             }
             at = target;
             ASSERT_LT(++steps, markers) << "the chain must end in a last target";

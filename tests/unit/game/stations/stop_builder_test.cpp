@@ -56,6 +56,8 @@ TEST(StopSources, ErrorsNameTheStation) {
          "lv/level01.json: stations[0]: stop: \"nexttarget\" lists one or more names"},
         {R"({"boarding": "pick", "camera": 1})",
          "lv/level01.json: stations[0]: stop: unknown key \"camera\""},
+        {R"({"drop": "DropObjective", "nexttarget": "B", "boarding": "pick"})",
+         "lv/level01.json: stations[0]: stop: a single \"nexttarget\" serves levels 4 to 10: list the elements"},
     };
     for (auto& c : cases) {
         levels::BuildOutput out;
@@ -93,6 +95,32 @@ TEST(StopSources, TheStopHoldsTheNextMarkerAndTheMarkerHandsOnToTheStop) {
     ASSERT_EQ(stop["children"].size(), 2u);
     EXPECT_EQ(stop["children"][1]["name"], "B");
     EXPECT_FALSE(stop["children"][1].contains("active")) << "B shows with its stop";
+}
+
+TEST(StopSources, InALaterLevelTheDropGroupCanHandOnToTheNextMarkerItself) {
+    // Level 5: the drop group's element for level 5 (index 1) is the next marker, which then waits
+    // in the set instead of showing with the stop.
+    levels::BuildInput in = oneStop(R"({"drop": "DropObjective", "nexttarget": "B", "boarding": "pick"})");
+    std::swap(in.levels[0], in.levels[4]);
+    levels::BuildOutput out;
+    std::string error;
+    ASSERT_TRUE(levels::buildGamePlay(in, out, error)) << error;
+    const OJson* set = nullptr;
+    for (auto& o : out.files[0].second["objects"])
+        if (o["name"] == "Objectives") set = &o["children"][4];
+    ASSERT_TRUE(set);
+    std::vector<std::string> names;
+    for (auto& c : (*set)["children"])
+        names.push_back(c["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "PlatformA", "B", "PlatformB", "StopA"}));
+    EXPECT_EQ((*set)["children"][2]["active"], false);
+    const OJson& stop = (*set)["children"][4];
+    ASSERT_EQ(stop["children"].size(), 1u) << "the stop holds no marker";
+    const OJson* drop = nullptr;
+    for (auto& part : stop["children"][0]["children"])
+        if (part["name"] == "Drop") drop = &part;
+    ASSERT_TRUE(drop);
+    EXPECT_EQ((*drop)["components"][0]["nexttarget"], OJson::parse(R"([null, "/Objectives/Level5/B"])"));
 }
 
 // The expanded gameplay scene.
@@ -154,12 +182,12 @@ TEST(StopContent, AStopThatHidesTheHudBringsItBackOrEndsTheLevel) {
             EXPECT_TRUE(!hides || bringsBack || ends);
         }
     }
-    // Levels 1 to 3 show every kind of stop.
-    EXPECT_GE(stops, 7);
-    EXPECT_GE(drops, 4);
-    EXPECT_GE(lastDrops, 1);
-    EXPECT_GE(picks, 3);
-    EXPECT_GE(dropOffs, 1);
+    // Across the ten levels every kind of stop is used several times.
+    EXPECT_GE(stops, 30);
+    EXPECT_GE(drops, 15);
+    EXPECT_GE(lastDrops, 4);
+    EXPECT_GE(picks, 20);
+    EXPECT_GE(dropOffs, 4);
 }
 
 class StopsInTheGame : public EngineFixture {
@@ -185,7 +213,7 @@ public:
 };
 
 TEST_F(StopsInTheGame, WaitingPassengersStandWhereTheirWalkingSelvesStart) {
-    for (int level = 1; level <= 3; ++level) {
+    for (int level = 1; level <= 10; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         prefs().setInt("Level", level);
         ASSERT_TRUE(engine->loadSceneNow("GamePlay"));
@@ -216,7 +244,7 @@ TEST_F(StopsInTheGame, WaitingPassengersStandWhereTheirWalkingSelvesStart) {
 }
 
 TEST_F(StopsInTheGame, StopPassengersFindTheirGroundAndTheirRoutes) {
-    for (int level = 1; level <= 3; ++level) {
+    for (int level = 1; level <= 10; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         prefs().setInt("Level", level);
         ASSERT_TRUE(engine->loadSceneNow("GamePlay"));
