@@ -330,6 +330,13 @@ private:
         addComponent(o, gc);
         addComponent(o, Json{{"type", "BroadCasted_Messages"}});
         addComponent(o, Json{{"type", "AudioSource"}, {"playOnAwake", false}});
+        // What the objective panel says about each level, from the level sources' "brief".
+        Json briefs = Json::array();
+        for (auto& level : in_.levels)
+            briefs.push_back(level.is_object() && level.contains("brief") && level["brief"].is_string()
+                                 ? level["brief"].get<std::string>()
+                                 : std::string());
+        addComponent(o, Json{{"type", "LevelBriefing"}, {"Line", "/Panels/ObjectiveDialogue/Content/Line"}, {"Briefs", briefs}});
         return o;
     }
 
@@ -739,7 +746,8 @@ private:
         set["active"] = false;
         if (!src.is_object()) return r.fail("expected an object");
         const nlohmann::json* stations;
-        if (!r.list(src, "stations", stations, true)) return false;
+        std::string brief; // written by gameController(); checked here with the rest of the file
+        if (!r.list(src, "stations", stations, true) || !r.text(src, "brief", brief, "")) return false;
         if (stations->empty()) return r.fail("a level needs at least one station");
         std::vector<std::string> names;
         std::set<std::string> seen;
@@ -795,6 +803,9 @@ private:
                 };
                 stations::BuiltStop built;
                 if (!stations::buildStop(st["stop"], site, built, error_)) return false;
+                if (std::string handed = dropTarget(st["stop"], level); seen.count(handed) && handed != next)
+                    return sr.fail("the drop group hands on to \"" + handed + "\" but the station's next is \"" + next +
+                                   "\": the chain would skip or double a station");
                 if (seen.count(next) && !dropHandsOn(st["stop"], level, next)) {
                     size_t held = size_t(std::find(names.begin(), names.end(), next) - names.begin());
                     if (heldBy[held] >= 0 || held == 0)
@@ -859,12 +870,17 @@ private:
     // Whether a stop's DropObjective activates `next` in this level itself: then the next marker
     // waits in the set for it instead of showing with the stop.
     static bool dropHandsOn(const nlohmann::json& stop, int level, const std::string& next) {
-        if (!stop.is_object() || !stop.contains("nexttarget") || stop.value("drop", "") != "DropObjective") return false;
+        return !next.empty() && dropTarget(stop, level) == next;
+    }
+    // The name a stop's DropObjective activates in this level, or "".
+    static std::string dropTarget(const nlohmann::json& stop, int level) {
+        if (!stop.is_object() || !stop.contains("nexttarget") || stop.value("drop", "") != "DropObjective") return "";
         const auto& t = stop["nexttarget"];
-        if (t.is_string()) return t.get<std::string>() == next;
+        if (t.is_string()) return t.get<std::string>();
         const int index = level - stations::FirstChainLevel;
-        return t.is_array() && index >= 0 && size_t(index) < t.size() && t[size_t(index)].is_string() &&
-               t[size_t(index)].get<std::string>() == next;
+        if (t.is_array() && index >= 0 && size_t(index) < t.size() && t[size_t(index)].is_string())
+            return t[size_t(index)].get<std::string>();
+        return "";
     }
 
     // Another object of a set, copied as written; "at" (distance) and "side" (offset to the right)

@@ -2,6 +2,7 @@
 
 #include "engine/core/registry.h"
 #include "game/play/game_controller.h"
+#include "game/play/level_briefing.h"
 #include "game/play/level_complete.h"
 #include "game/play/level_countdown.h"
 #include "game/play/level_objectives.h"
@@ -60,6 +61,10 @@ void registerPlayTypes() {
         .op("Load_FinalScene", &BroadCasted_Messages::Load_FinalScene)
         .op("Load_Home", &BroadCasted_Messages::Load_Home);
     types().add<enableComponent>("enableComponent");
+    types()
+        .add<LevelBriefing>("LevelBriefing")
+        .field("Line", &LevelBriefing::Line)
+        .field("Briefs", &LevelBriefing::Briefs);
 
     types()
         .add<LevelObjectivesManager>("LevelObjectivesManager")

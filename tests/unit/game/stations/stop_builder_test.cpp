@@ -123,6 +123,19 @@ TEST(StopSources, InALaterLevelTheDropGroupCanHandOnToTheNextMarkerItself) {
     EXPECT_EQ((*drop)["components"][0]["nexttarget"], OJson::parse(R"([null, "/Objectives/Level5/B"])"));
 }
 
+TEST(StopSources, ADropGroupMustHandOnToTheStationsNext) {
+    // A station added between A and B: A's drop group still names B, which would skip the new one.
+    levels::BuildInput in = oneStop(R"({"drop": "DropObjective", "nexttarget": "B", "boarding": "pick"})");
+    in.levels[0]["stations"].insert(in.levels[0]["stations"].begin() + 1,
+                                    nlohmann::json::parse(R"({"name": "New", "at": 200})"));
+    std::swap(in.levels[0], in.levels[4]);
+    levels::BuildOutput out;
+    std::string error;
+    EXPECT_FALSE(levels::buildGamePlay(in, out, error));
+    EXPECT_EQ(error, "lv/level05.json: stations[0]: the drop group hands on to \"B\" but the station's next is "
+                     "\"New\": the chain would skip or double a station");
+}
+
 // The expanded gameplay scene.
 OJson builtScene() {
     levels::BuildInput in;
