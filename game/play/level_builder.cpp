@@ -431,13 +431,17 @@ private:
     bool crossing(const nlohmann::json& c, size_t index, Json& out, std::vector<std::pair<double, double>>& clear) {
         auto r = reader(fmt::format("{}: crossings[{}]", worldFile(), index));
         std::string name, carPrefab;
-        double at = 0, speed = 0, angle = 0;
+        double at = 0, speed = 0, angle = 0, carStart = 0;
         if (!r.text(c, "name", name, fmt::format("Crossing{}", index + 1)) || !r.number(c, "at", at) ||
             !r.number(c, "carSpeed", speed, 6.0) || !r.number(c, "angle", angle, 90.0) ||
+            !r.number(c, "carStart", carStart, 0.0) ||
             !r.text(c, "car", carPrefab, "TrafficCar") || !onTrack(r, at, "the crossing"))
             return false;
         if (carPrefab != "TrafficCar" && carPrefab != "TrafficCarRay")
             return r.fail("\"car\" is \"TrafficCar\" or \"TrafficCarRay\"");
+        // How far along its first lane the car starts: this sets when it meets the train.
+        constexpr double kLane = 110, kLaneStart = -55;
+        if (carStart < 0 || carStart > kLane - 5) return r.fail(fmt::format("\"carStart\" is 0 to {}", kLane - 5));
         clear.push_back({at - 15, at + 15});
         busy_.push_back({at - 6, at + 6});
         {
@@ -458,8 +462,9 @@ private:
             for (auto& [type, fields] : c["carComponents"].items())
                 for (auto& [k, v] : fields.items()) car[type][k] = Json::parse(v.dump());
         }
-        // The car starts at the end of its route, heading for its first point across the track.
-        Json carObj{{"prefab", carPrefab}, {"name", "TrafficCar"}, {"position", vec(1.9, 1.3, -55)}};
+        // The car starts on its first lane, `carStart` from the route's end, heading for its first
+        // point across the track.
+        Json carObj{{"prefab", carPrefab}, {"name", "TrafficCar"}, {"position", vec(1.9, 1.3, kLaneStart + carStart)}};
         carObj["overrides"]["."] = car;
         out["children"] = Json::array({carObj});
         return true;
