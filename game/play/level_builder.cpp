@@ -720,7 +720,7 @@ private:
             addComponent(car, Json{{"type", "BoxCollider"}, {"center", vec(0, 2.45, 0)}, {"size", vec(3.2, 3.9, 11)}});
             if (c == 0) {
                 addComponent(car, Json{{"type", "AudioSource"}, {"playOnAwake", false}});
-                Json anchor = object("CamAnchor", vec(0, 6.5, 4));
+                Json anchor = object("CamAnchor", vec(0, 8.5, 4));
                 anchor["tag"] = names::CameraAnchorTag;
                 addChild(car, anchor);
             }
@@ -926,11 +926,13 @@ private:
             addComponent(c, Json{{"type", "AudioListener"}});
             return c;
         };
-        addChild(all, cam("FollowCamera", true, Json{{"type", "SmoothFollowOld"}, {"distance", 18}}));
+        // The train is 37 units long (three cars 12.5 apart): the views stand behind the last
+        // coach or above the locomotive, never inside a coach.
+        addChild(all, cam("FollowCamera", true, Json{{"type", "SmoothFollowOld"}, {"distance", 38}, {"height", 9}}));
         addChild(all, cam("HighCamera", false,
-                          Json{{"type", "SmoothFollow"}, {"distance", 22}, {"height", 14}, {"heightDamping", 2}}));
+                          Json{{"type", "SmoothFollow"}, {"distance", 34}, {"height", 24}, {"heightDamping", 2}}));
         addChild(all, cam("ChaseCamera", false,
-                          Json{{"type", "SmoothFollow"}, {"distance", 7}, {"height", 1.5}, {"rotationDamping", 5}}));
+                          Json{{"type", "SmoothFollow"}, {"distance", 4}, {"height", 4.2}, {"rotationDamping", 5}}));
         // The map: high above the train, turning with it, drawn over the corner of the view.
         Json map = object("MapCamera", vec(start + Vec3(0, 120, 0)));
         map["rotation"] = vec(90, heading, 0);
