@@ -948,7 +948,10 @@ private:
 
     std::vector<Json> interfaces() {
         std::vector<Json> out;
-        Json main{{"prefab", "HudMain"}, {"name", "MainCanvas"}};
+        // The driving HUD waits for the objective panel's OK (which shows it): at a first play the
+        // controller leaves it as the scene has it, and the tutorial and objective panel should
+        // not open over a HUD already in use.
+        Json main{{"prefab", "HudMain"}, {"name", "MainCanvas"}, {"active", false}};
         main["overrides"] = Json::object();
         auto bind = [](const char* op) {
             return Json{{"Button", {{"onClick", Json::array({{{"target", std::string("/") + names::GameController},
