@@ -33,6 +33,19 @@ levels::BuildInput oneStop(const std::string& stopJson, const std::string& first
     return in;
 }
 
+// A level's objective set in the built scene, and the names of what it holds.
+const OJson* levelSet(const levels::BuildOutput& out, int level) {
+    for (auto& o : out.files[0].second["objects"])
+        if (o["name"] == "Objectives") return &o["children"][size_t(level - 1)];
+    return nullptr;
+}
+std::vector<std::string> childNames(const OJson& o) {
+    std::vector<std::string> names;
+    for (auto& c : o["children"])
+        names.push_back(c["name"]);
+    return names;
+}
+
 TEST(StopSources, ErrorsNameTheStation) {
     struct Case {
         const char* stop;
@@ -79,14 +92,9 @@ TEST(StopSources, TheStopHoldsTheNextMarkerAndTheMarkerHandsOnToTheStop) {
     ASSERT_TRUE(levels::buildGamePlay(
         oneStop(R"({"drop": "DropObjective", "boarding": "pick", "boarders": 2})"), out, error))
         << error;
-    const OJson* set = nullptr;
-    for (auto& o : out.files[0].second["objects"])
-        if (o["name"] == "Objectives") set = &o["children"][0];
+    const OJson* set = levelSet(out, 1);
     ASSERT_TRUE(set);
-    std::vector<std::string> names;
-    for (auto& c : (*set)["children"])
-        names.push_back(c["name"]);
-    EXPECT_EQ(names, (std::vector<std::string>{"A", "PlatformA", "PlatformB", "StopA"}));
+    EXPECT_EQ(childNames(*set), (std::vector<std::string>{"A", "PlatformA", "PlatformB", "StopA"}));
     const OJson& a = (*set)["children"][0];
     EXPECT_EQ(a["overrides"]["."]["LevelObjectives"]["NextTarget"], "/Objectives/Level1/StopA");
     EXPECT_EQ(a["children"].size(), 2u) << "the two boarders wait at the marker";
@@ -105,14 +113,9 @@ TEST(StopSources, InALaterLevelTheDropGroupCanHandOnToTheNextMarkerItself) {
     levels::BuildOutput out;
     std::string error;
     ASSERT_TRUE(levels::buildGamePlay(in, out, error)) << error;
-    const OJson* set = nullptr;
-    for (auto& o : out.files[0].second["objects"])
-        if (o["name"] == "Objectives") set = &o["children"][4];
+    const OJson* set = levelSet(out, 5);
     ASSERT_TRUE(set);
-    std::vector<std::string> names;
-    for (auto& c : (*set)["children"])
-        names.push_back(c["name"]);
-    EXPECT_EQ(names, (std::vector<std::string>{"A", "PlatformA", "B", "PlatformB", "StopA"}));
+    EXPECT_EQ(childNames(*set), (std::vector<std::string>{"A", "PlatformA", "B", "PlatformB", "StopA"}));
     EXPECT_EQ((*set)["children"][2]["active"], false);
     const OJson& stop = (*set)["children"][4];
     ASSERT_EQ(stop["children"].size(), 1u) << "the stop holds no marker";
