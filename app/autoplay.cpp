@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <optional>
 
@@ -101,6 +102,7 @@ private:
 
     void enterScene() {
         scene_ = engine_.activeSceneName();
+        found_.clear();
         if (scene_ == "GamePlay") levelStart_ = Time::time;
         if (scene_ == "LevelEnd") levelTime_ = Time::time - levelStart_;
         sceneSince_ = Time::unscaledTime;
@@ -110,18 +112,25 @@ private:
     }
 
     // ---- what the player sees and presses --------------------------------------------------------
+    // The first active component of a type in the scene. The player asks every frame, so the
+    // object found is kept for the scene and checked again before it is used: walking a whole
+    // level's objects each frame costs more than the level's own frame.
     Component* find(const std::string& typeName) {
         const TypeInfo* t = types().find(typeName);
         if (!t) return nullptr;
+        auto ofType = [&](SceneObject& o) -> Component* {
+            for (auto& c : o.components())
+                if (c->type() && c->type()->isA(t) && !c->isDestroyed()) return c.get();
+            return nullptr;
+        };
+        if (auto it = found_.find(typeName); it != found_.end())
+            if (SceneObject* o = it->second.get(); o && o->activeInHierarchy())
+                if (Component* c = ofType(*o)) return c;
         Component* hit = nullptr;
         engine_.forEachObject([&](SceneObject& o) {
-            if (hit || !o.activeInHierarchy()) return;
-            for (auto& c : o.components())
-                if (c->type() && c->type()->isA(t) && !c->isDestroyed()) {
-                    hit = c.get();
-                    return;
-                }
+            if (!hit && o.activeInHierarchy()) hit = ofType(o);
         });
+        if (hit) found_[typeName] = hit->object().handle();
         return hit;
     }
     SceneObject* ref(Component& c, const std::string& field, int index = 0) {
@@ -310,6 +319,7 @@ private:
     const AppOptions& opts_;
     std::chrono::steady_clock::time_point start_;
     std::string scene_;
+    std::map<std::string, Handle<SceneObject>> found_; // find() results in this scene, by type
     double sceneSince_ = 0;
     double levelStart_ = 0;
     double levelTime_ = 0; // game time from the level's start to its result screen
