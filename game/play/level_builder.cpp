@@ -534,8 +534,11 @@ private:
         if (length < 10 || width < 10) return r.fail("a lake is at least 10 by 10 units");
         Area area{track_->sideAt(at, side), track_->headingAt(at), width / 2 + 3, length / 2 + 3};
         double gap = gapToTrackAndRoads(area);
-        if (gap < 6)
-            return r.fail(fmt::format("the lake's shore comes within {:.1f} units of the track or a road (6 at least)", gap));
+        // Platforms and station houses stand up to 15 units beside the track.
+        if (gap < 16)
+            return r.fail(fmt::format(
+                "the lake's shore comes within {:.1f} units of the track or a road (16 at least, clear of the platforms)",
+                gap));
         areas_.push_back(area);
         out = object(name, vec(area.centre));
         out["rotation"] = yaw(area.heading);
@@ -561,7 +564,7 @@ private:
         return true;
     }
 
-    // Houses beside the line in one or two rows: "side" is "left" or "right", "length" the stretch
+    // Houses beside the line in one to three rows: "side" is "left" or "right", "length" the stretch
     // of track they line. Houses that would stand on the track, a road or a lake are left out.
     bool town(const nlohmann::json& t, size_t index, Json& out) {
         auto r = reader(fmt::format("{}: towns[{}]", worldFile(), index));
@@ -928,7 +931,8 @@ private:
         };
         // The train is 37 units long (three cars 12.5 apart): the views stand behind the last
         // coach or above the locomotive, never inside a coach.
-        addChild(all, cam("FollowCamera", true, Json{{"type", "SmoothFollowOld"}, {"distance", 38}, {"height", 9}}));
+        // (The follow camera keeps the anchor's height; its drag moves it up and down.)
+        addChild(all, cam("FollowCamera", true, Json{{"type", "SmoothFollowOld"}, {"distance", 38}}));
         addChild(all, cam("HighCamera", false,
                           Json{{"type", "SmoothFollow"}, {"distance", 34}, {"height", 24}, {"heightDamping", 2}}));
         addChild(all, cam("ChaseCamera", false,
