@@ -5,6 +5,7 @@
 #include "game/movement/movement_types.h"
 #include "game/play/play_types.h"
 #include "game/stations/stations_types.h"
+#include "game/telemetry/telemetry_types.h"
 #include "sdk/pathmover/path_mover.h"
 
 namespace ws {
@@ -16,6 +17,7 @@ void registerGameTypes() {
     registerMenuTypes();
     registerBenchTypes();
     registerStationTypes();
+    registerTelemetryTypes();
 }
 
 void installGameModules(Engine& engine) {

@@ -1,11 +1,12 @@
-// Scenario commands of the UI: `slider`, `expect text`, and `call` on a widget, which taps it at
-// its centre as a player would.
+// Scenario commands of the UI: `slider`, `expect text`, `expect textline`, and `call` on a widget,
+// which taps it at its centre as a player would.
 #include "engine/scenario/scenario.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 
 #include <cmath>
+#include <sstream>
 
 namespace ws {
 
@@ -58,6 +59,32 @@ void registerUiScenarioCommands() {
             ctx.pass();
         else
             ctx.fail(t->object->path() + " shows \"" + txt->text + "\"");
+        return true;
+    });
+    // One line of a many-line text (a log console): some line, markup removed and trailing spaces
+    // dropped, equals TEXT.
+    ScenarioCommands::add("expect textline", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        if (l.argc() < 2) return ctx.error("usage: expect textline TARGET \"TEXT\"");
+        std::string why;
+        auto t = ctx.resolve(l.word(0).raw, why);
+        if (!t) {
+            ctx.fail(why);
+            return true;
+        }
+        auto* txt = widgetOn<Text>(*t);
+        if (!txt) {
+            ctx.fail(t->object->path() + " has no text widget");
+            return true;
+        }
+        std::istringstream in(txt->richText ? stripRichText(txt->text) : txt->text);
+        for (std::string line; std::getline(in, line);) {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            if (line == l.arg(1)) {
+                ctx.pass();
+                return true;
+            }
+        }
+        ctx.fail(t->object->path() + " has no line \"" + l.arg(1) + "\" in \"" + txt->text + "\"");
         return true;
     });
 }

@@ -988,6 +988,8 @@ private:
         bindAt("PauseDialogue/Box/HomeButton", "HomeBtn");
         bindAt("HelpDialogue/Box/OkButton", "Help_Ok_Button_Click");
         out.push_back(panels);
+        // The log console (off unless debug.console) and the screenshot key.
+        out.push_back(Json{{"prefab", "LogConsole"}, {"name", "LogConsole"}});
         return out;
     }
 };
