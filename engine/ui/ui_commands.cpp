@@ -15,6 +15,18 @@ template <class T> T* widgetOn(const ScenarioTarget& t) {
     if (auto* c = dynamic_cast<T*>(t.component)) return c;
     return t.object->getComponent<T>();
 }
+// The text widget on a line's first word, or null after failing the line.
+Text* textTarget(ScenarioContext& ctx, const ScenarioLine& l) {
+    std::string why;
+    auto t = ctx.resolve(l.word(0).raw, why);
+    if (!t) {
+        ctx.fail(why);
+        return nullptr;
+    }
+    auto* txt = widgetOn<Text>(*t);
+    if (!txt) ctx.fail(t->object->path() + " has no text widget");
+    return txt;
+}
 } // namespace
 
 void registerUiScenarioCommands() {
@@ -46,36 +58,20 @@ void registerUiScenarioCommands() {
     });
     ScenarioCommands::add("expect text", [](ScenarioContext& ctx, const ScenarioLine& l) {
         if (l.argc() < 2) return ctx.error("usage: expect text TARGET \"TEXT\"");
-        std::string why;
-        auto t = ctx.resolve(l.word(0).raw, why);
-        if (!t) {
-            ctx.fail(why);
-            return true;
-        }
-        auto* txt = widgetOn<Text>(*t);
-        if (!txt)
-            ctx.fail(t->object->path() + " has no text widget");
-        else if (txt->text == l.arg(1))
+        auto* txt = textTarget(ctx, l);
+        if (!txt) return true;
+        if (txt->text == l.arg(1))
             ctx.pass();
         else
-            ctx.fail(t->object->path() + " shows \"" + txt->text + "\"");
+            ctx.fail(txt->object().path() + " shows \"" + txt->text + "\"");
         return true;
     });
     // One line of a many-line text (a log console): some line, markup removed and trailing spaces
     // dropped, equals TEXT.
     ScenarioCommands::add("expect textline", [](ScenarioContext& ctx, const ScenarioLine& l) {
         if (l.argc() < 2) return ctx.error("usage: expect textline TARGET \"TEXT\"");
-        std::string why;
-        auto t = ctx.resolve(l.word(0).raw, why);
-        if (!t) {
-            ctx.fail(why);
-            return true;
-        }
-        auto* txt = widgetOn<Text>(*t);
-        if (!txt) {
-            ctx.fail(t->object->path() + " has no text widget");
-            return true;
-        }
+        auto* txt = textTarget(ctx, l);
+        if (!txt) return true;
         std::istringstream in(txt->richText ? stripRichText(txt->text) : txt->text);
         for (std::string line; std::getline(in, line);) {
             while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -84,7 +80,7 @@ void registerUiScenarioCommands() {
                 return true;
             }
         }
-        ctx.fail(t->object->path() + " has no line \"" + l.arg(1) + "\" in \"" + txt->text + "\"");
+        ctx.fail(txt->object().path() + " has no line \"" + l.arg(1) + "\" in \"" + txt->text + "\"");
         return true;
     });
 }
