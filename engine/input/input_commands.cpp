@@ -10,19 +10,9 @@ namespace ws {
 
 namespace {
 
-bool number(const std::string& s, double& out) {
-    try {
-        size_t used = 0;
-        out = std::stod(s, &used);
-        return used == s.size() && std::isfinite(out);
-    } catch (...) {
-        return false;
-    }
-}
-
 bool readXY(ScenarioContext& ctx, const ScenarioLine& l, size_t first, Vec2& out, const char* usage) {
     double x, y;
-    if (l.argc() < first + 2 || !number(l.arg(first), x) || !number(l.arg(first + 1), y))
+    if (l.argc() < first + 2 || !parseNumber(l.arg(first), x) || !parseNumber(l.arg(first + 1), y))
         return ctx.error(std::string("usage: ") + usage);
     out = Vec2(float(x), float(y));
     return true;
@@ -48,7 +38,7 @@ void registerInputScenarioCommands() {
         Vec2 pos;
         if (!readXY(ctx, l, 1, pos, usage)) return false;
         double finger = 0;
-        if (l.argc() >= 4 && (!number(l.arg(3), finger) || finger < 0))
+        if (l.argc() >= 4 && (!parseNumber(l.arg(3), finger) || finger < 0))
             return ctx.error("finger must be a number >= 0");
         Input::injectTouch(int(finger), phase, pos);
         return true;
@@ -59,7 +49,7 @@ void registerInputScenarioCommands() {
         Vec2 pos;
         if (!readXY(ctx, l, 1, pos, usage)) return false;
         double button = 0;
-        if (l.argc() >= 4 && (!number(l.arg(3), button) || button < 0 || button > 2))
+        if (l.argc() >= 4 && (!parseNumber(l.arg(3), button) || button < 0 || button > 2))
             return ctx.error("button must be 0, 1 or 2");
         const std::string& what = l.arg(0);
         if (what == "move")
@@ -80,13 +70,13 @@ void registerInputScenarioCommands() {
     });
     ScenarioCommands::add("axis", [](ScenarioContext& ctx, const ScenarioLine& l) {
         double v;
-        if (l.argc() < 2 || !number(l.arg(1), v)) return ctx.error("usage: axis NAME VALUE");
+        if (l.argc() < 2 || !parseNumber(l.arg(1), v)) return ctx.error("usage: axis NAME VALUE");
         Input::setAxis(l.arg(0), float(v), "scenario");
         return true;
     });
     ScenarioCommands::add("screen", [](ScenarioContext& ctx, const ScenarioLine& l) {
         double w, h;
-        if (l.argc() < 2 || !number(l.arg(0), w) || !number(l.arg(1), h) || w < 1 || h < 1)
+        if (l.argc() < 2 || !parseNumber(l.arg(0), w) || !parseNumber(l.arg(1), h) || w < 1 || h < 1)
             return ctx.error("usage: screen WIDTH HEIGHT");
         Input::setScreenSize(int(w), int(h));
         return true;

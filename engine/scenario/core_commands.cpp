@@ -16,16 +16,6 @@ bool needArgs(ScenarioContext& ctx, const ScenarioLine& l, size_t n, const char*
     return true;
 }
 
-bool parseFloat(const std::string& s, double& out) {
-    try {
-        size_t used = 0;
-        out = std::stod(s, &used);
-        return used == s.size();
-    } catch (...) {
-        return false;
-    }
-}
-
 nlohmann::json dumpObject(SceneObject& o) {
     nlohmann::json j;
     j["name"] = o.name();
@@ -94,28 +84,28 @@ void registerCoreScenarioCommands() {
     ScenarioCommands::add("frames", [](ScenarioContext& ctx, const ScenarioLine& l) {
         if (!needArgs(ctx, l, 1, "frames N")) return false;
         double n;
-        if (!parseFloat(l.arg(0), n) || n < 0) return ctx.error("frames needs a count");
+        if (!parseNumber(l.arg(0), n) || n < 0) return ctx.error("frames needs a count");
         ctx.runFrames(int(n));
         return true;
     });
     ScenarioCommands::add("advance", [](ScenarioContext& ctx, const ScenarioLine& l) {
         if (!needArgs(ctx, l, 1, "advance SECONDS")) return false;
         double s;
-        if (!parseFloat(l.arg(0), s) || s < 0) return ctx.error("advance needs seconds");
+        if (!parseNumber(l.arg(0), s) || s < 0) return ctx.error("advance needs seconds");
         ctx.advance(s);
         return true;
     });
     ScenarioCommands::add("dt", [](ScenarioContext& ctx, const ScenarioLine& l) {
         double s;
         if (!needArgs(ctx, l, 1, "dt SECONDS")) return false;
-        if (!parseFloat(l.arg(0), s) || s <= 0) return ctx.error("dt needs a positive step");
+        if (!parseNumber(l.arg(0), s) || s <= 0) return ctx.error("dt needs a positive step");
         ctx.setDt(float(s));
         return true;
     });
     ScenarioCommands::add("timescale", [](ScenarioContext& ctx, const ScenarioLine& l) {
         double s;
         if (!needArgs(ctx, l, 1, "timescale X")) return false;
-        if (!parseFloat(l.arg(0), s) || s < 0) return ctx.error("timescale needs a number >= 0");
+        if (!parseNumber(l.arg(0), s) || s < 0) return ctx.error("timescale needs a number >= 0");
         Time::timeScale = float(s);
         return true;
     });
@@ -165,7 +155,7 @@ void registerCoreScenarioCommands() {
             return true;
         }
         double x, y, z;
-        if (l.argc() < 4 || !parseFloat(l.arg(1), x) || !parseFloat(l.arg(2), y) || !parseFloat(l.arg(3), z))
+        if (l.argc() < 4 || !parseNumber(l.arg(1), x) || !parseNumber(l.arg(2), y) || !parseNumber(l.arg(3), z))
             return ctx.error("usage: move TARGET X Y Z");
         t->object->transform().setPosition(Vec3(float(x), float(y), float(z)));
         return true;
@@ -209,7 +199,7 @@ void registerCoreScenarioCommands() {
     ScenarioCommands::add("expect timescale", [](ScenarioContext& ctx, const ScenarioLine& l) {
         double x;
         if (!needArgs(ctx, l, 1, "expect timescale X")) return false;
-        if (!parseFloat(l.arg(0), x)) return ctx.error("expect timescale needs a number");
+        if (!parseNumber(l.arg(0), x)) return ctx.error("expect timescale needs a number");
         if (std::abs(Time::timeScale - x) <= 1e-4) ctx.pass();
         else ctx.fail("time scale is " + std::to_string(Time::timeScale));
         return true;

@@ -7,25 +7,13 @@
 
 namespace ws {
 
-namespace {
-bool number(const std::string& s, double& out) {
-    try {
-        size_t used = 0;
-        out = std::stod(s, &used);
-        return used == s.size();
-    } catch (...) {
-        return false;
-    }
-}
-} // namespace
-
 void registerMotionScenarioCommands() {
     // expect position TARGET X Y Z [TOLERANCE]: the object's world position, each axis within the
     // tolerance (default 0.01).
     ScenarioCommands::add("expect position", [](ScenarioContext& ctx, const ScenarioLine& l) {
         double x, y, z, tol = 0.01;
-        if (l.argc() < 4 || !number(l.arg(1), x) || !number(l.arg(2), y) || !number(l.arg(3), z) ||
-            (l.argc() > 4 && !number(l.arg(4), tol)))
+        if (l.argc() < 4 || !parseNumber(l.arg(1), x) || !parseNumber(l.arg(2), y) || !parseNumber(l.arg(3), z) ||
+            (l.argc() > 4 && !parseNumber(l.arg(4), tol)))
             return ctx.error("usage: expect position TARGET X Y Z [TOLERANCE]");
         std::string why;
         auto t = ctx.resolve(l.word(0).raw, why);
@@ -81,11 +69,11 @@ void registerMotionScenarioCommands() {
             a->setTrigger(name);
             break;
         case AnimParamType::Int:
-            if (!number(v, d) || d != std::floor(d)) return ctx.error(name + " is an int");
+            if (!parseNumber(v, d) || d != std::floor(d)) return ctx.error(name + " is an int");
             a->setInteger(name, int(d));
             break;
         case AnimParamType::Float:
-            if (!number(v, d)) return ctx.error(name + " is a float");
+            if (!parseNumber(v, d)) return ctx.error(name + " is a float");
             a->setFloat(name, float(d));
             break;
         }

@@ -92,6 +92,18 @@ void ScenarioContext::setDt(float dt) { runner_.dt_ = dt; }
 const std::vector<LogLine>& ScenarioContext::log() const { return runner_.log_; }
 size_t& ScenarioContext::logCursor() { return runner_.cursor_; }
 
+bool parseNumber(const std::string& s, double& out) {
+    try {
+        size_t used = 0;
+        double v = std::stod(s, &used);
+        if (used != s.size() || !std::isfinite(v)) return false;
+        out = v;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 std::optional<nlohmann::json> ScenarioContext::parseValue(const ScenarioWord& w) {
     if (w.quoted) return nlohmann::json(w.text);
     if (w.text == "true") return nlohmann::json(true);

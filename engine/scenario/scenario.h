@@ -14,6 +14,9 @@
 
 namespace ws {
 
+// A whole word as a finite number ("12", "-0.5", "1e3"); false for anything else.
+bool parseNumber(const std::string& s, double& out);
+
 struct ScenarioWord {
     std::string text; // quotes removed
     std::string raw;  // as written

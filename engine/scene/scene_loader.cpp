@@ -58,22 +58,6 @@ struct BuildState {
     }
 };
 
-bool readJsonFile(const std::string& path, nlohmann::json& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": file not found";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    try {
-        out = nlohmann::json::parse(ss.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        error = path + ": malformed JSON: " + e.what();
-        return false;
-    }
-    return true;
-}
 
 std::string childPath(const std::string& parentPath, const std::string& name) { return parentPath + "/" + name; }
 
@@ -295,6 +279,23 @@ bool resolveFields(BuildState& st, const std::vector<std::shared_ptr<SceneObject
 }
 
 } // namespace
+
+bool readJsonFile(const std::string& path, nlohmann::json& out, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ": file not found";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        out = nlohmann::json::parse(ss.str());
+    } catch (const nlohmann::json::parse_error& e) {
+        error = path + ": malformed JSON: " + e.what();
+        return false;
+    }
+    return true;
+}
 
 bool SceneLoader::buildObjects(const nlohmann::json& doc, const std::string& file,
                                std::vector<std::shared_ptr<SceneObject>>& roots, std::string& error) {

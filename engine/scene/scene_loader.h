@@ -31,6 +31,10 @@ public:
                              std::optional<Quat> rotation = std::nullopt) const;
 };
 
+// Reads a JSON document from a file. On error names the file: "<path>: file not found" or
+// "<path>: malformed JSON: ...".
+bool readJsonFile(const std::string& path, nlohmann::json& out, std::string& error);
+
 class SceneLoader {
 public:
     // Installs the scene builder and the prefab asset kind into the engine.

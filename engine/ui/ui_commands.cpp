@@ -46,13 +46,7 @@ void registerUiScenarioCommands() {
         auto* s = widgetOn<Slider>(*t);
         if (!s) return ctx.error(t->object->path() + " has no slider");
         double v;
-        try {
-            size_t used = 0;
-            v = std::stod(l.arg(1), &used);
-            if (used != l.arg(1).size() || !std::isfinite(v)) throw std::invalid_argument("value");
-        } catch (...) {
-            return ctx.error("slider value must be a number");
-        }
+        if (!parseNumber(l.arg(1), v)) return ctx.error("slider value must be a number");
         s->setValue(float(v));
         return true;
     });

@@ -32,11 +32,6 @@ bool trainOpen(size_t i) {
     return prefs().getString(key) == values::Unlocked;
 }
 
-bool knownTrain(const std::string& name) {
-    return std::any_of(std::begin(values::Trains), std::end(values::Trains),
-                       [&](const char* t) { return name == t; });
-}
-
 } // namespace
 
 void CareerSummary::onStart() { ShowProgress(); }
@@ -57,7 +52,7 @@ void CareerSummary::Continue() {
     store.setInt(keys::Level, level);
     // The level shows the train the store names; with none of ours named it would have no train.
     const std::string chosen = store.getString(keys::SelectedCars);
-    if (!knownTrain(chosen)) {
+    if (values::trainIndex(chosen) < 0) {
         store.setString(keys::SelectedCars, values::GreenTrain);
         logInfo("career: no train chosen (\"{}\"), {} stored", chosen, values::GreenTrain);
     }

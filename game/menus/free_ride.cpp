@@ -10,9 +10,7 @@
 namespace ws {
 
 std::string FreeRideController::trainToDrive(const std::string& stored) {
-    for (const char* t : values::Trains)
-        if (stored == t) return stored;
-    return values::GreenTrain;
+    return values::trainIndex(stored) >= 0 ? stored : std::string(values::GreenTrain);
 }
 
 std::string FreeRideController::displayName(const std::string& train) {

@@ -2,6 +2,8 @@
 // The one catalogue of what the screens hand over to each other: every key of the preference
 // store, the values some of them hold, and every scene name that is loaded. Screens never call
 // each other; they write a key and load a scene by name, so both lists live here and nowhere else.
+#include <iterator>
+#include <string_view>
 
 namespace ws {
 
@@ -34,6 +36,12 @@ inline constexpr const char* GreenTrain = "AircraftPropellerGreen";
 inline constexpr const char* RedTrain = "AircraftPropellerred";
 inline constexpr const char* YellowTrain = "AircraftPropelleryello";
 inline constexpr const char* Trains[] = {GreenTrain, RedTrain, YellowTrain};
+// The index of a stored train name in Trains, or -1 for any other text (the empty string included).
+inline int trainIndex(std::string_view name) {
+    for (int i = 0; i < int(std::size(Trains)); ++i)
+        if (name == Trains[i]) return i;
+    return -1;
+}
 } // namespace values
 
 namespace scenes {

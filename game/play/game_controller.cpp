@@ -23,12 +23,8 @@ void setActive(const Handle<SceneObject>& h, bool on) {
 } // namespace
 
 void GameController::ActiveBusOn() {
-    std::string chosen = prefs().getString(keys::SelectedCars);
-    for (size_t i = 0; i < std::size(values::Trains); ++i) {
-        if (chosen != values::Trains[i]) continue;
-        if (i < Active_Bus_For_CamraView.size()) setActive(Active_Bus_For_CamraView[i], true);
-        return;
-    }
+    const int i = values::trainIndex(prefs().getString(keys::SelectedCars));
+    if (i >= 0 && size_t(i) < Active_Bus_For_CamraView.size()) setActive(Active_Bus_For_CamraView[size_t(i)], true);
 }
 
 void GameController::onStart() {

@@ -1,5 +1,6 @@
 #include "game/play/level_builder.h"
 
+#include "engine/scene/scene_loader.h"
 #include "game/play/catalogue.h"
 #include "game/stations/station_names.h"
 #include "game/stations/stop_builder.h"
@@ -8,10 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 namespace ws::levels {
 
@@ -72,39 +71,13 @@ Vec3 TrackCurve::sideAt(double d, double offset) const {
 
 // ---- reading the sources ----------------------------------------------------------------------
 
-namespace {
-
-bool readJson(const std::string& path, Json& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": file not found";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    try {
-        out = Json::parse(ss.str());
-    } catch (const std::exception& e) {
-        error = path + ": malformed JSON: " + e.what();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 bool readSources(const std::string& dir, BuildInput& in, std::string& error) {
     in.levelsDir = dir;
-    Json world;
-    if (!readJson(dir + "/world.json", world, error)) return false;
-    in.world = nlohmann::json::parse(world.dump());
-    in.levels.clear();
-    for (int level = 1; level <= kLevelCount; ++level) {
-        std::string path = fmt::format("{}/level{:02}.json", dir, level);
-        Json doc;
-        if (!readJson(path, doc, error)) return false;
-        in.levels.push_back(nlohmann::json::parse(doc.dump()));
-    }
+    if (!readJsonFile(dir + "/world.json", in.world, error)) return false;
+    in.levels.assign(size_t(kLevelCount), nlohmann::json());
+    for (int level = 1; level <= kLevelCount; ++level)
+        if (!readJsonFile(fmt::format("{}/level{:02}.json", dir, level), in.levels[size_t(level - 1)], error))
+            return false;
     return true;
 }
 
@@ -811,10 +784,12 @@ private:
                 };
                 stations::BuiltStop built;
                 if (!stations::buildStop(st["stop"], site, built, error_)) return false;
-                if (std::string handed = dropTarget(st["stop"], level); seen.count(handed) && handed != next)
+                // A drop group that activates the next marker itself leaves it waiting in the set.
+                const std::string handed = dropTarget(st["stop"], level);
+                if (seen.count(handed) && handed != next)
                     return sr.fail("the drop group hands on to \"" + handed + "\" but the station's next is \"" + next +
                                    "\": the chain would skip or double a station");
-                if (seen.count(next) && !dropHandsOn(st["stop"], level, next)) {
+                if (seen.count(next) && handed != next) {
                     size_t held = size_t(std::find(names.begin(), names.end(), next) - names.begin());
                     if (heldBy[held] >= 0 || held == 0)
                         return sr.fail("\"" + next + "\" is already handed on to by another stop or starts the level");
@@ -875,11 +850,6 @@ private:
         return true;
     }
 
-    // Whether a stop's DropObjective activates `next` in this level itself: then the next marker
-    // waits in the set for it instead of showing with the stop.
-    static bool dropHandsOn(const nlohmann::json& stop, int level, const std::string& next) {
-        return !next.empty() && dropTarget(stop, level) == next;
-    }
     // The name a stop's DropObjective activates in this level, or "".
     static std::string dropTarget(const nlohmann::json& stop, int level) {
         if (!stop.is_object() || !stop.contains("nexttarget") || stop.value("drop", "") != "DropObjective") return "";
