@@ -6,12 +6,14 @@
 #include "game/play/play_types.h"
 #include "game/stations/stations_types.h"
 #include "game/telemetry/telemetry_types.h"
+#include "sdk/ads/ad_sim.h"
 #include "sdk/pathmover/path_mover.h"
 
 namespace ws {
 
 void registerGameTypes() {
     registerPathMoverTypes();
+    adsim::registerTypes();
     registerPlayTypes();
     registerMovementTypes();
     registerMenuTypes();
@@ -21,7 +23,7 @@ void registerGameTypes() {
 }
 
 void installGameModules(Engine& engine) {
-    (void)engine;
+    adsim::install(engine);
 }
 
 } // namespace ws
