@@ -1,5 +1,6 @@
 #include "game/game_types.h"
 
+#include "game/ads/ad_controller_types.h"
 #include "game/bench/bench_probes.h"
 #include "game/menus/menu_types.h"
 #include "game/movement/movement_types.h"
@@ -18,6 +19,7 @@ void registerGameTypes() {
     registerBenchTypes();
     registerStationTypes();
     registerTelemetryTypes();
+    registerAdControllerTypes();
 }
 
 void installGameModules(Engine& engine) {
