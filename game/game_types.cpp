@@ -1,5 +1,6 @@
 #include "game/game_types.h"
 
+#include "game/ads/ad_controller_types.h"
 #include "game/ads/ad_network.h"
 #include "game/bench/bench_probes.h"
 #include "game/menus/menu_types.h"
@@ -20,6 +21,7 @@ void registerGameTypes() {
     registerBenchTypes();
     registerStationTypes();
     registerTelemetryTypes();
+    registerAdControllerTypes();
 }
 
 void installGameModules(Engine& engine) {

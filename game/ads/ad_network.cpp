@@ -4,6 +4,9 @@
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
 #include "engine/settings/settings.h"
+#include "game/ads/admob_banner.h"
+#include "game/ads/admob_interstitial.h"
+#include "game/ads/audience_network_ads.h"
 
 #include <optional>
 
@@ -117,18 +120,28 @@ void AdNetwork::resetForNewRun() {
 
 // ---- Banners.
 
-void AdNetwork::showAdMob() {}
-void AdNetwork::hideAdmob() {}
+void AdNetwork::showAdMob() {
+    if (auto* c = AdmobBanner::instance()) c->show();
+}
+void AdNetwork::hideAdmob() {
+    if (auto* c = AdmobBanner::instance()) c->hide();
+}
 void AdNetwork::IronSource_Banner_Load() { call(sdk().ironSourceLoadBanner); }
 void AdNetwork::IronSource_Banner_Display() { call(sdk().ironSourceDisplayBanner); }
 void AdNetwork::IronSource_Banner_Hide() { call(sdk().ironSourceHideBanner); }
-void AdNetwork::LoadBanner_fb() {}
+void AdNetwork::LoadBanner_fb() {
+    if (auto* c = AdViewScene::instance()) c->LoadBanner();
+}
 
 // ---- Interstitials and offerwall.
 
-void AdNetwork::PreLoad_AdMobInterstitial() {}
+void AdNetwork::PreLoad_AdMobInterstitial() {
+    if (auto* c = AdmobInterstitial::instance()) c->PreLoad_Interstitial();
+}
 
-void AdNetwork::showAdMobInterstitial(int option) { call(sdk().admobInterstitialShow, option); }
+void AdNetwork::showAdMobInterstitial(int option) {
+    if (auto* c = AdmobInterstitial::instance()) c->show(option);
+}
 
 void AdNetwork::IronSource_Interstitial_Load() { call(sdk().ironSourceLoadInterstitial); }
 
@@ -153,9 +166,13 @@ void AdNetwork::LoadDemandOnlyInterstitial() { Log::info("kestrel-script: LoadDe
 
 void AdNetwork::ShowDemandOnlyInterstitial() {}
 
-void AdNetwork::fb_LoadInterstitial() {}
+void AdNetwork::fb_LoadInterstitial() {
+    if (auto* c = InterstitialAdScene::instance()) c->LoadInterstitial();
+}
 
-void AdNetwork::fb_ShowInterstitial(int option) { call(sdk().fbInterstitialShow, option); }
+void AdNetwork::fb_ShowInterstitial(int option) {
+    if (auto* c = InterstitialAdScene::instance()) c->ShowInterstitial(option);
+}
 
 void AdNetwork::IronSource_FireWall_Show() { call(sdk().ironSourceShowOfferwall); }
 
@@ -287,8 +304,12 @@ void AdNetwork::Admob_Rewarded_Show_Video() {
     if (ask(sdk().admobRewardedLoaded)) call(sdk().admobRewardedShow);
 }
 
-void AdNetwork::fb_LoadRewardedVideo() {}
-void AdNetwork::fb_ShowRewardedVideo() {}
+void AdNetwork::fb_LoadRewardedVideo() {
+    if (auto* c = RewardedVideoAdScene::instance()) c->LoadRewardedVideo();
+}
+void AdNetwork::fb_ShowRewardedVideo() {
+    if (auto* c = RewardedVideoAdScene::instance()) c->ShowRewardedVideo();
+}
 
 // ---- Reward announcement.
 

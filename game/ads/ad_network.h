@@ -60,9 +60,6 @@ public:
         std::function<bool()> admobRewardedLoaded;
         std::function<void()> admobRewardedShow;
         std::function<void()> admobRewardedSubscribe;
-        // Controllers of the other ad formats.
-        std::function<void(int option)> admobInterstitialShow;
-        std::function<void(int option)> fbInterstitialShow;
     };
     static Sdk& sdk();
 
