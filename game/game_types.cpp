@@ -1,5 +1,7 @@
 #include "game/game_types.h"
 
+#include "game/ads/ad_controller_types.h"
+#include "game/ads/ad_network.h"
 #include "game/bench/bench_probes.h"
 #include "game/menus/menu_types.h"
 #include "game/movement/movement_types.h"
@@ -14,12 +16,14 @@ namespace ws {
 void registerGameTypes() {
     registerPathMoverTypes();
     adsim::registerTypes();
+    registerAdNetwork();
     registerPlayTypes();
     registerMovementTypes();
     registerMenuTypes();
     registerBenchTypes();
     registerStationTypes();
     registerTelemetryTypes();
+    registerAdControllerTypes();
 }
 
 void installGameModules(Engine& engine) {
