@@ -140,19 +140,34 @@ bool Engine::loadSceneNow(const std::string& name) {
     return active_->name() == name;
 }
 
-const std::vector<Behaviour*>& Engine::behavioursInOrder() {
-    if (orderDirty_) {
-        order_.clear();
+const Engine::BehaviourOrder& Engine::order() {
+    if (orderDirty_ || !order_) {
+        auto next = std::make_shared<BehaviourOrder>();
+        if (order_) next->all.reserve(order_->all.size());
         std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
-            for (auto& c : o.components_)
-                if (c->isBehaviour() && !c->destroyed_) order_.push_back(static_cast<Behaviour*>(c.get()));
+            for (auto& c : o.components_) {
+                if (!c->isBehaviour() || c->destroyed_) continue;
+                auto* b = static_cast<Behaviour*>(c.get());
+                next->all.push_back(b);
+                if (b->frameHooks_ & FrameHookUpdate) next->update.push_back(b);
+                if (b->frameHooks_ & FrameHookLateUpdate) next->lateUpdate.push_back(b);
+                if (b->frameHooks_ & FrameHookFixedUpdate) next->fixedUpdate.push_back(b);
+            }
             for (auto& ch : o.children_) walk(*ch);
         };
         for (auto& r : active_->roots_) walk(*r);
         for (auto& r : persistent_->roots_) walk(*r);
+        order_ = std::move(next);
         orderDirty_ = false;
     }
-    return order_;
+    return *order_;
+}
+
+void Engine::runHook(std::vector<Behaviour*> BehaviourOrder::*list, void (Behaviour::*hook)()) {
+    order();
+    std::shared_ptr<const BehaviourOrder> pass = order_;
+    for (Behaviour* b : (*pass).*list)
+        if (b->started_ && b->isActiveAndEnabled()) (b->*hook)();
 }
 
 void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) {
@@ -341,9 +356,7 @@ void Engine::frame(float unscaledDt) {
         while (fixedOwed_ + 1e-7 >= Time::fixedDeltaTime) {
             fixedOwed_ -= Time::fixedDeltaTime;
             Time::inFixedStep = true;
-            auto list = behavioursInOrder();
-            for (Behaviour* b : list)
-                if (b->started_ && b->isActiveAndEnabled()) b->onFixedUpdate();
+            runHook(&BehaviourOrder::fixedUpdate, &Behaviour::onFixedUpdate);
             for (auto& m : modules_) m->fixedStep(Time::fixedDeltaTime);
             Time::inFixedStep = false;
         }
@@ -351,22 +364,14 @@ void Engine::frame(float unscaledDt) {
 
     // 4. updates
     runStarts();
-    {
-        auto list = behavioursInOrder();
-        for (Behaviour* b : list)
-            if (b->started_ && b->isActiveAndEnabled()) b->onUpdate();
-    }
+    runHook(&BehaviourOrder::update, &Behaviour::onUpdate);
     for (auto& m : modules_) m->afterUpdate();
 
     // 5. routines
     runRoutines();
 
     // 6. late updates
-    {
-        auto list = behavioursInOrder();
-        for (Behaviour* b : list)
-            if (b->started_ && b->isActiveAndEnabled()) b->onLateUpdate();
-    }
+    runHook(&BehaviourOrder::lateUpdate, &Behaviour::onLateUpdate);
     for (auto& m : modules_) m->afterLateUpdate();
 
     // 7. render
