@@ -62,6 +62,7 @@ struct RoutineRecord {
     std::weak_ptr<Component> owner;
     bool cancelled = false;
     bool done = false;
+    void releaseFrame();
     ~RoutineRecord();
 };
 
