@@ -59,9 +59,15 @@ public:
         return std::dynamic_pointer_cast<T>(load(T::assetKind(), name, err));
     }
     static void clearCache();
-    static std::string root();                // the assets folder
-    static void setRoot(const std::string& dir);
-    static std::string path(const std::string& relative); // root() + "/" + relative
+    // Assets are searched in a list of folders: the game's assets folder first, then any added
+    // (the test data of tests and scenarios). Each has the label its files are named by in errors.
+    static std::string root(); // the assets folder, the first searched
+    static void setRoot(const std::string& dir); // replaces the first folder (labelled "assets")
+    static void addRoot(const std::string& dir, const std::string& label);
+    // The file in the first folder that holds it; root() + "/" + relative when none does.
+    static std::string path(const std::string& relative);
+    // The same file as errors name it: "assets/scenes/Home.json", "tests/data/scenes/TestCore.json".
+    static std::string shownPath(const std::string& relative);
 };
 
 struct FieldInfo {
@@ -124,6 +130,7 @@ struct TypeInfo {
     const TypeInfo* base = nullptr;
     std::function<std::shared_ptr<Component>()> factory;
     unsigned eventHooks = HookAll; // EventHook bits the type overrides
+    unsigned frameHooks = FrameHookAll; // FrameHook bits the type overrides
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
 
@@ -207,6 +214,7 @@ public:
     TypeBuilder<T> add(const std::string& name) {
         TypeInfo& info = entry(name, std::type_index(typeid(T)));
         if constexpr (std::is_base_of_v<Component, T>) info.eventHooks = detail::overriddenEventHooks<T>();
+        if constexpr (std::is_base_of_v<Component, T>) info.frameHooks = detail::overriddenFrameHooks<T>();
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             info.factory = [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); };
         if constexpr (!std::is_void_v<Base>) {
