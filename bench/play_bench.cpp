@@ -8,7 +8,7 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/slider.h"
 #include "game/game_types.h"
-#include "game/play/level_builder.h"
+#include "tools/content/level_builder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,15 +52,15 @@ void BM_GamePlayFrameAtFullThrottle(benchmark::State& state) {
 BENCHMARK(BM_GamePlayFrameAtFullThrottle)->Unit(benchmark::kMicrosecond);
 
 void BM_ExpandLevelSources(benchmark::State& state) {
-    ws::levels::BuildInput in;
+    ws::content::BuildInput in;
     std::string error;
-    if (!ws::levels::readSources(WS_DEFAULT_ASSET_DIR "/levels", in, error)) {
+    if (!ws::content::readSources(WS_DEFAULT_ASSET_DIR "/levels", in, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
     for (auto _ : state) {
-        ws::levels::BuildOutput out;
-        benchmark::DoNotOptimize(ws::levels::buildGamePlay(in, out, error));
+        ws::content::BuildOutput out;
+        benchmark::DoNotOptimize(ws::content::buildGamePlay(in, out, error));
     }
 }
 BENCHMARK(BM_ExpandLevelSources)->Unit(benchmark::kMillisecond);

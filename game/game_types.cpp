@@ -1,5 +1,7 @@
 #include "game/game_types.h"
 
+#include "game/ads/ad_controller_types.h"
+#include "game/ads/ad_network.h"
 #include "game/bench/bench_probes.h"
 #include "game/menus/menu_types.h"
 #include "game/movement/movement_types.h"
@@ -12,12 +14,14 @@ namespace ws {
 
 void registerGameTypes() {
     registerPathMoverTypes();
+    registerAdNetwork();
     registerPlayTypes();
     registerMovementTypes();
     registerMenuTypes();
     registerBenchTypes();
     registerStationTypes();
     registerTelemetryTypes();
+    registerAdControllerTypes();
 }
 
 void installGameModules(Engine& engine) {

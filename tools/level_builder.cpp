@@ -3,7 +3,8 @@
 //
 //   build/dev/level_builder            # writes assets/scenes/GamePlay.json and the train prefabs
 //   build/dev/level_builder --check    # exits 1 when the committed files differ from the sources
-#include "game/play/level_builder.h"
+#include "tools/content/level_builder.h"
+#include "tools/content/scene_writer.h"
 
 #include <CLI/CLI.hpp>
 
@@ -19,21 +20,21 @@ int main(int argc, char** argv) {
     cli.add_flag("--check", check, "Compare with the committed files instead of writing them");
     CLI11_PARSE(cli, argc, argv);
 
-    ws::levels::BuildInput in;
+    ws::content::BuildInput in;
     std::string error;
-    if (!ws::levels::readSources(assets + "/levels", in, error)) {
+    if (!ws::content::readSources(assets + "/levels", in, error)) {
         std::fprintf(stderr, "level_builder: %s\n", error.c_str());
         return 2;
     }
-    ws::levels::BuildOutput out;
-    if (!ws::levels::buildGamePlay(in, out, error)) {
+    ws::content::BuildOutput out;
+    if (!ws::content::buildGamePlay(in, out, error)) {
         std::fprintf(stderr, "level_builder: %s\n", error.c_str());
         return 2;
     }
     int drifted = 0;
     for (auto& [name, doc] : out.files) {
         std::string path = assets + "/" + name;
-        std::string text = ws::levels::documentText(doc);
+        std::string text = ws::content::documentText(doc);
         if (check) {
             std::ifstream f(path);
             std::stringstream ss;

@@ -85,8 +85,11 @@ void WaitSeconds::await_suspend(std::coroutine_handle<Routine::promise_type> h) 
     p.wakeAt = (realtime ? Time::unscaledTime : Time::time) + seconds;
 }
 
-RoutineRecord::~RoutineRecord() {
+RoutineRecord::~RoutineRecord() { releaseFrame(); }
+
+void RoutineRecord::releaseFrame() {
     if (root) root.destroy();
+    root = {};
 }
 
 bool RoutineHandle::running() const { return rec_ && !rec_->done && !rec_->cancelled; }
@@ -140,19 +143,34 @@ bool Engine::loadSceneNow(const std::string& name) {
     return active_->name() == name;
 }
 
-const std::vector<Behaviour*>& Engine::behavioursInOrder() {
-    if (orderDirty_) {
-        order_.clear();
+const Engine::BehaviourOrder& Engine::order() {
+    if (orderDirty_ || !order_) {
+        auto next = std::make_shared<BehaviourOrder>();
+        if (order_) next->all.reserve(order_->all.size());
         std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
-            for (auto& c : o.components_)
-                if (c->isBehaviour() && !c->destroyed_) order_.push_back(static_cast<Behaviour*>(c.get()));
+            for (auto& c : o.components_) {
+                if (!c->isBehaviour() || c->destroyed_) continue;
+                auto* b = static_cast<Behaviour*>(c.get());
+                next->all.push_back(b);
+                if (b->frameHooks_ & FrameHookUpdate) next->update.push_back(b);
+                if (b->frameHooks_ & FrameHookLateUpdate) next->lateUpdate.push_back(b);
+                if (b->frameHooks_ & FrameHookFixedUpdate) next->fixedUpdate.push_back(b);
+            }
             for (auto& ch : o.children_) walk(*ch);
         };
         for (auto& r : active_->roots_) walk(*r);
         for (auto& r : persistent_->roots_) walk(*r);
+        order_ = std::move(next);
         orderDirty_ = false;
     }
-    return order_;
+    return *order_;
+}
+
+void Engine::runHook(std::vector<Behaviour*> BehaviourOrder::*list, void (Behaviour::*hook)()) {
+    order();
+    std::shared_ptr<const BehaviourOrder> pass = order_;
+    for (Behaviour* b : (*pass).*list)
+        if (b->started_ && b->isActiveAndEnabled()) (b->*hook)();
 }
 
 void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) {
@@ -259,7 +277,13 @@ void Engine::runRoutines() {
         leaf.resume();
         if (rec->root.done() || rec->root.promise().finished) rec->done = true;
     }
-    std::erase_if(routines_, [](auto& r) { return r->done || r->cancelled; });
+    std::erase_if(routines_, [](auto& r) {
+        if (!r->done && !r->cancelled) return false;
+        // A cancelled routine's frame goes now, so what it holds (a download, say) is released
+        // even while someone still keeps its handle.
+        if (r->cancelled) r->releaseFrame();
+        return true;
+    });
 }
 
 void Engine::applyDestroys() {
@@ -304,7 +328,10 @@ void Engine::applySceneLoad() {
     // Routines of the old scene die with it; survivors' routines go on.
     std::erase_if(routines_, [](auto& r) {
         auto o = r->owner.lock();
-        return !o || o->isDestroyed();
+        if (o && !o->isDestroyed()) return false;
+        r->cancelled = true;
+        r->releaseFrame();
+        return true;
     });
     active_ = std::move(next);
     auto roots = active_->roots_;
@@ -341,9 +368,7 @@ void Engine::frame(float unscaledDt) {
         while (fixedOwed_ + 1e-7 >= Time::fixedDeltaTime) {
             fixedOwed_ -= Time::fixedDeltaTime;
             Time::inFixedStep = true;
-            auto list = behavioursInOrder();
-            for (Behaviour* b : list)
-                if (b->started_ && b->isActiveAndEnabled()) b->onFixedUpdate();
+            runHook(&BehaviourOrder::fixedUpdate, &Behaviour::onFixedUpdate);
             for (auto& m : modules_) m->fixedStep(Time::fixedDeltaTime);
             Time::inFixedStep = false;
         }
@@ -351,22 +376,14 @@ void Engine::frame(float unscaledDt) {
 
     // 4. updates
     runStarts();
-    {
-        auto list = behavioursInOrder();
-        for (Behaviour* b : list)
-            if (b->started_ && b->isActiveAndEnabled()) b->onUpdate();
-    }
+    runHook(&BehaviourOrder::update, &Behaviour::onUpdate);
     for (auto& m : modules_) m->afterUpdate();
 
     // 5. routines
     runRoutines();
 
     // 6. late updates
-    {
-        auto list = behavioursInOrder();
-        for (Behaviour* b : list)
-            if (b->started_ && b->isActiveAndEnabled()) b->onLateUpdate();
-    }
+    runHook(&BehaviourOrder::lateUpdate, &Behaviour::onLateUpdate);
     for (auto& m : modules_) m->afterLateUpdate();
 
     // 7. render

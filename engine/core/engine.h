@@ -62,6 +62,7 @@ struct RoutineRecord {
     std::weak_ptr<Component> owner;
     bool cancelled = false;
     bool done = false;
+    void releaseFrame();
     ~RoutineRecord();
 };
 
@@ -116,8 +117,16 @@ public:
     // Runs fn at the start of the next frame (step 1): SDK callbacks and finished transfers.
     void post(std::function<void()> fn) { posted_.push_back(std::move(fn)); }
 
-    // Behaviours in scene order, rebuilt after any change of the hierarchy.
-    const std::vector<Behaviour*>& behavioursInOrder();
+    // Behaviours in scene order, rebuilt after any change of the hierarchy; with the sublists of
+    // those whose type has each per-frame hook.
+    struct BehaviourOrder {
+        std::vector<Behaviour*> all;
+        std::vector<Behaviour*> update;
+        std::vector<Behaviour*> lateUpdate;
+        std::vector<Behaviour*> fixedUpdate;
+    };
+    const std::vector<Behaviour*>& behavioursInOrder() { return order().all; }
+    const BehaviourOrder& order();
     void markHierarchyDirty() { orderDirty_ = true; }
     // Objects in scene order (active scene roots, then the surviving objects).
     void forEachObject(const std::function<void(SceneObject&)>& fn);
@@ -137,6 +146,7 @@ private:
     void applyDestroys();
     void applySceneLoad();
     void destroyScene(Scene& s);
+    void runHook(std::vector<Behaviour*> BehaviourOrder::*list, void (Behaviour::*hook)());
 
     std::vector<std::unique_ptr<EngineModule>> modules_;
     unsigned long long serial_ = 0; // unique per engine instance in this process
@@ -150,7 +160,9 @@ private:
     std::vector<std::shared_ptr<SceneObject>> destroyObjects_;
     std::vector<std::shared_ptr<Component>> destroyComponents_;
     std::vector<std::shared_ptr<RoutineRecord>> routines_;
-    std::vector<Behaviour*> order_;
+    // Shared so that a pass keeps walking the order it started with when a behaviour changes the
+    // hierarchy meanwhile; a rebuild makes a new one.
+    std::shared_ptr<const BehaviourOrder> order_;
     bool orderDirty_ = true;
     double fixedOwed_ = 0;
     bool inFrame_ = false;

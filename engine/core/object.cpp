@@ -371,9 +371,14 @@ void SceneObject::destroyTree() {
     destroyed_ = true;
 }
 
-void SceneObject::attach(std::shared_ptr<Component> c, std::type_index type) {
+void SceneObject::attach(std::shared_ptr<Component> c, std::type_index type, unsigned frameHooks) {
     c->object_ = this;
     if (!c->type_) c->type_ = types().find(type);
+    if (c->isBehaviour()) {
+        // An unregistered type added through its base keeps every hook.
+        if (frameHooks == FrameHookAll && c->type_) frameHooks = c->type_->frameHooks;
+        static_cast<Behaviour&>(*c).frameHooks_ = frameHooks;
+    }
     components_.push_back(c);
     if (Engine::exists()) Engine::get().markHierarchyDirty();
     if (activeInHierarchy_) {

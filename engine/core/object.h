@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -22,6 +23,19 @@ struct ContactInfo;
 struct TriggerInfo;
 struct PointerEvent;
 struct SceneBuild; // the scene loader's access to construction internals
+
+// Per-frame hooks of Behaviour that a type overrides; the engine's passes walk only behaviours
+// whose type has the hook.
+enum FrameHook : unsigned {
+    FrameHookUpdate = 1u << 0,
+    FrameHookLateUpdate = 1u << 1,
+    FrameHookFixedUpdate = 1u << 2,
+    FrameHookAll = 0x7u,
+};
+namespace detail {
+template <class T>
+constexpr unsigned overriddenFrameHooks();
+}
 
 class Transform {
 public:
@@ -120,7 +134,7 @@ public:
     T& addComponent(A&&... args) {
         auto c = std::make_shared<T>(std::forward<A>(args)...);
         T& ref = *c;
-        attach(c, std::type_index(typeid(T)));
+        attach(c, std::type_index(typeid(T)), detail::overriddenFrameHooks<T>());
         return ref;
     }
     Component& addComponent(std::shared_ptr<Component> c);
@@ -183,7 +197,8 @@ private:
         for (auto& ch : children_) ch->collectInChildren<T>(out, includeInactive);
     }
     static bool isComponentDestroyed(const Component& c);
-    void attach(std::shared_ptr<Component> c, std::type_index type);
+    // frameHooks: what the static type overrides, when known at the call (else from the registry).
+    void attach(std::shared_ptr<Component> c, std::type_index type, unsigned frameHooks = FrameHookAll);
     void addChild(std::shared_ptr<SceneObject> child);
     std::shared_ptr<SceneObject> detachChild(SceneObject* child);
     void activateTree();   // becomes active in hierarchy: create, enable
@@ -276,13 +291,39 @@ public:
 private:
     friend class SceneObject;
     friend class Engine;
+    friend class TypeRegistry;
     friend struct SceneBuild;
     void enableHooks();
     void disableHooks();
     bool enabled_ = true;
+    unsigned frameHooks_ = FrameHookAll; // FrameHook bits the type overrides
     bool live_ = false; // onEnable delivered and not yet matched by onDisable
     bool started_ = false;
     bool startQueued_ = false;
 };
+
+namespace detail {
+// A hook counts as overridden when &T::hook no longer names Behaviour's own declaration; one that
+// cannot be named from here (private) counts as overridden too. Plain components have none.
+template <class T>
+constexpr unsigned overriddenFrameHooks() {
+    if constexpr (!std::is_base_of_v<Behaviour, T>) {
+        return 0;
+    } else {
+        unsigned m = 0;
+#define WS_FRAME_HOOK_BIT(fn, bit)                                                           \
+    if constexpr (requires { &T::fn; }) {                                                    \
+        if constexpr (!std::is_same_v<decltype(&T::fn), void (Behaviour::*)()>) m |= bit; \
+    } else {                                                                                 \
+        m |= bit;                                                                            \
+    }
+        WS_FRAME_HOOK_BIT(onUpdate, FrameHookUpdate)
+        WS_FRAME_HOOK_BIT(onLateUpdate, FrameHookLateUpdate)
+        WS_FRAME_HOOK_BIT(onFixedUpdate, FrameHookFixedUpdate)
+#undef WS_FRAME_HOOK_BIT
+        return m;
+    }
+}
+} // namespace detail
 
 } // namespace ws

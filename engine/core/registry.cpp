@@ -55,6 +55,7 @@ std::shared_ptr<Component> TypeRegistry::create(const std::string& name) const {
     if (!t || !t->factory) return nullptr;
     auto c = t->factory();
     c->type_ = t;
+    if (c->isBehaviour()) static_cast<Behaviour&>(*c).frameHooks_ = t->frameHooks;
     return c;
 }
 std::vector<const TypeInfo*> TypeRegistry::all() const {

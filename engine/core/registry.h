@@ -128,6 +128,7 @@ struct TypeInfo {
     const TypeInfo* base = nullptr;
     std::function<std::shared_ptr<Component>()> factory;
     unsigned eventHooks = HookAll; // EventHook bits the type overrides
+    unsigned frameHooks = FrameHookAll; // FrameHook bits the type overrides
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
 
@@ -211,6 +212,7 @@ public:
     TypeBuilder<T> add(const std::string& name) {
         TypeInfo& info = entry(name, std::type_index(typeid(T)));
         if constexpr (std::is_base_of_v<Component, T>) info.eventHooks = detail::overriddenEventHooks<T>();
+        if constexpr (std::is_base_of_v<Component, T>) info.frameHooks = detail::overriddenFrameHooks<T>();
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             info.factory = [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); };
         if constexpr (!std::is_void_v<Base>) {

@@ -186,3 +186,85 @@ TEST_F(ActivationPassTest, EarlyCreateSeesTheWholeSceneAndEnablesStayPaired) {
 
 } // namespace
 } // namespace ws::test
+
+namespace ws::test {
+namespace {
+
+std::vector<std::string>* g_hooks = nullptr;
+void hookCall(const std::string& what) {
+    if (g_hooks) g_hooks->push_back(what);
+}
+
+class LateOnly : public Behaviour {
+public:
+    void onLateUpdate() override { hookCall("late-only.late"); }
+};
+// Inherits its base's override: still on the late list.
+class LateOnlyDerived : public LateOnly {};
+class UpdateThenSpawns : public Behaviour {
+public:
+    void onUpdate() override {
+        hookCall("spawner.update");
+        // Changes the hierarchy inside the pass; the pass goes on over the order it started with.
+        if (auto* victim = SceneObject::find("Victim")) SceneObject::destroy(*victim);
+        SceneObject::create("Spawned").addComponent<LateOnly>();
+    }
+};
+class Victim : public Behaviour {
+public:
+    void onUpdate() override { hookCall("victim.update"); }
+};
+class PrivateFixed : public Behaviour {
+    void onFixedUpdate() override { hookCall("private.fixed"); }
+};
+
+class FrameHookTest : public EngineFixture {
+public:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        types().add<LateOnly>("LateOnly");
+        types().add<LateOnlyDerived, LateOnly>("LateOnlyDerived");
+        types().add<UpdateThenSpawns>("UpdateThenSpawns");
+        types().add<Victim>("Victim");
+        types().add<PrivateFixed>("PrivateFixed");
+        g_hooks = &calls;
+        scenes["H"] = R"({"objects": [
+            {"name": "Plain", "components": [{"type": "FindsLater"}]},
+            {"name": "Late", "components": [{"type": "LateOnlyDerived"}]},
+            {"name": "Spawner", "components": [{"type": "UpdateThenSpawns"}]},
+            {"name": "Victim", "components": [{"type": "Victim"}]},
+            {"name": "Fixed", "components": [{"type": "PrivateFixed"}]}]})";
+        types().add<FindsLater>("FindsLater");
+    }
+    void TearDown() override {
+        g_hooks = nullptr;
+        EngineFixture::TearDown();
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(FrameHookTest, PassesWalkOnlyTheTypesWithTheHookInSceneOrder) {
+    ASSERT_TRUE(engine->loadSceneNow("H"));
+    auto& order = engine->order();
+    auto names = [](const std::vector<Behaviour*>& list) {
+        std::vector<std::string> out;
+        for (auto* b : list) out.push_back(b->name());
+        return out;
+    };
+    EXPECT_EQ(names(order.all), (Calls{"Plain", "Late", "Spawner", "Victim", "Fixed"}));
+    EXPECT_EQ(names(order.update), (Calls{"Spawner", "Victim"}));
+    EXPECT_EQ(names(order.lateUpdate), (Calls{"Late"})) << "an inherited override keeps the hook";
+    EXPECT_EQ(names(order.fixedUpdate), (Calls{"Fixed"})) << "a private override counts as one";
+
+    frames(2); // the second frame owes a fixed step
+    EXPECT_EQ(calls, (Calls{"spawner.update", "late-only.late", "private.fixed", "spawner.update",
+                            "late-only.late", "late-only.late"}))
+        << "a behaviour destroyed earlier in the pass gets no call; one created in it starts next frame";
+    calls.clear();
+    frames(1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "late-only.late"), 3)
+        << "behaviours added by code get their hooks after their start";
+}
+
+} // namespace
+} // namespace ws::test

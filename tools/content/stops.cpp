@@ -1,25 +1,19 @@
-#include "game/stations/stop_builder.h"
+#include "tools/content/stops.h"
 
 #include "game/play/catalogue.h"
 #include "game/stations/station_names.h"
+#include "tools/content/scene_parts.h"
+#include "tools/content/source_reader.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
 
-namespace ws::stations {
+namespace ws::content {
 
-using Json = nlohmann::ordered_json;
+using namespace stations;
 
 namespace {
-
-double round3(double v) {
-    double r = std::round(v * 1000.0) / 1000.0;
-    return r == 0 ? 0.0 : r;
-}
-Json vec(double x, double y, double z) {
-    return Json::array({round3(x), round3(y), round3(z)});
-}
 
 constexpr double kDeck = 0.9; // the platform's top
 constexpr int kMaxPassengers = 6;
@@ -53,10 +47,6 @@ Json person(const std::string& name, Json pos, double heading, unsigned look) {
     return o;
 }
 
-void add(Json& o, Json c) {
-    o["components"].push_back(std::move(c));
-}
-
 Json navigating() {
     return Json::array({Json{{"type", "NavMeshAgent"}, {"radius", 0.3}, {"stoppingDistance", 0.25}},
                         Json{{"type", "Animator"}, {"controller", "Passenger"}}});
@@ -68,23 +58,6 @@ unsigned lookSeed(const std::string& s) {
         h = (h ^ unsigned(char(c))) * 16777619u;
     return h % 97u;
 }
-
-struct Reader {
-    const std::string& where;
-    std::string& error;
-    bool fail(const std::string& msg) {
-        if (error.empty()) error = where + ": " + msg;
-        return false;
-    }
-    bool count(const nlohmann::json& j, const char* key, int& out) {
-        if (!j.contains(key)) return true;
-        if (!j[key].is_number_integer()) return fail(std::string("\"") + key + "\" is a whole number");
-        out = j[key].get<int>();
-        if (out < 0 || out > kMaxPassengers)
-            return fail(fmt::format("\"{}\" is 0 to {}", key, kMaxPassengers));
-        return true;
-    }
-};
 
 } // namespace
 
@@ -102,7 +75,7 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
         return r.fail("\"boarding\" is \"pick\" or \"dropoff\"");
     if (drop.empty() && boarding.empty()) return r.fail("a stop needs a \"drop\" or a \"boarding\"");
     int passengers = 3, boarders = 3;
-    if (!r.count(src, "passengers", passengers) || !r.count(src, "boarders", boarders)) return false;
+    if (!r.count(src, "passengers", passengers, kMaxPassengers) || !r.count(src, "boarders", boarders, kMaxPassengers)) return false;
     if (src.contains("nexttarget") && drop != "DropObjective")
         return r.fail("\"nexttarget\" belongs to a \"DropObjective\" drop");
 
@@ -159,12 +132,12 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
             routes["children"].push_back(rt);
             std::string rp = sitePath + "/Routes/" + route;
             Json p = person(fmt::format("Passenger{}", i), vec(2.3, kDeck, z), 90, look + unsigned(i));
-            add(p, Json{{"type", "PathMover"},
+            addComponent(p, Json{{"type", "PathMover"},
                         {"enabled", false},
                         {"waypoints", Json::array({rp + "/Step", rp + "/Cross", rp + "/Along"})},
                         {"speed", 1.3 + 0.1 * (i % 3)},
                         {"turnSpeed", 400}});
-            add(p, Json{{"type", "Animation"},
+            addComponent(p, Json{{"type", "Animation"},
                         {"clips", Json::array({WalkClip})},
                         {"playAutomatically", false}});
             group["children"].push_back(p);
@@ -200,9 +173,9 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
                 unsigned dress = look + 11 + unsigned(i);
                 Json walker = person(fmt::format("Boarder{}", i), pos, -90, dress);
                 for (auto& c : navigating())
-                    add(walker, c);
+                    addComponent(walker, c);
                 // Both doors are candidates; the nearer one, listed last, is the one walked to.
-                add(walker, Json{{"type", "Agentcontroller"},
+                addComponent(walker, Json{{"type", "Agentcontroller"},
                                  {"Destination",
                                   Json::array({sitePath + "/Doors/" + far, sitePath + "/Doors/" + near})}});
                 b["children"].push_back(walker);
@@ -212,8 +185,8 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
                 Json waiting = person(fmt::format("Waiting{}", i),
                                       vec(s * (4.9 + 0.45 * (i % 2)), kDeck - site.railHeight, s * z),
                                       site.left ? 90 : -90, dress);
-                add(waiting, Json{{"type", "Animator"}, {"controller", "Passenger"}});
-                add(waiting, Json{{"type", "passengerController"}, {"Animater_Float", IdleForward}});
+                addComponent(waiting, Json{{"type", "Animator"}, {"controller", "Passenger"}});
+                addComponent(waiting, Json{{"type", "passengerController"}, {"Animater_Float", IdleForward}});
                 out.crowd.push_back(waiting);
             }
         } else {
@@ -224,8 +197,8 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
                 Json walker =
                     person(fmt::format("Leaver{}", i), vec(2.5, kDeck, z), 90, look + 23 + unsigned(i));
                 for (auto& c : navigating())
-                    add(walker, c);
-                add(walker, Json{{"type", "Agentcontroller_Drop"},
+                    addComponent(walker, c);
+                addComponent(walker, Json{{"type", "Agentcontroller_Drop"},
                                  {"Destination", sitePath + "/Doors/" + (z < 0 ? "ExitBack" : "ExitFront")}});
                 b["children"].push_back(walker);
             }
@@ -242,4 +215,4 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
     return true;
 }
 
-} // namespace ws::stations
+} // namespace ws::content

@@ -1,14 +1,16 @@
 // The level builder: track geometry, the committed scene matching its sources, what the expanded
 // levels hold, and errors that name the source entry.
 #include "game/play/catalogue.h"
-#include "game/play/level_builder.h"
+#include "tools/content/level_builder.h"
+#include "tools/content/scene_writer.h"
+#include "tools/content/track.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-namespace ws::levels {
+namespace ws::content {
 namespace {
 
 const std::string kAssets = WS_DEFAULT_ASSET_DIR;
@@ -296,4 +298,4 @@ TEST(LevelBuilder, DocumentTextIsStableAndCompact) {
 }
 
 } // namespace
-} // namespace ws::levels
+} // namespace ws::content

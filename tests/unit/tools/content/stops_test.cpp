@@ -3,8 +3,8 @@
 #include "engine/nav/nav_components.h"
 #include "engine/prefs/preference_store.h"
 #include "game/game_types.h"
-#include "game/play/level_builder.h"
-#include "game/stations/stop_builder.h"
+#include "tools/content/level_builder.h"
+#include "tools/content/stops.h"
 #include "sdk/pathmover/path_mover.h"
 #include "tests/unit/support/engine_fixture.h"
 
@@ -19,8 +19,8 @@ using OJson = nlohmann::ordered_json;
 const std::string kAssets = WS_DEFAULT_ASSET_DIR;
 
 // One level of two stations on a straight track, the first with the given stop.
-levels::BuildInput oneStop(const std::string& stopJson, const std::string& firstStation = "") {
-    levels::BuildInput in;
+content::BuildInput oneStop(const std::string& stopJson, const std::string& firstStation = "") {
+    content::BuildInput in;
     in.levelsDir = "lv";
     in.world = nlohmann::json::parse(R"({"track": {"spacing": 4, "points": [[0, 0], [0, 200], [0, 400]]}})");
     std::string first = firstStation.empty()
@@ -34,7 +34,7 @@ levels::BuildInput oneStop(const std::string& stopJson, const std::string& first
 }
 
 // A level's objective set in the built scene, and the names of what it holds.
-const OJson* levelSet(const levels::BuildOutput& out, int level) {
+const OJson* levelSet(const content::BuildOutput& out, int level) {
     for (auto& o : out.files[0].second["objects"])
         if (o["name"] == "Objectives") return &o["children"][size_t(level - 1)];
     return nullptr;
@@ -73,23 +73,23 @@ TEST(StopSources, ErrorsNameTheStation) {
          "lv/level01.json: stations[0]: stop: a single \"nexttarget\" serves levels 4 to 10: list the elements"},
     };
     for (auto& c : cases) {
-        levels::BuildOutput out;
+        content::BuildOutput out;
         std::string error;
-        EXPECT_FALSE(levels::buildGamePlay(oneStop(c.stop), out, error)) << c.stop;
+        EXPECT_FALSE(content::buildGamePlay(oneStop(c.stop), out, error)) << c.stop;
         EXPECT_EQ(error, c.error) << c.stop;
     }
-    levels::BuildOutput out;
+    content::BuildOutput out;
     std::string error;
-    EXPECT_FALSE(levels::buildGamePlay(
+    EXPECT_FALSE(content::buildGamePlay(
         oneStop("", R"({"name": "A", "at": 100, "platform": "none", "stop": {"boarding": "pick"}})"), out,
         error));
     EXPECT_EQ(error, "lv/level01.json: stations[0]: a stop needs a platform");
 }
 
 TEST(StopSources, TheStopHoldsTheNextMarkerAndTheMarkerHandsOnToTheStop) {
-    levels::BuildOutput out;
+    content::BuildOutput out;
     std::string error;
-    ASSERT_TRUE(levels::buildGamePlay(
+    ASSERT_TRUE(content::buildGamePlay(
         oneStop(R"({"drop": "DropObjective", "boarding": "pick", "boarders": 2})"), out, error))
         << error;
     const OJson* set = levelSet(out, 1);
@@ -108,11 +108,11 @@ TEST(StopSources, TheStopHoldsTheNextMarkerAndTheMarkerHandsOnToTheStop) {
 TEST(StopSources, InALaterLevelTheDropGroupCanHandOnToTheNextMarkerItself) {
     // Level 5: the drop group's element for level 5 (index 1) is the next marker, which then waits
     // in the set instead of showing with the stop.
-    levels::BuildInput in = oneStop(R"({"drop": "DropObjective", "nexttarget": "B", "boarding": "pick"})");
+    content::BuildInput in = oneStop(R"({"drop": "DropObjective", "nexttarget": "B", "boarding": "pick"})");
     std::swap(in.levels[0], in.levels[4]);
-    levels::BuildOutput out;
+    content::BuildOutput out;
     std::string error;
-    ASSERT_TRUE(levels::buildGamePlay(in, out, error)) << error;
+    ASSERT_TRUE(content::buildGamePlay(in, out, error)) << error;
     const OJson* set = levelSet(out, 5);
     ASSERT_TRUE(set);
     EXPECT_EQ(childNames(*set), (std::vector<std::string>{"A", "PlatformA", "B", "PlatformB", "StopA"}));
@@ -128,24 +128,24 @@ TEST(StopSources, InALaterLevelTheDropGroupCanHandOnToTheNextMarkerItself) {
 
 TEST(StopSources, ADropGroupMustHandOnToTheStationsNext) {
     // A station added between A and B: A's drop group still names B, which would skip the new one.
-    levels::BuildInput in = oneStop(R"({"drop": "DropObjective", "nexttarget": "B", "boarding": "pick"})");
+    content::BuildInput in = oneStop(R"({"drop": "DropObjective", "nexttarget": "B", "boarding": "pick"})");
     in.levels[0]["stations"].insert(in.levels[0]["stations"].begin() + 1,
                                     nlohmann::json::parse(R"({"name": "New", "at": 200})"));
     std::swap(in.levels[0], in.levels[4]);
-    levels::BuildOutput out;
+    content::BuildOutput out;
     std::string error;
-    EXPECT_FALSE(levels::buildGamePlay(in, out, error));
+    EXPECT_FALSE(content::buildGamePlay(in, out, error));
     EXPECT_EQ(error, "lv/level05.json: stations[0]: the drop group hands on to \"B\" but the station's next is "
                      "\"New\": the chain would skip or double a station");
 }
 
 // The expanded gameplay scene.
 OJson builtScene() {
-    levels::BuildInput in;
+    content::BuildInput in;
     std::string error;
-    EXPECT_TRUE(levels::readSources(kAssets + "/levels", in, error)) << error;
-    levels::BuildOutput out;
-    EXPECT_TRUE(levels::buildGamePlay(in, out, error)) << error;
+    EXPECT_TRUE(content::readSources(kAssets + "/levels", in, error)) << error;
+    content::BuildOutput out;
+    EXPECT_TRUE(content::buildGamePlay(in, out, error)) << error;
     return out.files[0].second;
 }
 

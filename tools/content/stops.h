@@ -26,7 +26,7 @@
 #include <functional>
 #include <string>
 
-namespace ws::stations {
+namespace ws::content {
 
 struct StopSite {
     std::string where;     // source entry, for errors ("lv/level01.json: stations[1]: stop")
@@ -49,4 +49,4 @@ struct BuiltStop {
 // Reads the stop source; on error names the entry and returns false.
 bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, std::string& error);
 
-} // namespace ws::stations
+} // namespace ws::content

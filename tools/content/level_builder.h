@@ -6,32 +6,18 @@
 // levelNN.json holds one level's objective set: its station markers by distance along the track,
 // and any further objects of the set. The tool tools/level_builder writes the scene; a unit test
 // regenerates it in memory and fails when the committed scene has drifted from its sources.
-#include "engine/core/math.h"
-
+//
+// The parts of the scene are made by the files beside this one: track.h (the curve and its
+// nodes), world.h (ground, crossings, bridges, lakes, towns, scenery), trains.h, objectives.h
+// (the levels' station chains), stops.h (what happens at a platform), hud.h (the level
+// controller, cameras and interfaces) and scene_writer.h (the committed text).
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace ws::levels {
-
-// A track through control points (x, z), smoothed and measured by distance.
-class TrackCurve {
-public:
-    // Catmull-Rom through the points, open at both ends. Needs at least two points.
-    explicit TrackCurve(const std::vector<Vec2>& controlPoints);
-    double length() const { return length_; }
-    // Position (y = 0) and heading (degrees about +Y, 0 = +Z) at a distance, clamped to the track.
-    Vec3 pointAt(double distance) const;
-    double headingAt(double distance) const;
-    // A point `offset` to the right of the track (negative: left) at a distance.
-    Vec3 sideAt(double distance, double offset) const;
-
-private:
-    std::vector<Vec3> samples_;
-    std::vector<double> cumulative_;
-    double length_ = 0;
-};
+namespace ws::content {
 
 struct BuildInput {
     nlohmann::json world;
@@ -48,8 +34,5 @@ struct BuildOutput {
 
 // Builds the documents. On error names the source file and the entry.
 bool buildGamePlay(const BuildInput& in, BuildOutput& out, std::string& error);
-// A document as committed: keys in written order, two-space indent, numbers rounded to 1/1000,
-// arrays of plain values on one line.
-std::string documentText(const nlohmann::ordered_json& doc);
 
-} // namespace ws::levels
+} // namespace ws::content

@@ -1,0 +1,76 @@
+#pragma once
+// The three Audience Network controllers, one ad object each: interstitial, rewarded video and
+// banner. Each loads on request, remembers whether its ad is loaded and shows it once; the ad
+// object is disposed of when it closes, and the next load makes a new one.
+#include "engine/core/object.h"
+
+#include <memory>
+
+namespace ws {
+
+namespace fban {
+class InterstitialAd;
+class RewardedVideoAd;
+class AdView;
+} // namespace fban
+
+class InterstitialAdScene : public Behaviour {
+public:
+    static InterstitialAdScene* instance(); // null only without an engine
+
+    void LoadInterstitial();
+    void ShowInterstitial(int option);
+
+    void onCreate() override;
+    void onDestroy() override;
+
+    static inline Handle<InterstitialAdScene> _instance;
+    std::shared_ptr<fban::InterstitialAd> interstitialAd;
+    bool isLoaded = false;
+    bool didClose = false;
+};
+
+class RewardedVideoAdScene : public Behaviour {
+public:
+    static RewardedVideoAdScene* instance(); // null only without an engine
+
+    void LoadRewardedVideo();
+    void ShowRewardedVideo();
+
+    void onCreate() override;
+    void onDestroy() override;
+
+    static inline Handle<RewardedVideoAdScene> _instance;
+    std::shared_ptr<fban::RewardedVideoAd> rewardedVideoAd;
+    bool isLoaded = false;
+    bool didClose = false;
+};
+
+enum class AdViewPosition { Custom, Top, Bottom };
+enum class ScreenOrientation { Portrait, Landscape };
+
+class AdViewScene : public Behaviour {
+public:
+    static AdViewScene* instance(); // null only without an engine
+
+    void LoadBanner();
+    void ChangePosition();
+
+    void onCreate() override;
+    void onLateUpdate() override; // notices a change of the screen's layout
+    void onDestroy() override;
+
+    static inline Handle<AdViewScene> _instance;
+    std::shared_ptr<fban::AdView> adView;
+    AdViewPosition currentAdViewPosition = AdViewPosition::Custom;
+    ScreenOrientation currentScreenOrientation = ScreenOrientation::Landscape;
+
+private:
+    void placeAt(AdViewPosition position);
+    int layoutWidth_ = 0;
+    int layoutHeight_ = 0;
+};
+
+void registerAudienceNetworkControllers();
+
+} // namespace ws
