@@ -12,7 +12,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 Lines rewards;
-void onReward(int value, const std::string& name) { rewards.push_back(std::to_string(value) + " " + name); }
+void onReward(int value, const std::string& name) {
+    rewards.push_back(std::to_string(value) + " " + name);
+}
 
 class AdStartup : public EngineFixture {
 public:
@@ -25,7 +27,8 @@ public:
         adsim::resetForNewRun();
         AdNetwork::resetForNewRun();
         rewards.clear();
-        scenes["Play"] = R"({"objects": [{"name": "Listener", "components": [{"type": "MediationEventListener"}]}]})";
+        scenes["Play"] =
+            R"({"objects": [{"name": "Listener", "components": [{"type": "MediationEventListener"}]}]})";
         ASSERT_TRUE(engine->loadSceneNow("Play"));
     }
     void TearDown() override {
@@ -46,13 +49,15 @@ public:
         for (auto& r : adsim::calls())
             if (r.network == n) {
                 std::string line = r.call;
-                for (auto& a : r.args) line += " " + a;
+                for (auto& a : r.args)
+                    line += " " + a;
                 out.push_back(line);
             }
         adsim::clearCalls();
         return out;
     }
-    void drive(const char* network, const char* format, const char* state, std::vector<std::string> args = {}) {
+    void drive(const char* network, const char* format, const char* state,
+               std::vector<std::string> args = {}) {
         std::string why;
         ASSERT_TRUE(adsim::drive(network, format, state, args, why)) << why;
     }
@@ -81,7 +86,8 @@ TEST_F(AdStartup, PhonesStartTheMediationNetworkAndSubscribeOnce) {
         AdNetwork::resetForNewRun(); // a fresh run
         adsim::resetForNewRun();
         Application::platform = p;
-        const Lines started{"kestrel-script: MyAppStart Start called", "kestrel-script: IronSource.Agent.init"};
+        const Lines started{"kestrel-script: MyAppStart Start called",
+                            "kestrel-script: IronSource.Agent.init"};
         const Lines calls{"init " + AdNetwork::settings().appKey, "validateIntegration"};
         AdNetwork::loadAdNetwork();
         EXPECT_EQ(gameLines(), started);
@@ -107,8 +113,9 @@ TEST_F(AdStartup, AfterTwoBootsAGrantedRewardIsAnnouncedOnce) {
     drive("ironsource", "rewarded", "rewarded", {"5", "Coins"});
     log.clear();
     frames(1);
-    EXPECT_EQ(gameLines(), (Lines{"kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Rewarded",
-                                  "kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Coins"}));
+    EXPECT_EQ(gameLines(),
+              (Lines{"kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Rewarded",
+                     "kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Coins"}));
     EXPECT_EQ(rewards, (Lines{"1 Rewarded"}));
 }
 
