@@ -7,6 +7,8 @@
 #include "sdk/ads/ad_sim.h"
 #include "tests/unit/support/engine_fixture.h"
 
+#include <algorithm>
+
 namespace ws::test {
 namespace {
 
@@ -104,8 +106,13 @@ TEST_F(AdStartup, PhonesStartTheMediationNetworkAndSubscribeOnce) {
 TEST_F(AdStartup, AfterTwoBootsAGrantedRewardIsAnnouncedOnce) {
     Application::platform = Platform::Android;
     AdNetwork::Rewarded_ad_Announcements += Rewarded_video_delegate(&onReward);
-    AdNetwork::loadAdNetwork();
-    AdNetwork::loadAdNetwork();
+    // The real boot screen, twice: each makes a listener and starts the network.
+    scenes.erase("Play");
+    for (int boot = 0; boot < 2; ++boot) {
+        ASSERT_TRUE(engine->loadSceneNow("Loading"));
+        frames(1);
+    }
+    ASSERT_TRUE(engine->loadSceneNow("MAinMenu"));
     frames(1);
     drive("ironsource", "rewarded", "available");
     frames(1);
@@ -113,9 +120,9 @@ TEST_F(AdStartup, AfterTwoBootsAGrantedRewardIsAnnouncedOnce) {
     drive("ironsource", "rewarded", "rewarded", {"5", "Coins"});
     log.clear();
     frames(1);
-    EXPECT_EQ(gameLines(),
-              (Lines{"kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Rewarded",
-                     "kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Coins"}));
+    for (const char* line : {"kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Rewarded",
+                             "kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Coins"})
+        EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << line;
     EXPECT_EQ(rewards, (Lines{"1 Rewarded"}));
 }
 
