@@ -4,6 +4,7 @@
 #include "engine/settings/settings.h"
 #include "game/ads/ad_network.h"
 #include "game/game_types.h"
+#include "game/promo/cross_promo_handler.h"
 #include "sdk/ads/ad_sim.h"
 #include "tests/unit/support/engine_fixture.h"
 
@@ -28,6 +29,7 @@ public:
         adsim::install(*engine);
         adsim::resetForNewRun();
         AdNetwork::resetForNewRun();
+        Cross_Promo_Handler::resetForNewRun();
         rewards.clear();
         scenes["Play"] =
             R"({"objects": [{"name": "Listener", "components": [{"type": "MediationEventListener"}]}]})";
@@ -36,6 +38,7 @@ public:
     void TearDown() override {
         AdNetwork::resetForNewRun();
         adsim::resetForNewRun();
+        Cross_Promo_Handler::resetForNewRun();
         Application::platform = Platform::Desktop;
         EngineFixture::TearDown();
     }
@@ -126,15 +129,19 @@ TEST_F(AdStartup, AfterTwoBootsAGrantedRewardIsAnnouncedOnce) {
     EXPECT_EQ(rewards, (Lines{"1 Rewarded"}));
 }
 
-TEST_F(AdStartup, AvailabilityReportsReachTheLogAsTheyHappen) {
+TEST_F(AdStartup, AvailabilityReportsOpenAndCloseThePromotionGate) {
     Application::platform = Platform::Android;
     AdNetwork::loadAdNetwork();
     frames(1);
     log.clear();
+    EXPECT_FALSE(Cross_Promo_Handler::_start_My_cp);
     drive("ironsource", "rewarded", "available");
     frames(1);
+    EXPECT_TRUE(Cross_Promo_Handler::_start_My_cp) << "the promotion may show";
     drive("ironsource", "rewarded", "unavailable");
+    drive("ironsource", "rewarded", "loadfailed");
     frames(1);
+    EXPECT_FALSE(Cross_Promo_Handler::_start_My_cp) << "blocked again";
     const Lines lines = gameLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "kestrel-script: I got RewardedVideoAvailabilityChangedEvent, value = True");
