@@ -218,7 +218,7 @@ def loading_scene():
             obj("Rails", [rect((0.5, 0.5), (0, -70), (360, 6)), image(GOLD, raycast=False)]),
             label("Status", "Loading...", 20, CREAM, (0.5, 0), (0, 40), (300, 30)),
         ]),
-        obj("Loading", [{"type": "Loading", "SceneName": "MAinMenu"}]),
+        obj("Loading", [{"type": "Loading", "SceneName": "MAinMenu", "Iron_Source_Manager_": "MediationEvents"}]),
         cross_promo(),
     ])
 
