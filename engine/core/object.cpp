@@ -150,14 +150,6 @@ SceneObject* findIn(const std::vector<std::shared_ptr<SceneObject>>& list,
     }
     return nullptr;
 }
-void findAllIn(const std::vector<std::shared_ptr<SceneObject>>& list,
-               const std::function<bool(SceneObject&)>& pred, std::vector<SceneObject*>& out) {
-    for (auto& o : list) {
-        if (!o->activeInHierarchy() || o->isDestroyed()) continue;
-        if (pred(*o)) out.push_back(o.get());
-        findAllIn(o->children(), pred, out);
-    }
-}
 } // namespace
 
 SceneObject* SceneObject::find(const std::string& nameOrPath) {
@@ -175,19 +167,22 @@ SceneObject* SceneObject::find(const std::string& nameOrPath) {
 }
 
 SceneObject* SceneObject::findWithTag(const std::string& tag) {
-    auto& eng = Engine::get();
-    auto pred = [&](SceneObject& o) { return o.tag() == tag; };
-    if (auto* o = findIn(eng.activeScene().roots(), pred)) return o;
-    return findIn(eng.persistentScene().roots(), pred);
+    for (SceneObject* o : Engine::get().objectsWithTag(tag))
+        if (o->activeInHierarchy() && !o->isDestroyed()) return o;
+    return nullptr;
 }
 
 std::vector<SceneObject*> SceneObject::findAllWithTag(const std::string& tag) {
-    auto& eng = Engine::get();
     std::vector<SceneObject*> out;
-    auto pred = [&](SceneObject& o) { return o.tag() == tag; };
-    findAllIn(eng.activeScene().roots(), pred, out);
-    findAllIn(eng.persistentScene().roots(), pred, out);
+    for (SceneObject* o : Engine::get().objectsWithTag(tag))
+        if (o->activeInHierarchy() && !o->isDestroyed()) out.push_back(o);
     return out;
+}
+
+void SceneObject::setTag(std::string t) {
+    if (t == tag_) return;
+    tag_ = std::move(t);
+    if (Engine::exists()) Engine::get().markTagsDirty();
 }
 
 SceneObject* SceneObject::child(int i) const {
