@@ -1,6 +1,7 @@
 #include "game/game_types.h"
 
 #include "game/ads/ad_controller_types.h"
+#include "game/ads/ad_network.h"
 #include "game/bench/bench_probes.h"
 #include "game/menus/menu_types.h"
 #include "game/movement/movement_types.h"
@@ -13,6 +14,7 @@ namespace ws {
 
 void registerGameTypes() {
     registerPathMoverTypes();
+    registerAdNetwork();
     registerPlayTypes();
     registerMovementTypes();
     registerMenuTypes();

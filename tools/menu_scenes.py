@@ -214,6 +214,7 @@ def menu_scene(name):
             button("PrivacyButton", "Privacy", (0.5, 0.5), col(2), (240, 48), [bind(m, "Privacy")]),
             button("ExitButton", "Exit", (0.5, 0.5), col(3), (240, 48), [bind(m, "Open")]),
             button("BackButton", "< Back", (0, 1), (70, -30), (120, 40), [bind(m, "back")], color=NAVY, text_size=18),
+            ad_test_entry(),
             obj("ExitPanel", [rect(stretch=True), image(SHADE)], [
                 obj("Box", [rect((0.5, 0.5), (0, 0), (420, 200)), image(NAVY)], [
                     label("Question", "Leave the station for today?", 24, CREAM, (0.5, 1), (0, -50), (400, 50)),
@@ -225,7 +226,8 @@ def menu_scene(name):
             ], active=False),
         ]),
         obj("MainMenu", [dict({"type": "MainMenu"}, **click_field()),
-                         {"type": "PanelSwitch", "panel": "/Canvas/ExitPanel"}]),
+                         {"type": "PanelSwitch", "panel": "/Canvas/ExitPanel"},
+                         {"type": "AdTestSwitch", "entry": "/Canvas/AdTestButton"}]),
     ])
 
 
@@ -500,10 +502,72 @@ def free_ride_scene():
     ])
 
 
+# ---- Ads ---------------------------------------------------------------------------------------
+def ad_switchboard(**switches):
+    # The scene's ad switchboard: what it shows, hides and preloads when it starts.
+    return obj("AdsManager", [dict({"type": "All_Ads_Manager"}, **switches)])
+
+
+def with_ads(doc, **switches):
+    doc["objects"].insert(len(doc["objects"]) - 1, ad_switchboard(**switches))
+    return doc
+
+
+def ad_test_entry():
+    # Main-menu entry to the ad test panel; AdTestSwitch shows it when debug.ad_test_panel is on.
+    return obj("AdTestButton", [rect((1, 1), (-80, -30), (140, 40)), image(NAVY),
+                                {"type": "Button", "onClick": [bind("/Canvas/AdTestButton", "Load")]},
+                                {"type": "SceneSwitch", "SceneName": "AdTest"}],
+               [fill_label("Ad test", 18)], active=False)
+
+
+# Every operation of the test panel, in the order of its buttons: (operation, caption, bound value).
+AD_TEST_BUTTONS = [
+    ("Show_Banner", "Show banner", None), ("Hide_Banner", "Hide banner", None),
+    ("Request_Interstitial", "Load AdMob interstitial", None), ("Show_Interstitial", "Show interstitial", None),
+    ("admbr", "Rewarded video", None), ("admob_rewa", "AdMob rewarded", None),
+    ("pause_over", "Break-point ad", None), ("show_kestrel_vid", "Kestrel video", None),
+    ("iron_banner", "ironSource banner", None), ("iron_inter_load", "Load ironSource inter.", None),
+    ("iron_inter", "Show ironSource inter.", None), ("iron_rewar", "ironSource rewarded", None),
+    ("firewalll", "Offerwall", None), ("Show_cb", "Show cb", None),
+    ("Show_cb_Rewarded", "Show cb rewarded", None), ("Show_Adcolony", "Show AdColony", None),
+    ("Load", "Reload this panel", "AdTest"),
+]
+
+
+def ad_test_scene():
+    t = "/AdTest"
+    cols, w, h, gap = 4, 180, 40, 10
+    buttons = []
+    for i, (op, caption, arg) in enumerate(AD_TEST_BUTTONS):
+        col, row = i % cols, i // cols
+        pos = (-(cols - 1) * (w + gap) / 2 + col * (w + gap), 130 - row * (h + gap))
+        buttons.append(button(op, caption, (0.5, 0.5), pos, (w, h), [bind(t, op, arg)], text_size=15))
+    # The rewarded-video button a scene of the game would carry, through the switchboard.
+    buttons.append(button("Play_Rewarded_Videos", "Rewarded (switchboard)", (0.5, 0.5), (0, 130 - 5 * (h + gap)),
+                          (w + 40, h), [bind("/AdsManager", "Play_Rewarded_Videos", 1)], color=GREEN, text_size=15))
+    return scene("Ad test panel: one button per facade operation, for trying every network and chain on a device.", [
+        main_camera([0, 1, -10], [0, 0, 0], clear="SolidColor", background=SKY),
+        canvas("Canvas", [
+            backdrop(SKY),
+            label("Title", "Ad test panel", 30, NAVY, (0.5, 1), (0, -80), (600, 44), bold=True),
+            obj("Buttons", [rect(stretch=True)], buttons),
+            button("BackButton", "< Back", (0, 0), (80, 30), (140, 40), [bind(t, "Load", "MAinMenu")], color=NAVY,
+                   text_size=18),
+        ]),
+        obj("AdTest", [{"type": "Test1"}]),
+        ad_switchboard(is_Rewarded_Add=True),
+    ])
+
+
 write("Loading", loading_scene())
-write("Home", menu_scene("Home"))
-write("MAinMenu", menu_scene("MAinMenu"))
-write("CarChooseScene 1", train_picker_scene())
-write("LevelSelection", level_picker_scene())
-write("SceneChooseScreen", career_scene())
-write("FreeMode", free_ride_scene())
+# The switchboards: the banner on the menus and pickers, off while driving; the interstitials
+# preloaded on the menus, ahead of the break-point ads of play and the result screen.
+MENU_ADS = dict(show_Banner=True, preload_Admob_Interstitial=True, preload_Iron_Interstitial=True)
+write("Home", with_ads(menu_scene("Home"), **MENU_ADS))
+write("MAinMenu", with_ads(menu_scene("MAinMenu"), **MENU_ADS))
+write("CarChooseScene 1", with_ads(train_picker_scene(), show_Banner=True))
+write("LevelSelection", with_ads(level_picker_scene(), show_Banner=True, is_Rewarded_Add=True))
+write("SceneChooseScreen", with_ads(career_scene(), show_Banner=True))
+write("FreeMode", with_ads(free_ride_scene(), hide_Banner=True))
+write("AdTest", ad_test_scene())

@@ -2,7 +2,9 @@
 
 #include "game/ads/admob_banner.h"
 #include "game/ads/admob_interstitial.h"
+#include "game/ads/all_ads_manager.h"
 #include "game/ads/audience_network_ads.h"
+#include "game/ads/test_panel.h"
 
 namespace ws {
 
@@ -10,6 +12,8 @@ void registerAdControllerTypes() {
     registerAdmobBanner();
     registerAdmobInterstitial();
     registerAudienceNetworkControllers();
+    registerAllAdsManager();
+    registerTest1();
 }
 
 } // namespace ws

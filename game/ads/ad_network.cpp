@@ -4,6 +4,9 @@
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
 #include "engine/settings/settings.h"
+#include "game/ads/admob_banner.h"
+#include "game/ads/admob_interstitial.h"
+#include "game/ads/audience_network_ads.h"
 
 #include <optional>
 
@@ -35,6 +38,42 @@ AdNetwork::Settings readSettings() {
     s.storeDetailsPage = st.getString("store.details_page");
     return s;
 }
+
+template <class F, class... A>
+void call(const F& f, A&&... args) {
+    if (f) f(std::forward<A>(args)...);
+}
+template <class F>
+bool ask(const F& f) {
+    return f && f();
+}
+
+// The placements the chains name.
+constexpr const char* kPausePlacement = "DefaultRewardedVideo";
+constexpr const char* kRewardedPlacement = "Rewarded";
+constexpr const char* kKestrelRewardedPlacement = "rewardedVideo";
+
+bool ironSourceRewardedAvailable() { return ask(AdNetwork::sdk().ironSourceRewardedAvailable); }
+// Every video-network show is preceded by the default placement's test, also when it names one.
+bool kestrelReady() { return ask(AdNetwork::sdk().kestrelReady); }
+
+void showKestrelRewarded() {
+    call(AdNetwork::sdk().kestrelShow, kKestrelRewardedPlacement, &AdNetwork::AdCallbackhandler_Kestrel);
+}
+
+// The mediation arm of both alternations.
+void pauseMediationArm() {
+    if (ironSourceRewardedAvailable())
+        call(AdNetwork::sdk().ironSourceShowRewarded, kPausePlacement);
+    else
+        AdNetwork::Show_Cross_Promo();
+}
+
+void pauseKestrelArm() {
+    if (kestrelReady()) call(AdNetwork::sdk().kestrelShowDefault);
+}
+
+const char* boolText(bool b) { return b ? "True" : "False"; }
 
 // The promotion handler is a scene component of its own subsystem; the facade reaches it by its
 // registered type name so that it never creates one and never depends on its header.
@@ -70,36 +109,95 @@ AdNetwork::Sdk& AdNetwork::sdk() {
 void AdNetwork::resetForNewRun() {
     cachedSettings().reset();
     sdk() = Sdk{};
+    Rewarded_ad_Announcements.clear();
+    rewardBasedVideo = false;
+    rewardBasedEventHandlersSet = false;
+    _is_AlternateAd = true;
+    _is_AlternateAd_custome = true;
     _is_AlternateAd_counter = 0;
     ironSourceCallbacksSubscribed = false;
 }
 
-bool AdNetwork::ironSourceRewardedAvailable() {
-    auto& f = sdk().ironSourceRewardedAvailable;
-    return f && f();
+// ---- Banners.
+
+void AdNetwork::showAdMob() {
+    if (auto* c = AdmobBanner::instance()) c->show();
+}
+void AdNetwork::hideAdmob() {
+    if (auto* c = AdmobBanner::instance()) c->hide();
+}
+void AdNetwork::IronSource_Banner_Load() { call(sdk().ironSourceLoadBanner); }
+void AdNetwork::IronSource_Banner_Display() { call(sdk().ironSourceDisplayBanner); }
+void AdNetwork::IronSource_Banner_Hide() { call(sdk().ironSourceHideBanner); }
+void AdNetwork::LoadBanner_fb() {
+    if (auto* c = AdViewScene::instance()) c->LoadBanner();
 }
 
-bool AdNetwork::kestrelReady() {
-    auto& f = sdk().kestrelReady;
-    return f && f();
+// ---- Interstitials and offerwall.
+
+void AdNetwork::PreLoad_AdMobInterstitial() {
+    if (auto* c = AdmobInterstitial::instance()) c->PreLoad_Interstitial();
 }
 
-void AdNetwork::loadAdNetwork() { LoadAdNetworks(); }
-
-void AdNetwork::LoadAdNetworks() {
-    if (Application::isMobile()) Initialize_Iron_Source_Sdk();
+void AdNetwork::showAdMobInterstitial(int option) {
+    if (auto* c = AdmobInterstitial::instance()) c->show(option);
 }
 
-void AdNetwork::Initialize_Iron_Source_Sdk() {
-    const auto& s = settings();
-    Log::info("kestrel-script: MyAppStart Start called");
-    Log::info("kestrel-script: IronSource.Agent.init");
-    if (auto& init = sdk().ironSourceInit) init(s.appKey);
-    if (auto& validate = sdk().ironSourceValidateIntegration) validate();
-    if (!ironSourceCallbacksSubscribed) {
-        if (auto& subscribe = sdk().ironSourceSubscribeEvents) subscribe();
-        ironSourceCallbacksSubscribed = true;
+void AdNetwork::IronSource_Interstitial_Load() { call(sdk().ironSourceLoadInterstitial); }
+
+void AdNetwork::IronSource_Interstitial_Show() {
+    if (ask(sdk().ironSourceInterstitialReady)) call(sdk().ironSourceShowInterstitial);
+}
+
+void AdNetwork::LoadInterstitialButtonClicked() {
+    Log::info("kestrel-script: LoadInterstitialButtonClicked");
+    call(sdk().ironSourceLoadInterstitial);
+}
+
+void AdNetwork::ShowInterstitialButtonClicked() {
+    Log::info("kestrel-script: ShowInterstitialButtonClicked");
+    if (ask(sdk().ironSourceInterstitialReady))
+        call(sdk().ironSourceShowInterstitial);
+    else
+        Log::info("kestrel-script: IronSource.Agent.isInterstitialReady - False");
+}
+
+void AdNetwork::LoadDemandOnlyInterstitial() { Log::info("kestrel-script: LoadDemandOnlyInterstitialButtonClicked"); }
+
+void AdNetwork::ShowDemandOnlyInterstitial() {}
+
+void AdNetwork::fb_LoadInterstitial() {
+    if (auto* c = InterstitialAdScene::instance()) c->LoadInterstitial();
+}
+
+void AdNetwork::fb_ShowInterstitial(int option) {
+    if (auto* c = InterstitialAdScene::instance()) c->ShowInterstitial(option);
+}
+
+void AdNetwork::IronSource_FireWall_Show() { call(sdk().ironSourceShowOfferwall); }
+
+// ---- Break-point ads.
+
+void AdNetwork::Game_Over_Pause_Ads() {
+    if (_is_AlternateAd) {
+        pauseMediationArm();
+        _is_AlternateAd = false;
+    } else {
+        pauseKestrelArm();
+        _is_AlternateAd = true;
     }
+    logInfo("_is_AlternateAd--{}", boolText(_is_AlternateAd));
+}
+
+void AdNetwork::Game_Over_Pause_Ads_opt_2() {
+    if (_is_AlternateAd_custome) {
+        pauseKestrelArm();
+        _is_AlternateAd_custome = false;
+    } else {
+        pauseMediationArm();
+        _is_AlternateAd_custome = true;
+    }
+    logInfo("_is_AlternateAd--{}", boolText(_is_AlternateAd_custome));
 }
 
 void AdNetwork::Game_Over_Pause_Ads_opt_3() {
@@ -110,7 +208,7 @@ void AdNetwork::Game_Over_Pause_Ads_opt_3() {
 
 void AdNetwork::IronSource_Rewarded_Show(int option) {
     if (ironSourceRewardedAvailable()) {
-        if (auto& show = sdk().ironSourceShowRewarded) show("");
+        call(sdk().ironSourceShowRewarded, "");
         return;
     }
     switch (option) {
@@ -135,11 +233,10 @@ void AdNetwork::IronSource_Rewarded_Show(int option) {
 }
 
 void AdNetwork::Kestrel_Ad_Show() {
-    if (kestrelReady()) {
-        if (auto& show = sdk().kestrelShowDefault) show();
-        return;
-    }
-    Show_Cross_Promo();
+    if (kestrelReady())
+        call(sdk().kestrelShowDefault);
+    else
+        Show_Cross_Promo();
 }
 
 void AdNetwork::Show_Cross_Promo() {
@@ -160,13 +257,67 @@ void AdNetwork::Show_Cross_Promo() {
         logError("Show_My_Cross_Promo failed: {}", ctx.error);
 }
 
-void AdNetwork::showAdMobInterstitial(int option) {
-    if (auto& show = sdk().admobInterstitialShow) show(option);
+// ---- Rewarded videos.
+
+void AdNetwork::Show_Rewarded_Ads_All_Option_1() {
+    Log::info("showCal");
+    if (kestrelReady())
+        showKestrelRewarded();
+    else
+        Admob_Rewarded_Show_Video();
 }
 
-void AdNetwork::fb_ShowInterstitial(int option) {
-    if (auto& show = sdk().fbInterstitialShow) show(option);
+void AdNetwork::Show_Rewarded_Ads_All_Option_2() {
+    Log::info("showCal");
+    if (ironSourceRewardedAvailable())
+        call(sdk().ironSourceShowRewarded, kRewardedPlacement);
+    else if (kestrelReady())
+        showKestrelRewarded();
 }
+
+void AdNetwork::Show_Rewarded_Ads_All_Option_3() {
+    Log::info("Show_Rewarded_Ads_All_Option_3");
+    if (ironSourceRewardedAvailable())
+        call(sdk().ironSourceShowRewarded, kRewardedPlacement);
+    else
+        Admob_Rewarded_Show_Video();
+}
+
+void AdNetwork::Show_RewardedVideo_Kestrel() {
+    Log::info("showCal");
+    if (kestrelReady())
+        showKestrelRewarded();
+    else
+        Log::info("something...");
+}
+
+void AdNetwork::Admob_Rewarded_Request_RewardVideo() {
+    if (!Application::isMobile()) return;
+    rewardBasedVideo = true;
+    Admob_Rewarded_Event_Handlers();
+    call(sdk().admobRewardedLoad, settings().AD_Rewarded_ID,
+         std::vector<std::string>{"SIMULATOR", settings().testDeviceId});
+}
+
+void AdNetwork::Admob_Rewarded_Show_Video() {
+    if (!Application::isMobile() || !rewardBasedVideo) return;
+    if (ask(sdk().admobRewardedLoaded)) call(sdk().admobRewardedShow);
+}
+
+void AdNetwork::fb_LoadRewardedVideo() {
+    if (auto* c = RewardedVideoAdScene::instance()) c->LoadRewardedVideo();
+}
+void AdNetwork::fb_ShowRewardedVideo() {
+    if (auto* c = RewardedVideoAdScene::instance()) c->ShowRewardedVideo();
+}
+
+// ---- Reward announcement.
+
+void AdNetwork::Rewarded_Ad_Event_Announcements(int val, const std::string& vals) {
+    if (!Rewarded_ad_Announcements.empty()) Rewarded_ad_Announcements.invoke(val, vals);
+}
+
+// ---- Store links.
 
 std::string AdNetwork::rateUsLink() {
     const auto& s = settings();
@@ -174,5 +325,9 @@ std::string AdNetwork::rateUsLink() {
 }
 
 std::string AdNetwork::moreAppsLink() { return settings().MORE_APPS_URL; }
+
+void registerAdNetwork() {
+    types().add<AdNetwork>("AdNetwork").op("Show_RewardedVideo_Kestrel", &AdNetwork::Show_RewardedVideo_Kestrel);
+}
 
 } // namespace ws

@@ -32,6 +32,15 @@ public:
     Routine delay(std::string name);
 };
 
+// Keeps the way to the test panel out of a shipped build: the main menu's entry is inactive in
+// the scene data, and this turns it on at creation when the setting "debug.ad_test_panel" is true.
+class AdTestSwitch : public Component {
+public:
+    Handle<SceneObject> entry;
+
+    void onCreate() override;
+};
+
 void registerTest1();
 
 } // namespace ws

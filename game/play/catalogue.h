@@ -54,6 +54,7 @@ inline constexpr const char* GamePlay = "GamePlay";               // one level b
 inline constexpr const char* LevelEnd = "LevelEnd";               // result screen
 inline constexpr const char* FreeMode = "FreeMode";
 inline constexpr const char* SceneChooseScreen = "SceneChooseScreen";
+inline constexpr const char* AdTest = "AdTest"; // ad test panel, from the main menu with debug.ad_test_panel
 } // namespace scenes
 
 // Scene contracts by name and tag.

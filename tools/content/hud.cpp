@@ -110,6 +110,14 @@ std::vector<Json> interfaces() {
     bindAt("PauseDialogue/Box/HomeButton", "HomeBtn");
     bindAt("HelpDialogue/Box/OkButton", "Help_Ok_Button_Click");
     out.push_back(panels);
+    // The ad switchboard: no banner while driving; the interstitials preloaded for the break-point
+    // ads of the pause and the result screen; the pause's rewarded videos are announced here.
+    out.push_back(Json{{"name", "AdsManager"},
+                       {"components", Json::array({{{"type", "All_Ads_Manager"},
+                                                    {"hide_Banner", true},
+                                                    {"is_Rewarded_Add", true},
+                                                    {"preload_Admob_Interstitial", true},
+                                                    {"preload_Iron_Interstitial", true}}})}});
     // The log console (off unless debug.console) and the screenshot key.
     out.push_back(Json{{"prefab", "LogConsole"}, {"name", "LogConsole"}});
     return out;
