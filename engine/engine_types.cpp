@@ -6,6 +6,7 @@
 #include "engine/core/registry.h"
 #include "engine/input/input.h"
 #include "engine/nav/nav_module.h"
+#include "engine/net/http.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/platform_services.h"
 #include "engine/render/render_module.h"
@@ -30,6 +31,7 @@ void registerEngineTypes() {
 void installEngineModules(Engine& engine, bool headless) {
     SceneLoader::install(engine);
     engine.addModule(std::make_unique<PlatformModule>(headless));
+    engine.addModule(std::make_unique<NetModule>());
     engine.addModule(AudioModule::create(headless));
     engine.addModule(std::make_unique<PhysicsModule>());
     engine.addModule(std::make_unique<AnimModule>());

@@ -85,8 +85,11 @@ void WaitSeconds::await_suspend(std::coroutine_handle<Routine::promise_type> h) 
     p.wakeAt = (realtime ? Time::unscaledTime : Time::time) + seconds;
 }
 
-RoutineRecord::~RoutineRecord() {
+RoutineRecord::~RoutineRecord() { releaseFrame(); }
+
+void RoutineRecord::releaseFrame() {
     if (root) root.destroy();
+    root = {};
 }
 
 bool RoutineHandle::running() const { return rec_ && !rec_->done && !rec_->cancelled; }
@@ -291,7 +294,13 @@ void Engine::runRoutines() {
         leaf.resume();
         if (rec->root.done() || rec->root.promise().finished) rec->done = true;
     }
-    std::erase_if(routines_, [](auto& r) { return r->done || r->cancelled; });
+    std::erase_if(routines_, [](auto& r) {
+        if (!r->done && !r->cancelled) return false;
+        // A cancelled routine's frame goes now, so what it holds (a download, say) is released
+        // even while someone still keeps its handle.
+        if (r->cancelled) r->releaseFrame();
+        return true;
+    });
 }
 
 void Engine::applyDestroys() {
@@ -336,7 +345,10 @@ void Engine::applySceneLoad() {
     // Routines of the old scene die with it; survivors' routines go on.
     std::erase_if(routines_, [](auto& r) {
         auto o = r->owner.lock();
-        return !o || o->isDestroyed();
+        if (o && !o->isDestroyed()) return false;
+        r->cancelled = true;
+        r->releaseFrame();
+        return true;
     });
     active_ = std::move(next);
     auto roots = active_->roots_;

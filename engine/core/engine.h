@@ -63,6 +63,7 @@ struct RoutineRecord {
     std::weak_ptr<Component> owner;
     bool cancelled = false;
     bool done = false;
+    void releaseFrame();
     ~RoutineRecord();
 };
 
