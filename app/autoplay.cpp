@@ -275,7 +275,9 @@ private:
             visit_.okPressed = true;
             return press(*gc, "ObjectiveDialogueOk_Button_Click");
         }
-        if (shown(*gc, "MainCanves") && !visit_.throttle) {
+        // Pushed up at the start, and again whenever a stop hands the driving view back with the
+        // throttle at rest.
+        if (shown(*gc, "MainCanves") && (!visit_.throttle || throttleAtRest())) {
             if (!fullThrottle()) return false;
             visit_.throttle = true;
         }
@@ -283,6 +285,8 @@ private:
     }
 
     bool fullThrottle();
+    bool throttleAtRest();
+    Slider* throttleSlider();
 
     // The picture is taken --shot-at seconds of game time after the first frame of the level that
     // showed the driving view (the objective panel dismissed); 0 is that frame itself.
@@ -344,14 +348,23 @@ private:
 };
 
 // The throttle is the slider the level's SliderController reads: pushed all the way up.
-bool Autoplay::Impl::fullThrottle() {
+Slider* Autoplay::Impl::throttleSlider() {
     Component* sc = find("SliderController");
-    if (!sc) return stop("no SliderController in GamePlay");
-    SceneObject* obj = ref(*sc, "SliderObject");
-    auto* slider = obj ? obj->getComponent<Slider>() : nullptr;
+    SceneObject* obj = sc ? ref(*sc, "SliderObject") : nullptr;
+    return obj ? obj->getComponent<Slider>() : nullptr;
+}
+
+bool Autoplay::Impl::fullThrottle() {
+    if (!find("SliderController")) return stop("no SliderController in GamePlay");
+    Slider* slider = throttleSlider();
     if (!slider) return stop("the throttle has no slider");
     slider->setValue(slider->maxValue);
     return true;
+}
+
+bool Autoplay::Impl::throttleAtRest() {
+    Slider* slider = throttleSlider();
+    return slider && slider->value() <= slider->minValue;
 }
 
 Autoplay::Autoplay(Engine& engine, const AppOptions& opts) : impl_(std::make_unique<Impl>(engine, opts)) {}

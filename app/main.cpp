@@ -103,6 +103,9 @@ int main(int argc, char** argv) {
     auto problems = ws::Settings::get().load(ws::Assets::path("settings.toml"), userFile, o.sets);
     for (auto& p : problems)
         if (p.rfind("--set ", 0) == 0) return 2; // already logged by the loader
+    // Scenarios, and a first scene picked by name, also find the test scenes and prefabs.
+    if (!o.scenario.empty() || !ws::Settings::get().getString("window.first_scene").empty())
+        ws::Assets::addRoot(WS_TEST_DATA_DIR, "tests/data");
     std::string device = o.device;
     if (device == "desktop" && ws::Settings::get().has("platform.device")) device = ws::Settings::get().getString("platform.device");
     ws::Application::platform = device == "android" ? ws::Platform::Android

@@ -4,6 +4,7 @@
 // Each benchmark runs one windowed session and reports the median and 95th percentile frame.
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
+#include "engine/core/registry.h"
 #include "engine/engine_types.h"
 #include "engine/log/log.h"
 #include "engine/platform/window_app.h"
@@ -21,6 +22,8 @@ void windowedFrames(benchmark::State& state, const char* scene) {
     ws::Log::setStderrEnabled(false);
     ws::registerEngineTypes();
     ws::Layers::loadFromAssets();
+    static const bool testScenes = (ws::Assets::addRoot(WS_TEST_DATA_DIR, "tests/data"), true);
+    (void)testScenes;
     const bool x11 = std::getenv("DISPLAY") != nullptr;
     // WS_BENCH_FRAMES changes the measured count (profilers difference two runs).
     const char* n = std::getenv("WS_BENCH_FRAMES");

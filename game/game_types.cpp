@@ -6,6 +6,7 @@
 #include "game/menus/menu_types.h"
 #include "game/movement/movement_types.h"
 #include "game/play/play_types.h"
+#include "game/promo/cross_promo_handler.h"
 #include "game/stations/stations_types.h"
 #include "game/telemetry/telemetry_types.h"
 #include "sdk/pathmover/path_mover.h"
@@ -21,6 +22,7 @@ void registerGameTypes() {
     registerBenchTypes();
     registerStationTypes();
     registerTelemetryTypes();
+    registerPromoTypes();
     registerAdControllerTypes();
 }
 

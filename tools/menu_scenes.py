@@ -462,12 +462,12 @@ def free_ride_scene():
     trains = [f"/Trains/{n}" for n, _ in PLAYER_TRAINS]
     # The fixed follow camera of play, far enough back to see the whole train on the curves. It
     # starts where it will stand behind the train's camera anchor, so the first frame does not swoop.
-    follow_distance, follow_height = 34, 9
-    anchor_z = TRAIN_Z + 4
+    follow_distance, follow_height = 60, 15.5
+    anchor_z = TRAIN_Z + 30
     camera = obj("FollowCamera", [{"type": "Camera", "fieldOfView": 60},
                                   {"type": "SmoothFollow", "distance": follow_distance, "height": follow_height},
                                   {"type": "AudioSource", "playOnAwake": False}, {"type": "AudioListener"}],
-                 tag="MainCamera", position=[start_x, 7.08 + follow_height, anchor_z - follow_distance],
+                 tag="MainCamera", position=[start_x + 2.5, 2.58 + follow_height, anchor_z - follow_distance],
                  rotation=[round(math.degrees(math.atan2(follow_height, follow_distance)), 2), 0, 0])
 
     def corner_button(name, caption, anchor, pos, target):

@@ -171,7 +171,17 @@ namespace {
 struct AssetState {
     std::map<std::string, Assets::Loader> loaders;
     std::map<std::string, std::shared_ptr<Asset>> cache;
-    std::string root = WS_DEFAULT_ASSET_DIR;
+    struct Root {
+        std::string dir, label;
+    };
+    std::vector<Root> roots{{WS_DEFAULT_ASSET_DIR, "assets"}};
+
+    const Root& holder(const std::string& relative) const {
+        if (roots.size() > 1)
+            for (auto& r : roots)
+                if (std::filesystem::exists(r.dir + "/" + relative)) return r;
+        return roots.front();
+    }
 };
 AssetState& assetState() {
     static AssetState s;
@@ -206,11 +216,18 @@ std::shared_ptr<Asset> Assets::load(const std::string& kind, const std::string& 
 }
 
 void Assets::clearCache() { assetState().cache.clear(); }
-std::string Assets::root() { return assetState().root; }
+std::string Assets::root() { return assetState().roots.front().dir; }
 void Assets::setRoot(const std::string& dir) {
-    assetState().root = dir;
+    assetState().roots.front() = {dir, "assets"};
     clearCache();
 }
-std::string Assets::path(const std::string& relative) { return assetState().root + "/" + relative; }
+void Assets::addRoot(const std::string& dir, const std::string& label) {
+    assetState().roots.push_back({dir, label});
+    clearCache();
+}
+std::string Assets::path(const std::string& relative) { return assetState().holder(relative).dir + "/" + relative; }
+std::string Assets::shownPath(const std::string& relative) {
+    return assetState().holder(relative).label + "/" + relative;
+}
 
 } // namespace ws

@@ -59,9 +59,15 @@ public:
         return std::dynamic_pointer_cast<T>(load(T::assetKind(), name, err));
     }
     static void clearCache();
-    static std::string root();                // the assets folder
-    static void setRoot(const std::string& dir);
-    static std::string path(const std::string& relative); // root() + "/" + relative
+    // Assets are searched in a list of folders: the game's assets folder first, then any added
+    // (the test data of tests and scenarios). Each has the label its files are named by in errors.
+    static std::string root(); // the assets folder, the first searched
+    static void setRoot(const std::string& dir); // replaces the first folder (labelled "assets")
+    static void addRoot(const std::string& dir, const std::string& label);
+    // The file in the first folder that holds it; root() + "/" + relative when none does.
+    static std::string path(const std::string& relative);
+    // The same file as errors name it: "assets/scenes/Home.json", "tests/data/scenes/TestCore.json".
+    static std::string shownPath(const std::string& relative);
 };
 
 struct FieldInfo {

@@ -6,7 +6,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ws {
 
@@ -90,6 +94,39 @@ std::filesystem::path DataFolder::path() {
             logError("cannot create the data folder {}: {}", Application::dataPath.string(), ec.message());
     }
     return Application::dataPath;
+}
+
+bool DataFolder::writeWhole(const std::filesystem::path& file, std::string_view bytes, std::string& error) {
+    std::filesystem::path tmp = file;
+    tmp += ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += size_t(n);
+    }
+    if (!ok || ::fsync(fd) != 0) {
+        error = std::strerror(errno ? errno : EIO);
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::close(fd) != 0 || ::rename(tmp.c_str(), file.c_str()) != 0) {
+        error = std::strerror(errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
 }
 
 PlatformModule::PlatformModule(bool headless) {

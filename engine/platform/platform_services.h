@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ws {
@@ -70,6 +71,10 @@ struct DataFolder {
     // $XDG_DATA_HOME/whistlestop (an absolute XDG_DATA_HOME only), else
     // ~/.local/share/whistlestop, else .whistlestop-data in the working folder.
     static std::filesystem::path defaultPath();
+    // Replaces `file` with `bytes` as a whole: written to a temporary file beside it, flushed to
+    // disk, then renamed over it, so a crash or a full disk leaves the old file or the new one,
+    // never half of either. False with the reason in `error` (the old file then stays).
+    static bool writeWhole(const std::filesystem::path& file, std::string_view bytes, std::string& error);
 };
 
 // Frame-loop side of the services: reaps opener programs, applies the sleep setting once the

@@ -356,14 +356,14 @@ std::unique_ptr<Scene> SceneLoader::buildScene(const std::string& name, std::str
     std::string path = scenePath(name);
     nlohmann::json doc;
     if (!readJsonFile(path, doc, error)) return nullptr;
-    return buildSceneFromJson(name, doc, "assets/scenes/" + name + ".json", error);
+    return buildSceneFromJson(name, doc, Assets::shownPath("scenes/" + name + ".json"), error);
 }
 
 void SceneLoader::install(Engine& engine) {
     engine.setSceneBuilder([](const std::string& name, std::string& error) { return buildScene(name, error); });
     Assets::registerKind("prefab", [](const std::string& name, std::string& error) -> std::shared_ptr<Asset> {
         auto p = std::make_shared<Prefab>();
-        p->file = "assets/prefabs/" + name + ".json";
+        p->file = Assets::shownPath("prefabs/" + name + ".json");
         if (!readJsonFile(Assets::path("prefabs/" + name + ".json"), p->doc, error)) return nullptr;
         return p;
     });

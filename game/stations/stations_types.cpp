@@ -5,6 +5,8 @@
 #include "engine/nav/nav_components.h"
 #include "game/stations/animation_controller.h"
 #include "game/stations/drop_objective.h"
+#include "game/movement/slider_controller.h"
+#include "game/stations/platform_brake.h"
 #include "game/stations/walking_passengers.h"
 
 namespace ws {
@@ -22,6 +24,11 @@ void registerStationTypes() {
         .add<AnimationController>("AnimationController")
         .field("MainCAnves", &AnimationController::MainCAnves)
         .field("MainBusCam", &AnimationController::MainBusCam);
+
+    types()
+        .add<PlatformBrake>("PlatformBrake")
+        .field("StopPoint", &PlatformBrake::StopPoint)
+        .field("Throttle", &PlatformBrake::Throttle);
 
     types()
         .add<Agentcontroller>("Agentcontroller")

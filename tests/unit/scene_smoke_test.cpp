@@ -1,4 +1,5 @@
-// Every scene under assets/scenes loads and runs a few hundred frames headless without an error.
+// Every scene, the game's (assets/scenes) and the tests' (tests/data/scenes), loads and runs a few
+// hundred frames headless without an error.
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
 #include "engine/engine_types.h"
@@ -17,15 +18,23 @@ namespace {
 
 std::vector<std::string> sceneNames() {
     std::vector<std::string> out;
-    fs::path root = fs::path(WS_DEFAULT_ASSET_DIR) / "scenes";
-    for (auto& e : fs::recursive_directory_iterator(root))
-        if (e.path().extension() == ".json")
-            out.push_back(fs::relative(e.path(), root).replace_extension().generic_string());
+    for (const char* dir : {WS_DEFAULT_ASSET_DIR, WS_TEST_DATA_DIR}) {
+        fs::path root = fs::path(dir) / "scenes";
+        for (auto& e : fs::recursive_directory_iterator(root))
+            if (e.path().extension() == ".json")
+                out.push_back(fs::relative(e.path(), root).replace_extension().generic_string());
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
 
 class SceneSmoke : public ::testing::TestWithParam<std::string> {};
+
+TEST(SceneSmokeList, CoversTheGameAndTheTestScenes) {
+    auto names = sceneNames();
+    for (const char* want : {"Loading", "GamePlay", "bench/Workload", "TestCore", "TestWorld"})
+        EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+}
 
 TEST_P(SceneSmoke, LoadsAndRunsHeadless) {
     const std::string name = GetParam();

@@ -39,7 +39,7 @@ Json cameras(const BuildContext& cx) {
     Json all = object("Cameras");
     Vec3 start = cx.track->pointAt(cx.trainStart);
     double heading = cx.track->headingAt(cx.trainStart);
-    Vec3 behind = cx.track->pointAt(cx.trainStart - 14) + Vec3(0, 6, 0);
+    Vec3 behind = cx.track->pointAt(cx.trainStart - 40) + Vec3(0, 7, 0);
     auto cam = [&](const std::string& name, bool active, Json follow) {
         Json c = object(name, vec(behind));
         c["tag"] = names::MainCameraTag;
@@ -51,14 +51,17 @@ Json cameras(const BuildContext& cx) {
         addComponent(c, Json{{"type", "AudioListener"}});
         return c;
     };
-    // The train is 37 units long (three cars 12.5 apart): the views stand behind the last
-    // coach or above the locomotive, never inside a coach.
-    // (The follow camera keeps the anchor's height; its drag moves it up and down.)
-    addChild(all, cam("FollowCamera", true, Json{{"type", "SmoothFollowOld"}, {"distance", 38}}));
+    // The train is 37 units long (three cars 12.5 apart) and its camera anchor hangs 2 above the
+    // track 30 ahead of the locomotive. The follow view stands 17 behind the last coach, 6.5 above
+    // the rails, looking along the train at the line ahead (its drag lowers it towards the
+    // anchor); the high view looks down over the whole train; the chase view rides above the
+    // locomotive looking ahead.
+    addChild(all, cam("FollowCamera", true,
+                      Json{{"type", "SmoothFollowOld"}, {"distance", 78}, {"height_offsetY", 4.5}}));
     addChild(all, cam("HighCamera", false,
-                      Json{{"type", "SmoothFollow"}, {"distance", 34}, {"height", 24}, {"heightDamping", 2}}));
+                      Json{{"type", "SmoothFollow"}, {"distance", 62}, {"height", 26}, {"heightDamping", 2}}));
     addChild(all, cam("ChaseCamera", false,
-                      Json{{"type", "SmoothFollow"}, {"distance", 4}, {"height", 4.2}, {"rotationDamping", 5}}));
+                      Json{{"type", "SmoothFollow"}, {"distance", 31}, {"height", 9}, {"rotationDamping", 5}}));
     // The map: high above the train, turning with it, drawn over the corner of the view.
     Json map = object("MapCamera", vec(start + Vec3(0, 120, 0)));
     map["rotation"] = vec(90, heading, 0);

@@ -17,6 +17,7 @@ namespace {
 
 constexpr double kDeck = 0.9; // the platform's top
 constexpr int kMaxPassengers = 6;
+constexpr double kRestAhead = 12;
 
 // Where the passengers of a stop stand along the platform: clear of the station house (|z| < 5)
 // and spread to both ends, so a boarding camera at one end sees them all.
@@ -146,6 +147,10 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
         siteObj["children"].push_back(group);
     }
 
+    // Where the locomotive halts: 12 on from the platform's middle along the line, so the whole
+    // train (37 long) stands alongside the 40-unit platform.
+    siteObj["children"].push_back(Json{{"name", "StopPoint"}, {"position", vec(0, 0, site.left ? -kRestAhead : kRestAhead)}});
+
     out.crowd = nullptr;
     if (!boarding.empty()) {
         const bool pick = boarding == "pick";
@@ -155,10 +160,11 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
                                             {"MainCAnves", "/MainCanvas"},
                                             {"MainBusCam", "/Cameras/FollowCamera"}}});
         b["children"] = Json::array();
-        // The boarding camera stands at one end of the platform, looking along it past the doors.
+        // The boarding camera stands beyond one end of the platform, looking along it over the
+        // doors of the train standing alongside and the passengers walking to them.
         Json cam{{"name", "BoardingCamera"},
-                 {"position", vec(7.4, 3.6, pick ? -25 : 25)},
-                 {"rotation", vec(10, pick ? -12 : 192, 0)}};
+                 {"position", vec(9.5, 5.2, pick ? -29 : 29)},
+                 {"rotation", vec(14, pick ? -14 : 194, 0)}};
         cam["components"] = Json::array({Json{{"type", "Camera"}, {"depth", 2}, {"fieldOfView", 52}}});
         b["children"].push_back(cam);
         Json doors{{"name", "Doors"}, {"children", Json::array()}};
@@ -210,6 +216,11 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
     Json stop;
     stop["name"] = site.path.substr(site.path.rfind('/') + 1);
     stop["active"] = false;
+    // The stop hides the HUD, and with it the throttle: the train is braked to rest alongside the
+    // platform instead of running on under the boarding camera.
+    stop["components"] = Json::array({Json{{"type", "PlatformBrake"},
+                                           {"StopPoint", sitePath + "/StopPoint"},
+                                           {"Throttle", "/MainCanvas/Throttle"}}});
     stop["children"] = Json::array({siteObj});
     out.stop = std::move(stop);
     return true;

@@ -70,7 +70,9 @@ Json trainPrefab(const BuildContext& cx, int t) {
         addComponent(car, Json{{"type", "BoxCollider"}, {"center", vec(0, 2.45, 0)}, {"size", vec(3.2, 3.9, 11)}});
         if (c == 0) {
             addComponent(car, Json{{"type", "AudioSource"}, {"playOnAwake", false}});
-            Json anchor = object("CamAnchor", vec(0, 8.5, 4));
+            // Low over the track well ahead of the locomotive: the follow views look along the line
+            // the train is about to take, not down onto the last roof.
+            Json anchor = object("CamAnchor", vec(2.5, 2, 30));
             anchor["tag"] = names::CameraAnchorTag;
             addChild(car, anchor);
         }

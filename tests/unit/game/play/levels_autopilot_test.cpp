@@ -1,6 +1,6 @@
 // Every level of the gameplay scene, driven as the autopilot drives it (objective panel closed,
-// throttle all the way up, nothing else touched), with each of the three trains: the level must be
-// completed through its whole station chain, within 40 to 75 % of its countdown, never touching
+// throttle all the way up and again after every stop, nothing else touched), with each of the three trains: the level must be
+// completed through its whole station chain, within 40 to 85 % of its countdown, never touching
 // traffic or water, and without leaving the player without the throttle longer than a stop lasts.
 // At full throttle the train never slows for a crossing, so the crossings' cars are timed (their
 // "carStart" in the world source) to be clear of the track whenever it passes.
@@ -9,6 +9,7 @@
 #include "game/game_types.h"
 #include "game/play/game_controller.h"
 #include "game/play/level_objectives.h"
+#include "game/movement/way_points.h"
 #include "tests/unit/support/engine_fixture.h"
 
 #include <fmt/format.h>
@@ -52,11 +53,11 @@ public:
 };
 
 TEST_P(LevelsOnAutopilot, CompletesTheWholeChainInTimeWithTheThrottleAlwaysInReach) {
-    const auto [level, train] = GetParam();
+    const auto [level, trainNo] = GetParam();
     prefs().setInt("Level", level);
     prefs().setInt("unlocking_no_pref", level);
     prefs().setInt("tutorial", 1);
-    prefs().setString("SelectedCArs", kTrains[train]);
+    prefs().setString("SelectedCArs", kTrains[trainNo]);
     ASSERT_TRUE(engine->loadSceneNow("GamePlay"));
     const double start = Time::time;
     frames(1);
@@ -67,7 +68,8 @@ TEST_P(LevelsOnAutopilot, CompletesTheWholeChainInTimeWithTheThrottleAlwaysInRea
     SceneObject* throttle = scene.findPath("/MainCanvas/Throttle");
     auto* gc = scene.findPath("/GameController") ? scene.findPath("/GameController")->getComponent<GameController>()
                                                  : nullptr;
-    ASSERT_TRUE(set && hud && throttle && gc);
+    SceneObject* train = scene.findPath(fmt::format("/Trains/{}", kTrains[trainNo]));
+    ASSERT_TRUE(set && hud && throttle && gc && train);
     ASSERT_TRUE(set->activeInHierarchy());
     // What the chain must have gone through by the end, gathered before anything switches off.
     // A marker that is not the last hands on and switches itself off once the train has passed.
@@ -81,7 +83,7 @@ TEST_P(LevelsOnAutopilot, CompletesTheWholeChainInTimeWithTheThrottleAlwaysInRea
     // The traffic cars drive from the scene's start, so when the train meets them depends on when
     // the player sets off: each train closes the objective panel a little later (the autoplay
     // demo takes about half a second).
-    advance(kSetOff[train]);
+    advance(kSetOff[trainNo]);
     gc->ObjectiveDialogueOk_Button_Click();
     auto* slider = throttle->getComponent<Slider>();
     ASSERT_TRUE(slider);
@@ -97,9 +99,12 @@ TEST_P(LevelsOnAutopilot, CompletesTheWholeChainInTimeWithTheThrottleAlwaysInRea
         if (shown && hiddenSince >= 0) {
             longestHidden = std::max(longestHidden, Time::time - hiddenSince);
             hiddenSince = -1;
+            // A stop hands the driving view back with the train at rest by its platform and the
+            // throttle at 0; the autopilot pushes it up again.
+            EXPECT_EQ(slider->value(), slider->minValue);
+            for (auto& car : train->children()) EXPECT_EQ(car->getComponent<WayPath>()->speed, 0) << car->path();
+            slider->setValue(slider->maxValue);
         }
-        // Pushed all the way up it stays there: the HUD is only hidden, never reset.
-        ASSERT_EQ(slider->value(), slider->maxValue);
         std::erase_if(stops, [](SceneObject* s) { return s->activeSelf(); });
         for (auto& [m, state] : markers) {
             if (state == 0 && m->activeInHierarchy()) state = 1;
@@ -123,12 +128,12 @@ TEST_P(LevelsOnAutopilot, CompletesTheWholeChainInTimeWithTheThrottleAlwaysInRea
 
     const double share = played / timeLimit(level);
     EXPECT_GE(share, 0.40) << played << " s of " << timeLimit(level);
-    EXPECT_LE(share, 0.75) << played << " s of " << timeLimit(level);
+    EXPECT_LE(share, 0.85) << played << " s of " << timeLimit(level);
     EXPECT_LE(longestHidden, kLongestStop) << "the throttle was out of reach for " << longestHidden << " s";
     EXPECT_LE(ending, kLongestEnding);
     RecordProperty("played_seconds", fmt::format("{:.1f}", played));
     std::printf("level %d, %s: %.1f s of %.0f (%.0f %%), HUD hidden at most %.1f s, ending %.1f s\n", level,
-                kTrains[train], played, timeLimit(level), share * 100, longestHidden, ending);
+                kTrains[trainNo], played, timeLimit(level), share * 100, longestHidden, ending);
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
