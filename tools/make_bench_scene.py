@@ -4,8 +4,10 @@ bench runner places (traffic rigs, walking passengers). Run it again after chang
 import json
 import math
 import os
+import sys
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+ROOT = sys.argv[1] if len(sys.argv) > 1 else ASSETS  # where to write (a drift check writes elsewhere)
 TRACK_RADIUS, TRACK_NODES = 300.0, 200
 
 
@@ -18,12 +20,18 @@ def yaw_towards(a, b):
     return math.degrees(math.atan2(b[0] - a[0], b[2] - a[2]))
 
 
+def car_names():
+    # The player's train's cars, as the level builder writes them (tools/content/trains.h).
+    with open(os.path.join(ASSETS, "prefabs", "PlayerTrainGreen.json")) as f:
+        return [c["name"] for c in json.load(f)["objects"][0]["children"]]
+
+
 def scene():
     nodes = ring(TRACK_RADIUS, TRACK_NODES)
     track = {"name": "Track", "components": [{"type": "WayPoints", "isCircular": True}],
              "children": [{"name": f"Node{i:03d}", "position": p} for i, p in enumerate(nodes)]}
     cars = []
-    for c, name in enumerate(["Locomotive", "Coach1", "Coach2"]):
+    for c, name in enumerate(car_names()):
         start = 6 - 2 * c
         pos, nxt = nodes[start - 1], nodes[start]
         cars.append({"name": name, "tag": "car", "position": pos, "rotation": [0, yaw_towards(pos, nxt), 0],

@@ -162,10 +162,33 @@ def prefab(name, prefab_name, position, rotation=None):
     return o
 
 
+# ---- the player's trains ------------------------------------------------------------------------
+# The trains, their cars and the car spacing are set once, in the level builder (tools/content/
+# trains.h and assets/levels/world.json); the menus read them from what it writes: the gameplay
+# scene's "Trains" and the train prefabs.
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+
+
+def load_player_trains():
+    with open(os.path.join(ASSETS, "scenes", "GamePlay.json")) as f:
+        trains = next(o for o in json.load(f)["objects"] if o["name"] == "Trains")["children"]
+    out = []
+    for t in trains:
+        with open(os.path.join(ASSETS, "prefabs", t["prefab"] + ".json")) as f:
+            cars = json.load(f)["objects"][0]["children"]
+        out.append({"name": t["name"], "prefab": t["prefab"], "material": cars[0]["components"][0]["material"],
+                    "cars": [(c["name"], c["position"][2]) for c in cars]})
+    return out
+
+
+PLAYER = load_player_trains()
+CAR_OFFSETS = PLAYER[0]["cars"]  # (name, offset along the train) of the locomotive and its coaches
+
+
 def train_model(material):
     # A locomotive and one coach on the track, nose towards +z.
     return [mesh("Locomotive", "Locomotive", [0, 0.58, 0], material=material),
-            mesh("Coach", "Coach", [0, 0.58, -12.5], material=material)]
+            mesh("Coach", "Coach", [0, 0.58, CAR_OFFSETS[1][1]], material=material)]
 
 
 def world(station=True):
@@ -196,7 +219,37 @@ def loading_scene():
             label("Status", "Loading...", 20, CREAM, (0.5, 0), (0, 40), (300, 30)),
         ]),
         obj("Loading", [{"type": "Loading", "SceneName": "MAinMenu"}]),
+        cross_promo(),
     ])
+
+
+# ---- Cross-promotion -----------------------------------------------------------------------------
+def cross_promo():
+    # The promotion handler and its dialog, kept across loads from the first scene on. The dialog is
+    # hidden at start; its animator pops it open on "Open" and hides it when the closing clip ends.
+    root = "/CrossPromo/PromoCanvas/PromoDialog"
+    panel = root + "/Panel"
+    dialog = obj("PromoDialog", [rect(stretch=True), image(SHADE),
+                                 {"type": "Animator", "controller": "PromoDialog", "unscaledTime": True},
+                                 {"type": "ItemView", "icon": panel + "/Icon", "appName": panel + "/AppName",
+                                  "btn": panel + "/Get"}], [
+        obj("Panel", [rect((0.5, 0.5), (0, 0), (520, 380)), image(NAVY)], [
+            obj("Border", [rect((0.5, 1), (0, -4), (520, 8)), image(GOLD, raycast=False)]),
+            label("Header", "More games from us", 24, SKY, (0.5, 1), (0, -40), (480, 40), bold=True),
+            obj("Icon", [rect((0.5, 0.5), (0, 30), (140, 140)),
+                         {"type": "Image", "color": WHITE, "raycastTarget": False, "preserveAspect": True}]),
+            label("AppName", "", 28, CREAM, (0.5, 0.5), (0, -70), (480, 44), bold=True),
+            button("Get", "Get it", (0.5, 0), (0, 50), (220, 60), [bind("/CrossPromo", "_Cross_Promo_Button_Click")],
+                   color=GREEN, text_size=26),
+            button("Close", "X", (1, 1), (-30, -30), (44, 44), [bind("/CrossPromo", "hideDialog")], color=RED,
+                   text_size=22),
+        ]),
+    ])
+    return obj("CrossPromo", [
+        {"type": "Cross_Promo_Handler", "logOn": True, "configFileUrl": "", "ItemView_": root,
+         "AdScreenHandler_": "/CrossPromo"},
+        {"type": "AdScreenHandler", "dialogAnimator": [root]},
+    ], [canvas("PromoCanvas", [dialog], order=40)])
 
 
 # ---- Main menu ---------------------------------------------------------------------------------
@@ -232,11 +285,12 @@ def menu_scene(name):
 
 
 # ---- Train picker ------------------------------------------------------------------------------
-TRAINS = [
-    ("AircraftPropellerGreen", "TrainGreen", "Green Train", "always open"),
-    ("AircraftPropellerred", "TrainRed", "Red Train", "opens after level 2"),
-    ("AircraftPropelleryello", "TrainYellow", "Yellow Train", "opens after level 5"),
-]
+# (name, material, title, note) of each train, in the player's order.
+TRAINS = [(p["name"], p["material"], title, note) for p, (title, note) in zip(PLAYER, [
+    ("Green Train", "always open"),
+    ("Red Train", "opens after level 2"),
+    ("Yellow Train", "opens after level 5"),
+])]
 
 
 def train_view(name, color, title, note, active):
@@ -397,9 +451,7 @@ LOOP_RADIUS = 38.3        # twelve 10-unit track sections make each half circle
 LOOP_HALF_STRAIGHT = 50.0
 NODE_STEP = 5.0           # node spacing on the straights; 5 degrees on the curves
 TRAIN_Z = -20.0           # where the locomotive stands
-PLAYER_TRAINS = [("AircraftPropellerGreen", "PlayerTrainGreen"), ("AircraftPropellerred", "PlayerTrainRed"),
-                 ("AircraftPropelleryello", "PlayerTrainYellow")]
-CAR_OFFSETS = [("Buss", 0.0), ("Coach1", -12.5), ("Coach2", -25.0)]  # as the player-train prefabs hold them
+PLAYER_TRAINS = [(p["name"], p["prefab"]) for p in PLAYER]
 
 
 def r3(v):

@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
 #include "game/ads/ad_network.h"
+#include "game/promo/cross_promo_handler.h"
 
 #include <fmt/format.h>
 
@@ -88,6 +89,7 @@ void AdNetwork::RewardedVideoAdClosedEvent() { Log::info("kestrel-script: I got 
 
 void AdNetwork::RewardedVideoAvailabilityChangedEvent(bool available) {
     logInfo("kestrel-script: I got RewardedVideoAvailabilityChangedEvent, value = {}", available ? "True" : "False");
+    Cross_Promo_Handler::_start_My_cp = available;
 }
 
 void AdNetwork::RewardedVideoAdStartedEvent() {}

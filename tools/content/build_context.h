@@ -28,9 +28,9 @@ struct BuildContext {
     std::string& error;
 
     std::optional<TrackCurve> track;
-    double spacing = 4; // between track nodes
+    double spacing = 0; // between track nodes, set by readTrack
     int nodeCount = 0;
-    double trainStart = 30, carSpacing = 12.5, turnSpeed = 6;
+    double trainStart = 0, carSpacing = 0, turnSpeed = 0; // set by readTrains
     double railHeight = 0.58;
     // Stretches of track taken by crossings and bridges, where no platform may stand.
     std::vector<std::pair<double, double>> busy;
