@@ -57,7 +57,7 @@ public:
             return Step::Failed;
         }
         if (engine_.activeSceneName() != scene_) enterScene();
-        if (!(adsim::fullScreenAdUp() ? watchAd() : act())) return Step::Failed;
+        if (!(adsim::fullScreenAdUp() ? watchAd() : closePromotion() || act())) return Step::Failed;
         ++frames_;
         if (!done_ && opts_.frames > 0 && frames_ >= opts_.frames) {
             line(fmt::format("stopped after {} frames", opts_.frames));
@@ -180,6 +180,26 @@ private:
         return true;
     }
     bool ready() const { return Time::unscaledTime >= nextActionAt_; }
+
+    // The promotion dialog comes up over a screen now and then: the player closes it (its button
+    // runs the dialog switcher's hideDialog) before going on. True while it takes the turn.
+    bool closePromotion() {
+        SceneObject* close = nullptr;
+        engine_.forEachObject([&](SceneObject& o) {
+            if (close || !o.activeInHierarchy()) return;
+            auto* b = o.getComponent<Button>();
+            if (!b || !b->isActiveAndEnabled()) return;
+            for (auto& bind : b->onClick)
+                if (bind.op == "hideDialog") close = &o;
+        });
+        if (!close) return false;
+        if (!ready()) return true;
+        nextActionAt_ = Time::unscaledTime + kThinkSeconds;
+        std::string why;
+        auto* ui = EventSystem::current();
+        if (ui && ui->tap(*close, why)) return true;
+        return false; // covered or gone: the screen's own plan goes on
+    }
 
     // A full-screen ad holds the game's time, so the player's clock here is real time: look at
     // the ad, wait for its Close (a rewarded video is watched to the end), think, press Close.

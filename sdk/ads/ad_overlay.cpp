@@ -30,6 +30,7 @@ struct Strip {
 
 struct Overlay {
     Handle<SceneObject> root;
+    Handle<SceneObject> banners; // under the full-screen ad, which covers them
     std::vector<Strip> strips;
     Handle<SceneObject> fullScreen;
     Handle<Text> network, placement, countdown;
@@ -139,6 +140,7 @@ void buildOverlay() {
     canvas.sortingOrder = kOverlayOrder;
     g_overlay = {};
     g_overlay.root = root.handle();
+    g_overlay.banners = widget("Banners", root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}).handle();
 
     auto& fs = widget("FullScreenAd", root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     fs.addComponent<Image>().color = kBackdrop; // takes every touch: the game below gets none
@@ -170,7 +172,7 @@ void updateOverlay() {
     if (sdksWork())
         for (auto& ad : m.liveObjects())
             if (ad->format == Format::Banner && ad->state == AdState::Loaded && !ad->hidden) shown.push_back(ad);
-    while (o.strips.size() < shown.size()) o.strips.push_back(makeStrip(*o.root, static_cast<int>(o.strips.size())));
+    while (o.strips.size() < shown.size()) o.strips.push_back(makeStrip(*o.banners, static_cast<int>(o.strips.size())));
     for (size_t i = 0; i < o.strips.size(); ++i) {
         auto& s = o.strips[i];
         if (i >= shown.size()) {

@@ -108,9 +108,9 @@ TEST_F(AdOverlay, BannerStripsStandWhereTheGamePutThemAndSurviveLoads) {
     banner->loadAd(mobileads::AdRequest::Builder().build());
     wait(1.05);
     frames(1);
-    auto* strip = SceneObject::find("/AdOverlay/Banner0");
+    auto* strip = SceneObject::find("/AdOverlay/Banners/Banner0");
     ASSERT_NE(strip, nullptr);
-    EXPECT_EQ(textOf("/AdOverlay/Banner0/Label"), "Test Ad \u00b7 AdMob banner");
+    EXPECT_EQ(textOf("/AdOverlay/Banners/Banner0/Label"), "Test Ad \u00b7 AdMob banner");
     UiRect r = strip->getComponent<RectTransform>()->screenRect();
     UiRect screen = screenFrame(nullptr).screen();
     EXPECT_FLOAT_EQ(r.width, screen.width) << "a smart banner spans the screen";
@@ -119,13 +119,32 @@ TEST_F(AdOverlay, BannerStripsStandWhereTheGamePutThemAndSurviveLoads) {
     scenes["Other"] = R"({"objects": [{"name": "Thing"}]})";
     ASSERT_TRUE(engine->loadSceneNow("Other"));
     frames(1);
-    ASSERT_NE(SceneObject::find("/AdOverlay/Banner0"), nullptr) << "the overlay outlives the scene";
-    tap(SceneObject::find("/AdOverlay/Banner0"));
+    ASSERT_NE(SceneObject::find("/AdOverlay/Banners/Banner0"), nullptr) << "the overlay outlives the scene";
+    tap(SceneObject::find("/AdOverlay/Banners/Banner0"));
     frames(1);
     EXPECT_EQ(events, (Events{"opening", "left application"}));
     banner->hide();
     frames(1);
-    EXPECT_EQ(SceneObject::find("/AdOverlay/Banner0"), nullptr);
+    EXPECT_EQ(SceneObject::find("/AdOverlay/Banners/Banner0"), nullptr);
+}
+
+TEST_F(AdOverlay, AFullScreenAdCoversTheBanners) {
+    auto banner = mobileads::BannerView::create("unit-1", mobileads::AdSize::Banner, mobileads::AdPosition::Bottom);
+    banner->loadAd(mobileads::AdRequest::Builder().build());
+    auto ad = mobileads::InterstitialAd::create("unit-2");
+    ad->loadAd(mobileads::AdRequest::Builder().build());
+    wait(1.6);
+    ad->show();
+    frames(1);
+    auto* strip = SceneObject::find("/AdOverlay/Banners/Banner0");
+    ASSERT_NE(strip, nullptr);
+    UiRect r = strip->getComponent<RectTransform>()->screenRect();
+    UiRect screen = screenFrame(nullptr).screen();
+    EXPECT_FLOAT_EQ(r.y, screen.y) << "at the bottom";
+    EXPECT_LT(r.width, screen.width) << "a standard banner is narrower than the screen";
+    std::string why;
+    EXPECT_FALSE(EventSystem::current()->tap(*strip, why));
+    EXPECT_NE(why.find("covered by /AdOverlay/FullScreenAd"), std::string::npos) << why;
 }
 
 } // namespace
