@@ -218,7 +218,7 @@ def loading_scene():
             obj("Rails", [rect((0.5, 0.5), (0, -70), (360, 6)), image(GOLD, raycast=False)]),
             label("Status", "Loading...", 20, CREAM, (0.5, 0), (0, 40), (300, 30)),
         ]),
-        obj("Loading", [{"type": "Loading", "SceneName": "MAinMenu"}]),
+        obj("Loading", [{"type": "Loading", "SceneName": "MAinMenu", "Iron_Source_Manager_": "MediationEvents"}]),
         cross_promo(),
     ])
 
@@ -567,7 +567,8 @@ def with_ads(doc, **switches):
 
 def ad_test_entry():
     # Main-menu entry to the ad test panel; AdTestSwitch shows it when debug.ad_test_panel is on.
-    return obj("AdTestButton", [rect((1, 1), (-80, -30), (140, 40)), image(NAVY),
+    # At the bottom: the banner strip covers the top of the screen.
+    return obj("AdTestButton", [rect((1, 0), (-90, 30), (140, 40)), image(NAVY),
                                 {"type": "Button", "onClick": [bind("/Canvas/AdTestButton", "Load")]},
                                 {"type": "SceneSwitch", "SceneName": "AdTest"}],
                [fill_label("Ad test", 18)], active=False)
