@@ -99,9 +99,12 @@ public:
     // Settings are read again at every scene load, so a scenario's `set` takes effect there.
     void sceneLoaded(Scene&) override { refresh(); }
 
-    void refresh() {
-        config_ = readConfig();
-        if (!config_.enabled || queue_.isOpen() || Application::dataPath.empty()) return;
+    void refresh() { config_ = readConfig(); }
+
+    // The queue file is made when the first event arrives, not for a run that sends none.
+    void openQueue() {
+        if (queueTried_ || !config_.enabled || Application::dataPath.empty()) return;
+        queueTried_ = true;
         std::string why;
         std::filesystem::path file = Application::dataPath / kQueueFile;
         if (!queue_.open(file, why)) logError("analytics: cannot open the event queue {}: {}", file.string(), why);
@@ -111,6 +114,7 @@ public:
     const Config& config() const { return config_; }
 
     bool store(const std::string& name, const Params& params) {
+        openQueue();
         if (!queue_.isOpen()) return false;
         QueuedEvent e{0, utcNow(), launch_, WS_VERSION, name, encodeParams(params)};
         std::string why;
@@ -126,7 +130,9 @@ public:
     }
 
     void beginFrame() override {
-        if (!config_.enabled || config_.endpoint.empty() || !queue_.isOpen()) return;
+        if (!config_.enabled || config_.endpoint.empty()) return;
+        openQueue(); // events queued by an earlier run go out too
+        if (!queue_.isOpen()) return;
         double now = Time::unscaledTime;
         if (inFlight_) {
             if (!request_.done()) return;
@@ -174,6 +180,7 @@ private:
     Config config_;
     std::string launch_;
     EventQueue queue_;
+    bool queueTried_ = false;
     bool warnedFull_ = false;
     HttpRequest request_;
     bool inFlight_ = false;
