@@ -583,7 +583,7 @@ AD_TEST_BUTTONS = [
     ("iron_banner", "ironSource banner", None), ("iron_inter_load", "Load ironSource inter.", None),
     ("iron_inter", "Show ironSource inter.", None), ("iron_rewar", "ironSource rewarded", None),
     ("firewalll", "Offerwall", None), ("Show_cb", "Show cb", None),
-    ("Show_cb_Rewarded", "Show cb rewarded", None), ("Show_Adcolony", "Show AdColony", None),
+    ("Show_cb_Rewarded", "Show cb rewarded", None), ("Show_Adcolony", "Show Adcolony", None),
     ("Load", "Reload this panel", "AdTest"),
 ]
 
