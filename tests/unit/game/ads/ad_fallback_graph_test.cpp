@@ -12,7 +12,6 @@
 #include "tests/unit/support/engine_fixture.h"
 
 #include <algorithm>
-#include <iostream>
 #include <set>
 
 namespace ws::test {
@@ -281,6 +280,7 @@ public:
         frames(1); // the audience controller learns of its load from the delivered event
         controllersOnTheSdk =
             AdmobInterstitial::instance()->interstitial && InterstitialAdScene::instance()->interstitialAd;
+        ASSERT_EQ(InterstitialAdScene::instance()->isLoaded, w.audience);
         // A handler that is there but refuses: promotions wait for a mediation availability report,
         // which the forced fills above may have sent.
         Cross_Promo_Handler::_start_My_cp = false;
@@ -290,22 +290,19 @@ public:
         std::string why;
         ASSERT_TRUE(adsim::drive(network, format, ready ? "available" : "unavailable", {}, why)) << why;
     }
-    // The interstitial controllers hold SDK ad objects, so their readiness can be set.
+    // The interstitial controllers hold SDK ad objects, so their readiness follows the forced fills.
     bool controllersOnTheSdk = false;
 };
 
 TEST_F(AdFallbackGraph, EveryEntryInEveryReadinessEndsAsItsTablesSayWithoutComingBack) {
-    size_t walked = 0, skipped = 0, longest = 0;
+    size_t walked = 0, longest = 0;
     for (int mask = 0; mask < 32; ++mask) {
         const World w{bool(mask & 1), bool(mask & 2), bool(mask & 4), bool(mask & 8), bool(mask & 16)};
         for (const auto& entry : entries()) {
             SCOPED_TRACE(entry.name + " with " + w.describe());
             start(w);
             if (HasFatalFailure()) return;
-            if ((w.admob || w.audience) && !controllersOnTheSdk) {
-                ++skipped;
-                continue;
-            }
+            ASSERT_TRUE(controllersOnTheSdk) << "the interstitial controllers hold no SDK ad objects";
             if (entry.secondCall) {
                 entry.run();
                 log.clear();
@@ -329,9 +326,7 @@ TEST_F(AdFallbackGraph, EveryEntryInEveryReadinessEndsAsItsTablesSayWithoutComin
             ++walked;
         }
     }
-    EXPECT_EQ(walked + skipped, 32 * entries().size());
-    if (skipped)
-        std::cout << "[ NOTE ] " << skipped << " cases wait for interstitial controllers on the SDK\n";
+    EXPECT_EQ(walked, 32 * entries().size());
     EXPECT_EQ(longest, 5u)
         << "showAdMobInterstitial(4) with nothing anywhere: opt_3, mediation, Kestrel, promotion";
 }
