@@ -135,10 +135,10 @@ EngineModule& Engine::addModule(std::unique_ptr<EngineModule> m) {
 }
 
 void Engine::loadScene(const std::string& name) { pendingLoad_ = name; }
+void loadScene(const std::string& name) { Engine::get().loadScene(name); }
 
 bool Engine::loadSceneNow(const std::string& name) {
     pendingLoad_ = name;
-    std::string before = active_->name();
     applySceneLoad();
     return active_->name() == name;
 }

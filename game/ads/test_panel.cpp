@@ -13,7 +13,7 @@ void Test1::pause_over() { AdNetwork::Game_Over_Pause_Ads(); }
 void Test1::Show_Banner() { AdNetwork::showAdMob(); }
 void Test1::Hide_Banner() { AdNetwork::hideAdmob(); }
 void Test1::admob_rewa() { AdNetwork::Admob_Rewarded_Show_Video(); }
-void Test1::Load(std::string namel) { Engine::get().loadScene(namel); }
+void Test1::Load(std::string namel) { loadScene(namel); }
 void Test1::iron_banner() { AdNetwork::IronSource_Banner_Load(); }
 void Test1::iron_inter_load() { AdNetwork::IronSource_Interstitial_Load(); }
 void Test1::iron_inter() { AdNetwork::IronSource_Interstitial_Show(); }
@@ -22,7 +22,7 @@ void Test1::show_kestrel_vid() { AdNetwork::Kestrel_Ad_Show(); }
 
 Routine Test1::delay(std::string name) {
     co_await waitSeconds(0.5);
-    Engine::get().loadScene(name);
+    loadScene(name);
 }
 
 void AdTestSwitch::onCreate() {
