@@ -21,6 +21,7 @@ void registerEngineTypes() {
     registerCoreTypes();
     registerAudioTypes();
     registerPlatformTypes();
+    registerNetTypes();
     registerPhysicsTypes();
     registerAnimTypes();
     registerNavTypes();

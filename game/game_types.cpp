@@ -9,12 +9,14 @@
 #include "game/promo/cross_promo_handler.h"
 #include "game/stations/stations_types.h"
 #include "game/telemetry/telemetry_types.h"
+#include "sdk/ads/ad_sim.h"
 #include "sdk/pathmover/path_mover.h"
 
 namespace ws {
 
 void registerGameTypes() {
     registerPathMoverTypes();
+    adsim::registerTypes();
     registerAdNetwork();
     registerPlayTypes();
     registerMovementTypes();
@@ -27,7 +29,7 @@ void registerGameTypes() {
 }
 
 void installGameModules(Engine& engine) {
-    (void)engine;
+    adsim::install(engine);
 }
 
 } // namespace ws

@@ -218,8 +218,38 @@ def loading_scene():
             obj("Rails", [rect((0.5, 0.5), (0, -70), (360, 6)), image(GOLD, raycast=False)]),
             label("Status", "Loading...", 20, CREAM, (0.5, 0), (0, 40), (300, 30)),
         ]),
-        obj("Loading", [{"type": "Loading", "SceneName": "MAinMenu"}]),
+        obj("Loading", [{"type": "Loading", "SceneName": "MAinMenu", "Iron_Source_Manager_": "MediationEvents"}]),
+        cross_promo(),
     ])
+
+
+# ---- Cross-promotion -----------------------------------------------------------------------------
+def cross_promo():
+    # The promotion handler and its dialog, kept across loads from the first scene on. The dialog is
+    # hidden at start; its animator pops it open on "Open" and hides it when the closing clip ends.
+    root = "/CrossPromo/PromoCanvas/PromoDialog"
+    panel = root + "/Panel"
+    dialog = obj("PromoDialog", [rect(stretch=True), image(SHADE),
+                                 {"type": "Animator", "controller": "PromoDialog", "unscaledTime": True},
+                                 {"type": "ItemView", "icon": panel + "/Icon", "appName": panel + "/AppName",
+                                  "btn": panel + "/Get"}], [
+        obj("Panel", [rect((0.5, 0.5), (0, 0), (520, 380)), image(NAVY)], [
+            obj("Border", [rect((0.5, 1), (0, -4), (520, 8)), image(GOLD, raycast=False)]),
+            label("Header", "More games from us", 24, SKY, (0.5, 1), (0, -40), (480, 40), bold=True),
+            obj("Icon", [rect((0.5, 0.5), (0, 30), (140, 140)),
+                         {"type": "Image", "color": WHITE, "raycastTarget": False, "preserveAspect": True}]),
+            label("AppName", "", 28, CREAM, (0.5, 0.5), (0, -70), (480, 44), bold=True),
+            button("Get", "Get it", (0.5, 0), (0, 50), (220, 60), [bind("/CrossPromo", "_Cross_Promo_Button_Click")],
+                   color=GREEN, text_size=26),
+            button("Close", "X", (1, 1), (-30, -30), (44, 44), [bind("/CrossPromo", "hideDialog")], color=RED,
+                   text_size=22),
+        ]),
+    ])
+    return obj("CrossPromo", [
+        {"type": "Cross_Promo_Handler", "logOn": True, "configFileUrl": "", "ItemView_": root,
+         "AdScreenHandler_": "/CrossPromo"},
+        {"type": "AdScreenHandler", "dialogAnimator": [root]},
+    ], [canvas("PromoCanvas", [dialog], order=40)])
 
 
 # ---- Main menu ---------------------------------------------------------------------------------
@@ -537,7 +567,8 @@ def with_ads(doc, **switches):
 
 def ad_test_entry():
     # Main-menu entry to the ad test panel; AdTestSwitch shows it when debug.ad_test_panel is on.
-    return obj("AdTestButton", [rect((1, 1), (-80, -30), (140, 40)), image(NAVY),
+    # At the bottom: the banner strip covers the top of the screen.
+    return obj("AdTestButton", [rect((1, 0), (-90, 30), (140, 40)), image(NAVY),
                                 {"type": "Button", "onClick": [bind("/Canvas/AdTestButton", "Load")]},
                                 {"type": "SceneSwitch", "SceneName": "AdTest"}],
                [fill_label("Ad test", 18)], active=False)

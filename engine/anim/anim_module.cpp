@@ -2,12 +2,13 @@
 
 #include "engine/anim/animation.h"
 #include "engine/anim/animator.h"
+#include "engine/core/json_file.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/log/log.h"
 
 #include <algorithm>
-#include <fstream>
+#include <filesystem>
 
 namespace ws {
 
@@ -48,15 +49,11 @@ void AnimModule::step(float dt, float unscaledDt) {
 namespace {
 std::shared_ptr<Asset> loadController(const std::string& name, std::string& error) {
     std::string file = Assets::path("anims/" + name + ".controller.json");
-    std::ifstream in(file);
-    if (!in) return error = "animator controller \"" + name + "\" not found (" + file + ")", nullptr;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return error = "animator controller \"" + name + "\" not found (" + file + ")", nullptr;
     nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(in);
-    } catch (const std::exception& e) {
-        error = file + ": malformed JSON: " + e.what();
-        return nullptr;
-    }
+    if (!readJsonFile(file, doc, error)) return nullptr;
     auto c = AnimatorController::fromJson(doc, name, error);
     if (!c) error = file + ": " + error;
     return c;

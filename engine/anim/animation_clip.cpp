@@ -1,10 +1,11 @@
 #include "engine/anim/animation_clip.h"
 
+#include "engine/core/json_file.h"
 #include "engine/log/log.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <filesystem>
 
 namespace ws {
 
@@ -94,13 +95,13 @@ bool readValue(const nlohmann::json& j, int width, AnimValue& out, std::string& 
     }
     if (j.is_number()) {
         if (width != 1) return error = "expected " + std::to_string(width) + " numbers", false;
-        out[0] = j.get<float>();
+        out[0] = jsonFloat(j, "v");
         return true;
     }
     if (j.is_array() && int(j.size()) == width) {
         for (int i = 0; i < width; ++i) {
             if (!j[size_t(i)].is_number()) return error = "expected numbers", false;
-            out[size_t(i)] = j[size_t(i)].get<float>();
+            out[size_t(i)] = jsonFloat(j[size_t(i)], "v");
         }
         return true;
     }
@@ -111,18 +112,18 @@ bool readValue(const nlohmann::json& j, int width, AnimValue& out, std::string& 
 
 bool readTime(const nlohmann::json& j, float& t, std::string& error) {
     if (!j.is_object() || !j.contains("t") || !j["t"].is_number()) return error = "needs a time \"t\"", false;
-    t = j["t"].get<float>();
+    t = jsonFloat(j["t"], "t");
     if (!std::isfinite(t) || t < 0) return error = "time must be a finite number >= 0", false;
     return true;
 }
 } // namespace
 
-std::shared_ptr<AnimationClip> AnimationClip::fromJson(const nlohmann::json& doc, const std::string& name,
-                                                       std::string& error) {
+namespace {
+std::shared_ptr<AnimationClip> readClip(const nlohmann::json& doc, const std::string& name, std::string& error) {
     if (!doc.is_object()) return error = "a clip is a JSON object", nullptr;
     auto clip = std::make_shared<AnimationClip>();
     clip->assetName = name;
-    std::string wrap = doc.value("wrap", std::string("once"));
+    std::string wrap = jsonMember(doc, "wrap", std::string("once"));
     if (wrap == "once")
         clip->wrap = WrapMode::Once;
     else if (wrap == "loop")
@@ -135,19 +136,19 @@ std::shared_ptr<AnimationClip> AnimationClip::fromJson(const nlohmann::json& doc
         return error = "unknown wrap \"" + wrap + "\" (once, loop, clamp, pingPong)", nullptr;
 
     float last = 0;
-    const auto tracks = doc.value("tracks", nlohmann::json::array());
+    const auto tracks = jsonList(doc, "tracks");
     if (!tracks.is_array()) return error = "\"tracks\" must be a list", nullptr;
     for (size_t i = 0; i < tracks.size(); ++i) {
         const auto& tj = tracks[i];
         std::string where = "track " + std::to_string(i);
         if (!tj.is_object()) return error = where + ": expected an object", nullptr;
         AnimTrack tr;
-        tr.path = tj.value("path", std::string());
-        std::string prop = tj.value("property", std::string());
+        tr.path = jsonMember(tj, "path", std::string());
+        std::string prop = jsonMember(tj, "property", std::string());
         tr.property = AnimProperties::find(prop);
         if (tr.property < 0) return error = where + ": unknown property \"" + prop + "\"", nullptr;
         int width = AnimProperties::get(tr.property).width;
-        const auto keys = tj.value("keys", nlohmann::json::array());
+        const auto keys = jsonList(tj, "keys");
         if (!keys.is_array() || keys.empty()) return error = where + ": needs at least one key", nullptr;
         for (size_t k = 0; k < keys.size(); ++k) {
             AnimKey key;
@@ -161,7 +162,7 @@ std::shared_ptr<AnimationClip> AnimationClip::fromJson(const nlohmann::json& doc
         last = std::max(last, tr.keys.back().t);
         clip->tracks.push_back(std::move(tr));
     }
-    const auto events = doc.value("events", nlohmann::json::array());
+    const auto events = jsonList(doc, "events");
     if (!events.is_array()) return error = "\"events\" must be a list", nullptr;
     for (size_t i = 0; i < events.size(); ++i) {
         AnimEvent ev;
@@ -177,13 +178,23 @@ std::shared_ptr<AnimationClip> AnimationClip::fromJson(const nlohmann::json& doc
     }
     std::stable_sort(clip->events.begin(), clip->events.end(), [](auto& a, auto& b) { return a.t < b.t; });
     if (doc.contains("length")) {
-        if (!doc["length"].is_number() || doc["length"].get<float>() < 0)
-            return error = "\"length\" must be a number >= 0", nullptr;
-        clip->length = doc["length"].get<float>();
+        clip->length = jsonFloat(doc["length"], "length");
+        if (clip->length < 0) return error = "\"length\" must be a number >= 0", nullptr;
     } else {
         clip->length = last;
     }
     return clip;
+}
+} // namespace
+
+std::shared_ptr<AnimationClip> AnimationClip::fromJson(const nlohmann::json& doc, const std::string& name, std::string& error) {
+    // Members of the wrong type rise as exceptions from the readers' helpers; they are refusals too.
+    try {
+        return readClip(doc, name, error);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return nullptr;
+    }
 }
 
 float AnimationClip::wrapTime(float time) const {
@@ -323,17 +334,12 @@ void fireClipEvents(const AnimationClip& clip, float prevTime, float time, Scene
 void registerAnimationClipAssets() {
     Assets::registerKind(AnimationClip::assetKind(), [](const std::string& name, std::string& error) {
         std::string file = Assets::path("anims/" + name + ".json");
-        std::ifstream in(file);
-        if (!in)
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec))
             return error = "animation clip \"" + name + "\" not found (" + file + ")",
                    std::shared_ptr<Asset>();
         nlohmann::json doc;
-        try {
-            doc = nlohmann::json::parse(in);
-        } catch (const std::exception& e) {
-            error = file + ": malformed JSON: " + e.what();
-            return std::shared_ptr<Asset>();
-        }
+        if (!readJsonFile(file, doc, error)) return std::shared_ptr<Asset>();
         auto clip = AnimationClip::fromJson(doc, name, error);
         if (!clip) error = file + ": " + error;
         return std::static_pointer_cast<Asset>(clip);

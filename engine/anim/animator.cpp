@@ -1,6 +1,7 @@
 #include "engine/anim/animator.h"
 
 #include "engine/anim/anim_module.h"
+#include "engine/core/json_file.h"
 #include "engine/log/log.h"
 
 #include <algorithm>
@@ -69,13 +70,13 @@ std::shared_ptr<AnimationClip> loadClip(const nlohmann::json& j, std::string& er
 }
 } // namespace
 
-std::shared_ptr<AnimatorController>
-AnimatorController::fromJson(const nlohmann::json& doc, const std::string& name, std::string& error) {
+namespace {
+std::shared_ptr<AnimatorController> readController(const nlohmann::json& doc, const std::string& name, std::string& error) {
     if (!doc.is_object()) return error = "a controller is a JSON object", nullptr;
     auto c = std::make_shared<AnimatorController>();
     c->assetName = name;
 
-    const auto params = doc.value("parameters", nlohmann::json::array());
+    const auto params = jsonList(doc, "parameters");
     for (size_t i = 0; i < params.size(); ++i) {
         const auto& pj = params[i];
         std::string where = "parameter " + std::to_string(i);
@@ -84,7 +85,7 @@ AnimatorController::fromJson(const nlohmann::json& doc, const std::string& name,
         AnimParam p;
         p.name = pj["name"].get<std::string>();
         if (c->findParam(p.name) >= 0) return error = where + ": \"" + p.name + "\" appears twice", nullptr;
-        std::string type = pj.value("type", std::string("float"));
+        std::string type = jsonMember(pj, "type", std::string("float"));
         if (type == "float")
             p.type = AnimParamType::Float;
         else if (type == "int")
@@ -100,7 +101,7 @@ AnimatorController::fromJson(const nlohmann::json& doc, const std::string& name,
             if (d.is_boolean())
                 p.value = d.get<bool>() ? 1.f : 0.f;
             else if (d.is_number())
-                p.value = d.get<float>();
+                p.value = jsonFloat(d, "default");
             else
                 return error = where + ": \"default\" must be a number or boolean", nullptr;
             if (p.type == AnimParamType::Int) p.value = std::round(p.value);
@@ -110,7 +111,7 @@ AnimatorController::fromJson(const nlohmann::json& doc, const std::string& name,
         c->parameters.push_back(p);
     }
 
-    const auto states = doc.value("states", nlohmann::json::array());
+    const auto states = jsonList(doc, "states");
     if (!states.is_array() || states.empty()) return error = "needs at least one state", nullptr;
     for (size_t i = 0; i < states.size(); ++i) {
         const auto& sj = states[i];
@@ -129,28 +130,28 @@ AnimatorController::fromJson(const nlohmann::json& doc, const std::string& name,
         }
         if (sj.contains("blend")) {
             const auto& bj = sj["blend"];
-            std::string pname = bj.value("parameter", std::string());
+            std::string pname = jsonMember(bj, "parameter", std::string());
             s.blendParam = c->findParam(pname);
             if (s.blendParam < 0 || c->parameters[size_t(s.blendParam)].type != AnimParamType::Float)
                 return error = where + ": blend needs a float parameter, not \"" + pname + "\"", nullptr;
-            const auto motions = bj.value("motions", nlohmann::json::array());
+            const auto motions = jsonList(bj, "motions");
             if (motions.empty()) return error = where + ": blend needs motions", nullptr;
             for (auto& mj : motions) {
                 AnimBlendMotion m;
-                m.threshold = mj.value("threshold", 0.f);
-                m.clip = loadClip(mj.value("clip", nlohmann::json()), why);
+                m.threshold = jsonMember(mj, "threshold", 0.f);
+                m.clip = loadClip(mj.is_object() ? mj.value("clip", nlohmann::json()) : nlohmann::json(), why);
                 if (!m.clip) return error = where + ": " + why, nullptr;
                 s.blend.push_back(m);
             }
             std::stable_sort(s.blend.begin(), s.blend.end(),
                              [](auto& a, auto& b) { return a.threshold < b.threshold; });
         }
-        s.speed = sj.value("speed", 1.f);
+        s.speed = jsonMember(sj, "speed", 1.f);
         if (sj.contains("loop")) {
             if (!sj["loop"].is_boolean()) return error = where + ": \"loop\" must be true or false", nullptr;
             s.loop = sj["loop"].get<bool>() ? 1 : 0;
         }
-        for (auto& bj : sj.value("behaviours", nlohmann::json::array())) {
+        for (auto& bj : jsonList(sj, "behaviours")) {
             if (!bj.is_string() || !StateBehaviours::exists(bj.get<std::string>()))
                 return error = where + ": unknown state behaviour " + bj.dump(), nullptr;
             s.behaviours.push_back(bj.get<std::string>());
@@ -164,13 +165,13 @@ AnimatorController::fromJson(const nlohmann::json& doc, const std::string& name,
             return error = "unknown default state " + doc["defaultState"].dump(), nullptr;
     }
 
-    const auto transitions = doc.value("transitions", nlohmann::json::array());
+    const auto transitions = jsonList(doc, "transitions");
     for (size_t i = 0; i < transitions.size(); ++i) {
         const auto& tj = transitions[i];
         std::string where = "transition " + std::to_string(i);
         if (!tj.is_object()) return error = where + ": expected an object", nullptr;
         AnimTransition t;
-        std::string from = tj.value("from", std::string()), to = tj.value("to", std::string());
+        std::string from = jsonMember(tj, "from", std::string()), to = jsonMember(tj, "to", std::string());
         t.from = from == "any" ? -1 : c->findState(from);
         t.to = c->findState(to);
         if ((from != "any" && t.from < 0) || t.to < 0)
@@ -179,15 +180,15 @@ AnimatorController::fromJson(const nlohmann::json& doc, const std::string& name,
             if (!tj["exitTime"].is_number())
                 return error = where + ": \"exitTime\" must be a number", nullptr;
             t.hasExitTime = true;
-            t.exitTime = tj["exitTime"].get<float>();
+            t.exitTime = jsonFloat(tj["exitTime"], "exitTime");
         }
-        for (auto& cj : tj.value("conditions", nlohmann::json::array())) {
+        for (auto& cj : jsonList(tj, "conditions")) {
             AnimCondition cond;
-            std::string pname = cj.value("parameter", std::string());
+            std::string pname = jsonMember(cj, "parameter", std::string());
             cond.param = c->findParam(pname);
             if (cond.param < 0) return error = where + ": unknown parameter \"" + pname + "\"", nullptr;
             AnimParamType pt = c->parameters[size_t(cond.param)].type;
-            std::string mode = cj.value("mode", std::string("if"));
+            std::string mode = jsonMember(cj, "mode", std::string("if"));
             bool flag = pt == AnimParamType::Bool || pt == AnimParamType::Trigger;
             bool ok = true;
             if (mode == "if")
@@ -208,12 +209,23 @@ AnimatorController::fromJson(const nlohmann::json& doc, const std::string& name,
                 return error = where + ": mode \"" + mode + "\" does not apply to " + typeName(pt) + " \"" +
                                pname + "\"",
                        nullptr;
-            cond.value = cj.value("value", 0.f);
+            cond.value = jsonMember(cj, "value", 0.f);
             t.conditions.push_back(cond);
         }
         c->transitions.push_back(std::move(t));
     }
     return c;
+}
+} // namespace
+
+std::shared_ptr<AnimatorController> AnimatorController::fromJson(const nlohmann::json& doc, const std::string& name, std::string& error) {
+    // Members of the wrong type rise as exceptions from the readers' helpers; they are refusals too.
+    try {
+        return readController(doc, name, error);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return nullptr;
+    }
 }
 
 // ---- animator -------------------------------------------------------------------------------

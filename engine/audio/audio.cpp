@@ -187,8 +187,11 @@ void AudioModule::afterLateUpdate() {
         backend_->setParams(s->voice_, paramsOf(*s));
     if (!listeners_.empty()) {
         AudioListener& l = *listeners_.front();
-        backend_->setListener(l.transform().position(), l.transform().rotation(), l.volume);
+        backend_->setListener(l.transform().position(), l.transform().rotation(), muted_ ? 0.0f : l.volume);
+    } else if (muted_ != mutedApplied_) {
+        backend_->setListener(Vec3(0, 0, 0), Quat(1, 0, 0, 0), muted_ ? 0.0f : 1.0f);
     }
+    mutedApplied_ = muted_;
     backend_->update(Time::unscaledDeltaTime);
 }
 

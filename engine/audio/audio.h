@@ -88,6 +88,11 @@ public:
     const char* moduleName() const override { return "audio"; }
     void afterLateUpdate() override;
 
+    // Silences everything heard while something takes the screen from the game (a full-screen
+    // ad); the sources keep their own state and are heard again when unmuted.
+    void setMuted(bool muted) { muted_ = muted; }
+    bool muted() const { return muted_; }
+
     AudioBackend& backend() { return *backend_; }
     const char* backendName() const;
 
@@ -117,6 +122,8 @@ private:
     std::vector<AudioListener*> listeners_;
     std::deque<PlayRecord> history_;
     long long nextSeq_ = 0;
+    bool muted_ = false;
+    bool mutedApplied_ = false;
 };
 
 // Registers AudioSource, AudioListener and the clip asset kind, and the scenario commands.

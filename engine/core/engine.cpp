@@ -345,6 +345,10 @@ void Engine::applySceneLoad() {
 
 void Engine::frame(float unscaledDt) {
     inFrame_ = true;
+    Time::realDeltaTime = unscaledDt;
+    Time::realTime += unscaledDt;
+    for (auto& m : modules_)
+        if (m->holdsFrameTime()) unscaledDt = 0;
     Time::unscaledDeltaTime = unscaledDt;
     Time::deltaTime = std::min(unscaledDt, Time::maxDeltaTime) * Time::timeScale;
     Time::unscaledTime += unscaledDt;

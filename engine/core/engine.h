@@ -55,6 +55,9 @@ public:
     virtual void render() {}               // step 7 (window mode)
     virtual void sceneLoaded(Scene&) {}    // after a new scene's objects were created
     virtual void sceneUnloading(Scene&) {} // before the old scene's objects are destroyed
+    // True while the module takes the screen from the game (a full-screen ad): the game then
+    // gets a frame step of 0, as when the window is in the background.
+    virtual bool holdsFrameTime() const { return false; }
 };
 
 struct RoutineRecord {

@@ -1,9 +1,10 @@
 #include "engine/core/layers.h"
 
+#include "engine/core/json_file.h"
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
 
-#include <fstream>
+#include <filesystem>
 
 namespace ws {
 
@@ -46,19 +47,21 @@ unsigned Layers::mask(std::initializer_list<const char*> list) {
 }
 
 void Layers::loadFromAssets() {
-    std::ifstream in(Assets::path("layers.json"));
-    if (!in) return;
-    auto j = nlohmann::json::parse(in, nullptr, false);
+    std::error_code ec;
+    if (!std::filesystem::exists(Assets::path("layers.json"), ec)) return;
+    nlohmann::json j;
+    std::string error;
+    if (!readJsonFile(Assets::path("layers.json"), j, error)) {
+        logError("{}", error);
+        return;
+    }
     if (!j.is_object()) {
         logError("assets/layers.json: expected an object of layer index to name");
         return;
     }
     for (auto& [k, v] : j.items()) {
         int idx = -1;
-        try {
-            idx = std::stoi(k);
-        } catch (...) {
-        }
+        if (!k.empty() && k.size() <= 2 && k.find_first_not_of("0123456789") == std::string::npos) idx = std::stoi(k);
         if (idx < 0 || idx >= 32 || !v.is_string()) {
             logError("assets/layers.json: bad entry \"{}\"", k);
             continue;

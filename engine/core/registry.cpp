@@ -90,8 +90,7 @@ namespace {
 bool readFloats(const nlohmann::json& j, float* out, size_t n, ResolveContext& ctx, const char* what) {
     if (!j.is_array() || j.size() != n) return ctx.fail(std::string("expected ") + what);
     for (size_t i = 0; i < n; ++i) {
-        if (!j[i].is_number()) return ctx.fail(std::string("expected ") + what);
-        out[i] = j[i].get<float>();
+        if (!Converter<float>::fromJson(j[i], out[i], ctx)) return ctx.fail(std::string("expected ") + what + ": " + ctx.error);
     }
     return true;
 }

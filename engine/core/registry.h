@@ -9,11 +9,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 namespace ws {
@@ -255,7 +259,7 @@ struct Converter<bool> {
     static const char* name() { return "bool"; }
     static bool fromJson(const nlohmann::json& j, bool& v, ResolveContext& ctx) {
         if (j.is_boolean()) return v = j.get<bool>(), true;
-        if (j.is_number_integer()) return v = j.get<int>() != 0, true;
+        if (j.is_number_integer()) return v = j != 0, true;
         return ctx.fail("expected a boolean");
     }
     static nlohmann::json toJson(bool v) { return v; }
@@ -265,9 +269,25 @@ template <class T>
 struct Converter<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static const char* name() { return "int"; }
     static bool fromJson(const nlohmann::json& j, T& v, ResolveContext& ctx) {
-        if (j.is_number_integer()) return v = j.get<T>(), true;
-        if (j.is_number_float() && j.get<double>() == double(static_cast<long long>(j.get<double>())))
-            return v = static_cast<T>(j.get<double>()), true;
+        // Out of range is an error, never a wrap: 4294967297 is not layer 1.
+        auto outOfRange = [&] {
+            return ctx.fail("expected an integer from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+                            std::to_string(std::numeric_limits<T>::max()) + ", got " + j.dump());
+        };
+        if (j.is_number_unsigned()) {
+            auto u = j.get<std::uint64_t>();
+            return std::in_range<T>(u) ? (v = static_cast<T>(u), true) : outOfRange();
+        }
+        if (j.is_number_integer()) {
+            auto i = j.get<std::int64_t>();
+            return std::in_range<T>(i) ? (v = static_cast<T>(i), true) : outOfRange();
+        }
+        if (j.is_number_float()) {
+            double d = j.get<double>();
+            if (!std::isfinite(d) || d != std::floor(d)) return ctx.fail("expected an integer, got " + j.dump());
+            if (d < -9.0e18 || d > 9.0e18 || !std::in_range<T>(static_cast<std::int64_t>(d))) return outOfRange();
+            return v = static_cast<T>(d), true;
+        }
         return ctx.fail("expected an integer");
     }
     static nlohmann::json toJson(T v) { return v; }
@@ -277,8 +297,11 @@ template <class T>
 struct Converter<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static const char* name() { return "float"; }
     static bool fromJson(const nlohmann::json& j, T& v, ResolveContext& ctx) {
-        if (j.is_number()) return v = j.get<T>(), true;
-        return ctx.fail("expected a number");
+        if (!j.is_number()) return ctx.fail("expected a number");
+        double d = j.get<double>();
+        if (!std::isfinite(d) || std::abs(d) > double(std::numeric_limits<T>::max()))
+            return ctx.fail("number " + j.dump() + " is out of range");
+        return v = static_cast<T>(d), true;
     }
     static nlohmann::json toJson(T v) { return v; }
 };
@@ -325,7 +348,18 @@ struct Converter<E, std::enable_if_t<std::is_enum_v<E>>> {
     // Enums are stored as their integer value, or by a name the type lists in `enumNames(E)`.
     static const char* name() { return "enum"; }
     static bool fromJson(const nlohmann::json& j, E& v, ResolveContext& ctx) {
-        if (j.is_number_integer()) return v = static_cast<E>(j.get<int>()), true;
+        if (j.is_number_integer()) {
+            // Only the values the type names; any other number would be a state no code handles.
+            using U = std::underlying_type_t<E>;
+            U raw{};
+            if (!Converter<U>::fromJson(j, raw, ctx)) return false;
+            if constexpr (requires { enumNames(E{}); }) {
+                for (auto& [n, e] : enumNames(E{}))
+                    if (static_cast<U>(e) == raw) return v = e, true;
+                return ctx.fail("unknown enum value " + j.dump());
+            }
+            return v = static_cast<E>(raw), true;
+        }
         if constexpr (requires { enumNames(E{}); }) {
             if (j.is_string()) {
                 auto names = enumNames(E{});

@@ -12,10 +12,15 @@ struct Time {
     static inline float fixedDeltaTime = 0.02f;
     static inline long long frameCount = 0;
     static inline bool inFixedStep = false;
+    // The step the app handed to the frame, also while the game's own time is held (a
+    // full-screen ad is up): what outside services (an ad SDK's clock) run on.
+    static inline float realDeltaTime = 0;
+    static inline double realTime = 0;
     static constexpr float maxDeltaTime = 1.0f / 3.0f;
 
     static void reset() {
-        deltaTime = unscaledDeltaTime = 0;
+        deltaTime = unscaledDeltaTime = realDeltaTime = 0;
+        realTime = 0;
         timeScale = 1;
         time = unscaledTime = 0;
         frameCount = 0;

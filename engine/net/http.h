@@ -144,4 +144,7 @@ private:
 
 HttpRequest httpGet(const HttpRequestOptions& options);
 
+// The scenario command `http wait`.
+void registerNetTypes();
+
 } // namespace ws

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
+#include "engine/core/json_file.h"
+
+#include <filesystem>
 
 namespace ws {
 
@@ -25,16 +27,15 @@ std::shared_ptr<Asset> loadTextureAsset(const std::string& name, std::string& er
 
 std::shared_ptr<Asset> loadMaterialAsset(const std::string& name, std::string& error) {
     std::string file = "materials/" + name + ".json";
-    std::ifstream in(Assets::path(file));
-    if (!in) return error = "no material named \"" + name + "\" (" + file + ")", nullptr;
+    std::error_code ec;
+    if (!std::filesystem::exists(Assets::path(file), ec))
+        return error = "no material named \"" + name + "\" (" + file + ")", nullptr;
     nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(in);
-    } catch (const std::exception& e) {
-        return error = file + ": malformed JSON: " + e.what(), nullptr;
-    }
+    if (!readJsonFile(Assets::path(file), file, doc, error)) return nullptr;
     if (!doc.is_object()) return error = file + ": expected an object", nullptr;
     auto m = std::make_shared<Material>();
+    if (doc.contains("shader") && !doc["shader"].is_string())
+        return error = file + ": shader: expected lit, unlit or sky", nullptr;
     std::string shader = doc.value("shader", "lit");
     if (shader == "lit")
         m->shader = ShaderKind::Lit;

@@ -1,5 +1,6 @@
 #include "engine/render/mesh.h"
 
+#include "engine/core/json_file.h"
 #include "engine/render/material.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -7,7 +8,7 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
+#include <filesystem>
 
 namespace ws {
 
@@ -151,34 +152,37 @@ Vec3 primitiveExtent(Primitive p) {
 }
 
 bool readPart(const nlohmann::json& j, const std::string& file, int index, std::vector<MeshPart>& out,
-              std::vector<std::string>& stack, std::string& error);
+              std::vector<std::string>& stack, size_t& visited, std::string& error);
+
+// Models that reuse models multiply their parts: the whole tree is bounded, not only its depth.
+constexpr size_t kMaxModelParts = 4096;
 
 bool loadModel(const std::string& name, std::vector<MeshPart>& parts, std::vector<std::string>& stack,
-               std::string& error) {
+               size_t& visited, std::string& error) {
     for (auto& s : stack)
         if (s == name) return error = "model " + name + " contains itself", false;
     if (stack.size() > 8) return error = "models nested too deeply at " + name, false;
     std::string file = "models/" + name + ".json";
-    std::ifstream in(Assets::path(file));
-    if (!in) return error = "no mesh named \"" + name + "\" (neither a primitive nor " + file + ")", false;
+    std::error_code ec;
+    if (!std::filesystem::exists(Assets::path(file), ec))
+        return error = "no mesh named \"" + name + "\" (neither a primitive nor " + file + ")", false;
     nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(in);
-    } catch (const std::exception& e) {
-        return error = file + ": malformed JSON: " + e.what(), false;
-    }
+    if (!readJsonFile(Assets::path(file), file, doc, error)) return false;
     if (!doc.is_object() || !doc.contains("parts") || !doc["parts"].is_array())
         return error = file + ": expected { \"parts\": [ ... ] }", false;
     stack.push_back(name);
     int i = 0;
-    for (auto& p : doc["parts"])
-        if (!readPart(p, file, i++, parts, stack, error)) return false;
+    for (auto& p : doc["parts"]) {
+        if (++visited > kMaxModelParts)
+            return error = file + ": more than " + std::to_string(kMaxModelParts) + " parts with its models", false;
+        if (!readPart(p, file, i++, parts, stack, visited, error)) return false;
+    }
     stack.pop_back();
     return true;
 }
 
 bool readPart(const nlohmann::json& j, const std::string& file, int index, std::vector<MeshPart>& out,
-              std::vector<std::string>& stack, std::string& error) {
+              std::vector<std::string>& stack, size_t& visited, std::string& error) {
     std::string where = file + ": part " + std::to_string(index);
     if (!j.is_object() || !j.contains("mesh") || !j["mesh"].is_string())
         return error = where + ": needs a \"mesh\" name", false;
@@ -216,7 +220,7 @@ bool readPart(const nlohmann::json& j, const std::string& file, int index, std::
         return true;
     }
     std::vector<MeshPart> inner;
-    if (!loadModel(meshName, inner, stack, error)) return false;
+    if (!loadModel(meshName, inner, stack, visited, error)) return false;
     for (auto& p : inner) {
         p.local = local * p.local;
         p.color = {p.color.r * color.r, p.color.g * color.g, p.color.b * color.b, p.color.a * color.a};
@@ -308,7 +312,8 @@ std::shared_ptr<Asset> loadMeshAsset(const std::string& name, std::string& error
         mesh->parts.push_back(MeshPart{prim, Mat4(1.0f), Color{1, 1, 1, 1}, nullptr});
     } else {
         std::vector<std::string> stack;
-        if (!loadModel(name, mesh->parts, stack, error)) return nullptr;
+        size_t visited = 0;
+        if (!loadModel(name, mesh->parts, stack, visited, error)) return nullptr;
         if (mesh->parts.empty()) return error = "model " + name + " has no parts", nullptr;
         mesh->isModel = true;
     }

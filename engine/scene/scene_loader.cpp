@@ -4,6 +4,7 @@
 #include "engine/log/log.h"
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -51,6 +52,7 @@ struct BuildState {
     std::vector<PendingField> fields;
     std::vector<std::string> prefabStack;
     std::string error;
+    std::shared_ptr<size_t> built = std::make_shared<size_t>(0); // objects so far, shared with prefabs
 
     bool fail(const std::string& objectPath, const std::string& msg) {
         error = file + ": " + (objectPath.empty() ? "" : "object " + objectPath + ": ") + msg;
@@ -60,6 +62,21 @@ struct BuildState {
 
 
 std::string childPath(const std::string& parentPath, const std::string& name) { return parentPath + "/" + name; }
+
+// Positions and scales far beyond any level break physics and the renderer long before they
+// overflow a float.
+constexpr float kMaxCoordinate = 1e6f;
+// Prefabs inside prefabs: the chain, and what a scene builds in all, are bounded so that a few
+// small files cannot make millions of objects.
+constexpr size_t kMaxPrefabNesting = 16;
+constexpr size_t kMaxObjects = 100000;
+
+bool readPlacement(const nlohmann::json& j, Vec3& v, ResolveContext& ctx) {
+    if (!Converter<Vec3>::fromJson(j, v, ctx)) return false;
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(v[i]) > kMaxCoordinate) return ctx.fail(fmt::format("{} is beyond +-{:.0f}", j[size_t(i)].dump(), kMaxCoordinate));
+    return true;
+}
 
 bool applyObjectHeader(const nlohmann::json& j, SceneObject& obj, const std::string& path, BuildState& st) {
     static const char* known[] = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale",
@@ -77,7 +94,7 @@ bool applyObjectHeader(const nlohmann::json& j, SceneObject& obj, const std::str
     if (j.contains("layer")) {
         auto& l = j["layer"];
         int layer = -1;
-        if (l.is_number_integer()) layer = l.get<int>();
+        if (l.is_number_integer() && l >= 0 && l <= 31) layer = l.get<int>();
         else if (l.is_string()) layer = Layers::nameToLayer(l.get<std::string>());
         if (layer < 0 || layer > 31) return st.fail(path, "layer: unknown layer " + l.dump());
         obj.setLayer(layer);
@@ -91,12 +108,12 @@ bool applyObjectHeader(const nlohmann::json& j, SceneObject& obj, const std::str
         obj.setId(j["id"].get<std::string>());
         st.ids[obj.id()] = &obj;
     }
-    if (j.contains("position") && !Converter<Vec3>::fromJson(j["position"], obj.transform().localPosition, ctx))
+    auto& t = obj.transform();
+    if (j.contains("position") && !readPlacement(j["position"], t.localPosition, ctx))
         return st.fail(path, "position: " + ctx.error);
-    if (j.contains("rotation") && !Converter<Quat>::fromJson(j["rotation"], obj.transform().localRotation, ctx))
+    if (j.contains("rotation") && !Converter<Quat>::fromJson(j["rotation"], t.localRotation, ctx))
         return st.fail(path, "rotation: " + ctx.error);
-    if (j.contains("scale") && !Converter<Vec3>::fromJson(j["scale"], obj.transform().localScale, ctx))
-        return st.fail(path, "scale: " + ctx.error);
+    if (j.contains("scale") && !readPlacement(j["scale"], t.localScale, ctx)) return st.fail(path, "scale: " + ctx.error);
     return true;
 }
 
@@ -162,6 +179,10 @@ std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::str
         st.fail(parentPath, "expected an object");
         return nullptr;
     }
+    if (++*st.built > kMaxObjects) {
+        st.fail(parentPath, fmt::format("more than {} objects", kMaxObjects));
+        return nullptr;
+    }
     std::shared_ptr<SceneObject> obj;
     std::string path;
     if (j.contains("prefab")) {
@@ -170,6 +191,10 @@ std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::str
             return nullptr;
         }
         std::string pname = j["prefab"].get<std::string>();
+        if (st.prefabStack.size() >= kMaxPrefabNesting) {
+            st.fail(parentPath, fmt::format("prefabs nested more than {} deep", kMaxPrefabNesting));
+            return nullptr;
+        }
         for (auto& p : st.prefabStack)
             if (p == pname) {
                 st.fail(parentPath, "prefab \"" + pname + "\" contains itself");
@@ -186,9 +211,12 @@ std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::str
         inner.file = pre->file;
         inner.prefabStack = st.prefabStack;
         inner.prefabStack.push_back(pname);
+        inner.built = st.built;
         std::vector<std::shared_ptr<SceneObject>> roots;
         inner.roots = &roots;
-        auto& objs = pre->doc["objects"];
+        const nlohmann::json& doc = pre->doc;
+        static const nlohmann::json none;
+        const nlohmann::json& objs = doc.is_object() && doc.contains("objects") ? doc["objects"] : none;
         if (!objs.is_array() || objs.size() != 1) {
             st.fail(parentPath, pre->file + ": a prefab holds exactly one root object");
             return nullptr;
@@ -280,23 +308,6 @@ bool resolveFields(BuildState& st, const std::vector<std::shared_ptr<SceneObject
 
 } // namespace
 
-bool readJsonFile(const std::string& path, nlohmann::json& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": file not found";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    try {
-        out = nlohmann::json::parse(ss.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        error = path + ": malformed JSON: " + e.what();
-        return false;
-    }
-    return true;
-}
-
 bool SceneLoader::buildObjects(const nlohmann::json& doc, const std::string& file,
                                std::vector<std::shared_ptr<SceneObject>>& roots, std::string& error) {
     BuildState st;
@@ -306,16 +317,23 @@ bool SceneLoader::buildObjects(const nlohmann::json& doc, const std::string& fil
         error = file + ": expected { \"objects\": [ ... ] }";
         return false;
     }
-    for (auto& j : doc["objects"]) {
-        auto o = buildObject(j, "", st);
-        if (!o) {
+    try {
+        for (auto& j : doc["objects"]) {
+            auto o = buildObject(j, "", st);
+            if (!o) {
+                error = st.error;
+                return false;
+            }
+            roots.push_back(o);
+        }
+        if (!resolveFields(st, roots)) {
             error = st.error;
             return false;
         }
-        roots.push_back(o);
-    }
-    if (!resolveFields(st, roots)) {
-        error = st.error;
+    } catch (const std::exception& e) {
+        // A reader that let a library error through still names the file, and the scene stays.
+        error = file + ": " + e.what();
+        roots.clear();
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 //   "overrides": { "child/path": { "<Type>": { "<field>": value } } }, "children": [...] }.
 // References: "/Root/Child" (path from a root of the same file), "#id", "." (own object).
 #include "engine/core/engine.h"
+#include "engine/core/json_file.h"
 #include "engine/core/registry.h"
 
 #include <nlohmann/json.hpp>
@@ -30,10 +31,6 @@ public:
     SceneObject* instantiate(SceneObject* parent = nullptr, std::optional<Vec3> position = std::nullopt,
                              std::optional<Quat> rotation = std::nullopt) const;
 };
-
-// Reads a JSON document from a file. On error names the file: "<path>: file not found" or
-// "<path>: malformed JSON: ...".
-bool readJsonFile(const std::string& path, nlohmann::json& out, std::string& error);
 
 class SceneLoader {
 public:

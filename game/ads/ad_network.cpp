@@ -6,7 +6,9 @@
 #include "engine/settings/settings.h"
 #include "game/ads/admob_banner.h"
 #include "game/ads/admob_interstitial.h"
+#include "game/ads/admob_rewarded.h"
 #include "game/ads/audience_network_ads.h"
+#include "game/promo/cross_promo_handler.h"
 
 #include <optional>
 
@@ -39,59 +41,35 @@ AdNetwork::Settings readSettings() {
     return s;
 }
 
-template <class F, class... A>
-void call(const F& f, A&&... args) {
-    if (f) f(std::forward<A>(args)...);
-}
-template <class F>
-bool ask(const F& f) {
-    return f && f();
-}
-
 // The placements the chains name.
 constexpr const char* kPausePlacement = "DefaultRewardedVideo";
 constexpr const char* kRewardedPlacement = "Rewarded";
-constexpr const char* kKestrelRewardedPlacement = "rewardedVideo";
 
-bool ironSourceRewardedAvailable() { return ask(AdNetwork::sdk().ironSourceRewardedAvailable); }
+using mediation::Agent;
+using videoads::VideoAds;
+
 // Every video-network show is preceded by the default placement's test, also when it names one.
-bool kestrelReady() { return ask(AdNetwork::sdk().kestrelReady); }
+bool kestrelReady() { return VideoAds::isReady(); }
 
 void showKestrelRewarded() {
-    call(AdNetwork::sdk().kestrelShow, kKestrelRewardedPlacement, &AdNetwork::AdCallbackhandler_Kestrel);
+    videoads::ShowOptions options;
+    options.resultCallback = &AdNetwork::AdCallbackhandler_Kestrel;
+    VideoAds::show(videoads::kRewardedPlacement, options);
 }
 
 // The mediation arm of both alternations.
 void pauseMediationArm() {
-    if (ironSourceRewardedAvailable())
-        call(AdNetwork::sdk().ironSourceShowRewarded, kPausePlacement);
+    if (Agent::isRewardedVideoAvailable())
+        Agent::showRewardedVideo(kPausePlacement);
     else
         AdNetwork::Show_Cross_Promo();
 }
 
 void pauseKestrelArm() {
-    if (kestrelReady()) call(AdNetwork::sdk().kestrelShowDefault);
+    if (kestrelReady()) VideoAds::show();
 }
 
 const char* boolText(bool b) { return b ? "True" : "False"; }
-
-// The promotion handler is a scene component of its own subsystem; the facade reaches it by its
-// registered type name so that it never creates one and never depends on its header.
-Component* findCrossPromoHandler() {
-    if (!Engine::exists()) return nullptr;
-    const TypeInfo* type = types().find("Cross_Promo_Handler");
-    if (!type) return nullptr;
-    Component* found = nullptr;
-    Engine::get().forEachObject([&](SceneObject& o) {
-        if (found || !o.activeInHierarchy()) return;
-        for (auto& c : o.components())
-            if (!c->isDestroyed() && c->type() && c->type()->isA(type)) {
-                found = c.get();
-                return;
-            }
-    });
-    return found;
-}
 
 } // namespace
 
@@ -101,16 +79,10 @@ const AdNetwork::Settings& AdNetwork::settings() {
     return *s;
 }
 
-AdNetwork::Sdk& AdNetwork::sdk() {
-    static Sdk s;
-    return s;
-}
-
 void AdNetwork::resetForNewRun() {
     cachedSettings().reset();
-    sdk() = Sdk{};
     Rewarded_ad_Announcements.clear();
-    rewardBasedVideo = false;
+    rewardBasedVideo = nullptr;
     rewardBasedEventHandlersSet = false;
     _is_AlternateAd = true;
     _is_AlternateAd_custome = true;
@@ -126,9 +98,9 @@ void AdNetwork::showAdMob() {
 void AdNetwork::hideAdmob() {
     if (auto* c = AdmobBanner::instance()) c->hide();
 }
-void AdNetwork::IronSource_Banner_Load() { call(sdk().ironSourceLoadBanner); }
-void AdNetwork::IronSource_Banner_Display() { call(sdk().ironSourceDisplayBanner); }
-void AdNetwork::IronSource_Banner_Hide() { call(sdk().ironSourceHideBanner); }
+void AdNetwork::IronSource_Banner_Load() { Agent::loadBanner(mediation::BannerSize::Banner, mediation::BannerPosition::Top); }
+void AdNetwork::IronSource_Banner_Display() { Agent::displayBanner(); }
+void AdNetwork::IronSource_Banner_Hide() { Agent::hideBanner(); }
 void AdNetwork::LoadBanner_fb() {
     if (auto* c = AdViewScene::instance()) c->LoadBanner();
 }
@@ -143,21 +115,21 @@ void AdNetwork::showAdMobInterstitial(int option) {
     if (auto* c = AdmobInterstitial::instance()) c->show(option);
 }
 
-void AdNetwork::IronSource_Interstitial_Load() { call(sdk().ironSourceLoadInterstitial); }
+void AdNetwork::IronSource_Interstitial_Load() { Agent::loadInterstitial(); }
 
 void AdNetwork::IronSource_Interstitial_Show() {
-    if (ask(sdk().ironSourceInterstitialReady)) call(sdk().ironSourceShowInterstitial);
+    if (Agent::isInterstitialReady()) Agent::showInterstitial();
 }
 
 void AdNetwork::LoadInterstitialButtonClicked() {
     Log::info("kestrel-script: LoadInterstitialButtonClicked");
-    call(sdk().ironSourceLoadInterstitial);
+    Agent::loadInterstitial();
 }
 
 void AdNetwork::ShowInterstitialButtonClicked() {
     Log::info("kestrel-script: ShowInterstitialButtonClicked");
-    if (ask(sdk().ironSourceInterstitialReady))
-        call(sdk().ironSourceShowInterstitial);
+    if (Agent::isInterstitialReady())
+        Agent::showInterstitial();
     else
         Log::info("kestrel-script: IronSource.Agent.isInterstitialReady - False");
 }
@@ -174,7 +146,7 @@ void AdNetwork::fb_ShowInterstitial(int option) {
     if (auto* c = InterstitialAdScene::instance()) c->ShowInterstitial(option);
 }
 
-void AdNetwork::IronSource_FireWall_Show() { call(sdk().ironSourceShowOfferwall); }
+void AdNetwork::IronSource_FireWall_Show() { Agent::showOfferwall(); }
 
 // ---- Break-point ads.
 
@@ -207,8 +179,8 @@ void AdNetwork::Game_Over_Pause_Ads_opt_3() {
 }
 
 void AdNetwork::IronSource_Rewarded_Show(int option) {
-    if (ironSourceRewardedAvailable()) {
-        call(sdk().ironSourceShowRewarded, "");
+    if (Agent::isRewardedVideoAvailable()) {
+        Agent::showRewardedVideo(); // the SDK's default placement
         return;
     }
     switch (option) {
@@ -234,27 +206,17 @@ void AdNetwork::IronSource_Rewarded_Show(int option) {
 
 void AdNetwork::Kestrel_Ad_Show() {
     if (kestrelReady())
-        call(sdk().kestrelShowDefault);
+        VideoAds::show();
     else
         Show_Cross_Promo();
 }
 
 void AdNetwork::Show_Cross_Promo() {
-    Component* handler = findCrossPromoHandler();
-    if (!handler) {
+    // The lookup never makes a handler: without one in the loaded scenes there is no promotion.
+    if (auto* handler = Cross_Promo_Handler::instance())
+        handler->Show_My_Cross_Promo(false);
+    else
         Log::info("no instance found-cross promo-");
-        return;
-    }
-    const OpInfo* op = TypeRegistry::op(handler->type(), "Show_My_Cross_Promo");
-    if (!op) {
-        Log::info("no instance found-cross promo-");
-        return;
-    }
-    ResolveContext ctx;
-    ctx.self = &handler->object();
-    nlohmann::json inOrder = false; // is_random_order
-    if (!op->invoke(*handler, op->arity == 1 ? &inOrder : nullptr, ctx))
-        logError("Show_My_Cross_Promo failed: {}", ctx.error);
 }
 
 // ---- Rewarded videos.
@@ -269,16 +231,16 @@ void AdNetwork::Show_Rewarded_Ads_All_Option_1() {
 
 void AdNetwork::Show_Rewarded_Ads_All_Option_2() {
     Log::info("showCal");
-    if (ironSourceRewardedAvailable())
-        call(sdk().ironSourceShowRewarded, kRewardedPlacement);
+    if (Agent::isRewardedVideoAvailable())
+        Agent::showRewardedVideo(kRewardedPlacement);
     else if (kestrelReady())
         showKestrelRewarded();
 }
 
 void AdNetwork::Show_Rewarded_Ads_All_Option_3() {
     Log::info("Show_Rewarded_Ads_All_Option_3");
-    if (ironSourceRewardedAvailable())
-        call(sdk().ironSourceShowRewarded, kRewardedPlacement);
+    if (Agent::isRewardedVideoAvailable())
+        Agent::showRewardedVideo(kRewardedPlacement);
     else
         Admob_Rewarded_Show_Video();
 }
@@ -293,15 +255,18 @@ void AdNetwork::Show_RewardedVideo_Kestrel() {
 
 void AdNetwork::Admob_Rewarded_Request_RewardVideo() {
     if (!Application::isMobile()) return;
-    rewardBasedVideo = true;
+    rewardBasedVideo = &mobileads::RewardedVideoService::instance();
     Admob_Rewarded_Event_Handlers();
-    call(sdk().admobRewardedLoad, settings().AD_Rewarded_ID,
-         std::vector<std::string>{"SIMULATOR", settings().testDeviceId});
+    const auto request = mobileads::AdRequest::Builder()
+                             .addTestDevice(mobileads::kSimulatorTestDevice)
+                             .addTestDevice(settings().testDeviceId)
+                             .build();
+    rewardBasedVideo->loadAd(request, settings().AD_Rewarded_ID);
 }
 
 void AdNetwork::Admob_Rewarded_Show_Video() {
     if (!Application::isMobile() || !rewardBasedVideo) return;
-    if (ask(sdk().admobRewardedLoaded)) call(sdk().admobRewardedShow);
+    if (rewardBasedVideo->isLoaded()) rewardBasedVideo->show();
 }
 
 void AdNetwork::fb_LoadRewardedVideo() {
@@ -328,6 +293,7 @@ std::string AdNetwork::moreAppsLink() { return settings().MORE_APPS_URL; }
 
 void registerAdNetwork() {
     types().add<AdNetwork>("AdNetwork").op("Show_RewardedVideo_Kestrel", &AdNetwork::Show_RewardedVideo_Kestrel);
+    registerAdmobRewarded();
 }
 
 } // namespace ws

@@ -6,8 +6,10 @@
 // boot and receives what the networks report back.
 #include "engine/core/object.h"
 #include "game/ads/rewarded_video.h"
+#include "sdk/ads/mediation.h"
+#include "sdk/ads/mobile_ads.h"
+#include "sdk/ads/video_ads.h"
 
-#include <functional>
 #include <string>
 
 namespace ws {
@@ -34,34 +36,6 @@ public:
     };
     static const Settings& settings();
 
-    // What the facade asks of the networks. An empty function means that network's SDK is not in
-    // the build yet: it answers "nothing ready" and shows nothing.
-    struct Sdk {
-        // Mediation network.
-        std::function<void(const std::string& appKey)> ironSourceInit;
-        std::function<void()> ironSourceValidateIntegration;
-        std::function<void()> ironSourceSubscribeEvents;
-        std::function<bool()> ironSourceRewardedAvailable;
-        std::function<void(const std::string& placement)> ironSourceShowRewarded; // "" = default placement
-        std::function<void()> ironSourceLoadInterstitial;
-        std::function<bool()> ironSourceInterstitialReady;
-        std::function<void()> ironSourceShowInterstitial;
-        std::function<void()> ironSourceLoadBanner;
-        std::function<void()> ironSourceDisplayBanner;
-        std::function<void()> ironSourceHideBanner;
-        std::function<void()> ironSourceShowOfferwall;
-        // Video network: readiness of its default placement, and the shows.
-        std::function<bool()> kestrelReady;
-        std::function<void()> kestrelShowDefault;
-        std::function<void(const std::string& placement, std::function<void(int result)>)> kestrelShow;
-        // Mobile-ads rewarded video (the one service of the process).
-        std::function<void(const std::string& adUnit, const std::vector<std::string>& testDevices)>
-            admobRewardedLoad;
-        std::function<bool()> admobRewardedLoaded;
-        std::function<void()> admobRewardedShow;
-        std::function<void()> admobRewardedSubscribe;
-    };
-    static Sdk& sdk();
 
     // ---- Banners.
     static void showAdMob();
@@ -118,9 +92,9 @@ public:
     // ---- What the networks report back.
     // Mediation interstitial.
     static void InterstitialAdReadyEvent();
-    static void InterstitialAdLoadFailedEvent(int errorCode, const std::string& description);
+    static void InterstitialAdLoadFailedEvent(const mediation::Error& error);
     static void InterstitialAdShowSucceededEvent();
-    static void InterstitialAdShowFailedEvent(int errorCode, const std::string& description);
+    static void InterstitialAdShowFailedEvent(const mediation::Error& error);
     static void InterstitialAdClickedEvent();
     static void InterstitialAdOpenedEvent();
     static void InterstitialAdClosedEvent();
@@ -130,25 +104,29 @@ public:
     static void RewardedVideoAvailabilityChangedEvent(bool available);
     static void RewardedVideoAdStartedEvent();
     static void RewardedVideoAdEndedEvent();
-    static void RewardedVideoAdRewardedEvent(int rewardAmount, const std::string& rewardName);
-    static void RewardedVideoAdShowFailedEvent(int errorCode, const std::string& description);
+    static void RewardedVideoAdRewardedEvent(const mediation::Placement& placement);
+    static void RewardedVideoAdShowFailedEvent(const mediation::Error& error);
     // Mobile-ads rewarded video.
     static void HandleRewardBasedVideoLoaded();
-    static void HandleRewardBasedVideoFailedToLoad(const std::string& message);
+    static void HandleRewardBasedVideoFailedToLoad(const mobileads::LoadError& args);
     static void HandleRewardBasedVideoOpened();
     static void HandleRewardBasedVideoStarted();
-    static void HandleRewardBasedVideoRewarded(double amount, const std::string& type);
+    static void HandleRewardBasedVideoRewarded(const mobileads::Reward& args);
     static void HandleRewardBasedVideoClosed();
     static void HandleRewardBasedVideoLeftApplication();
-    // Video network show result: failed 0, skipped 1, finished 2.
-    static void AdCallbackhandler_Kestrel(int result);
+    // Video network show result.
+    static void AdCallbackhandler_Kestrel(videoads::ShowResult result);
+
+    // A mobile-ads reward amount: general decimal form, at most 15 significant digits, no
+    // trailing zeros (10, 2.5, 0.333333333333333).
+    static std::string rewardAmountText(double amount);
 
     // ---- Store links.
     static std::string rateUsLink();
     static std::string moreAppsLink();
 
     // ---- Class-wide state, fresh on every launch.
-    static inline bool rewardBasedVideo = false; // the mobile-ads rewarded service is held
+    static inline mobileads::RewardedVideoService* rewardBasedVideo = nullptr;
     static inline bool rewardBasedEventHandlersSet = false;
     static inline bool _is_AlternateAd = true;
     static inline bool _is_AlternateAd_custome = true;
@@ -156,7 +134,8 @@ public:
     // Set once the mediation callbacks are subscribed, so a second boot does not double them.
     static inline bool ironSourceCallbacksSubscribed = false;
 
-    // Back to the state of a fresh run (settings re-read, flags reset, no subscribers): for tests.
+    // Back to the state of a fresh run (settings re-read, flags reset, no subscribers): for tests,
+    // together with the SDK layers' own reset.
     static void resetForNewRun();
 };
 

@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
 #include "game/ads/ad_network.h"
+#include "game/promo/cross_promo_handler.h"
 
 #include <fmt/format.h>
 
@@ -12,13 +13,7 @@ namespace ws {
 
 namespace {
 
-template <class F, class... A>
-void call(const F& f, A&&... args) {
-    if (f) f(std::forward<A>(args)...);
-}
-
-// General decimal form, at most 15 significant digits, no trailing zeros: 10, 2.5, 0.333333333333333.
-std::string rewardAmountText(double amount) { return fmt::format("{:.15G}", amount); }
+using mediation::Events;
 
 void announceReward(const std::string& name) { AdNetwork::Rewarded_Ad_Event_Announcements(1, name); }
 
@@ -35,8 +30,8 @@ void AdNetwork::LoadAdNetworks() {
 void AdNetwork::Initialize_Iron_Source_Sdk() {
     Log::info("kestrel-script: MyAppStart Start called");
     Log::info("kestrel-script: IronSource.Agent.init");
-    call(sdk().ironSourceInit, settings().appKey);
-    call(sdk().ironSourceValidateIntegration);
+    mediation::Agent::init(settings().appKey);
+    mediation::Agent::validateIntegration();
     // The boot screen shown again starts the network again but keeps one set of callbacks.
     if (!ironSourceCallbacksSubscribed) {
         ironnEventss();
@@ -49,13 +44,36 @@ void AdNetwork::ironnEventss() {
     Iron_Source_Rewarded_Events_SetpUp();
 }
 
-void AdNetwork::Setup_Iron_Source_Interstitial_Events() { call(sdk().ironSourceSubscribeEvents); }
+void AdNetwork::Setup_Iron_Source_Interstitial_Events() {
+    Events::onInterstitialAdReady.subscribe(&InterstitialAdReadyEvent);
+    Events::onInterstitialAdLoadFailed.subscribe(&InterstitialAdLoadFailedEvent);
+    Events::onInterstitialAdShowSucceeded.subscribe(&InterstitialAdShowSucceededEvent);
+    Events::onInterstitialAdShowFailed.subscribe(&InterstitialAdShowFailedEvent);
+    Events::onInterstitialAdClicked.subscribe(&InterstitialAdClickedEvent);
+    Events::onInterstitialAdOpened.subscribe(&InterstitialAdOpenedEvent);
+    Events::onInterstitialAdClosed.subscribe(&InterstitialAdClosedEvent);
+}
 
-void AdNetwork::Iron_Source_Rewarded_Events_SetpUp() {}
+void AdNetwork::Iron_Source_Rewarded_Events_SetpUp() {
+    Events::onRewardedVideoAdOpened.subscribe(&RewardedVideoAdOpenedEvent);
+    Events::onRewardedVideoAdClosed.subscribe(&RewardedVideoAdClosedEvent);
+    Events::onRewardedVideoAvailabilityChanged.subscribe(&RewardedVideoAvailabilityChangedEvent);
+    Events::onRewardedVideoAdStarted.subscribe(&RewardedVideoAdStartedEvent);
+    Events::onRewardedVideoAdEnded.subscribe(&RewardedVideoAdEndedEvent);
+    Events::onRewardedVideoAdRewarded.subscribe(&RewardedVideoAdRewardedEvent);
+    Events::onRewardedVideoAdShowFailed.subscribe(&RewardedVideoAdShowFailedEvent);
+}
 
 void AdNetwork::Admob_Rewarded_Event_Handlers() {
-    if (rewardBasedEventHandlersSet) return;
-    call(sdk().admobRewardedSubscribe);
+    if (rewardBasedEventHandlersSet || !rewardBasedVideo) return;
+    auto& s = *rewardBasedVideo;
+    s.onAdLoaded.subscribe(&HandleRewardBasedVideoLoaded);
+    s.onAdFailedToLoad.subscribe(&HandleRewardBasedVideoFailedToLoad);
+    s.onAdOpening.subscribe(&HandleRewardBasedVideoOpened);
+    s.onAdStarted.subscribe(&HandleRewardBasedVideoStarted);
+    s.onAdRewarded.subscribe(&HandleRewardBasedVideoRewarded);
+    s.onAdClosed.subscribe(&HandleRewardBasedVideoClosed);
+    s.onAdLeftApplication.subscribe(&HandleRewardBasedVideoLeftApplication);
     rewardBasedEventHandlersSet = true;
 }
 
@@ -63,18 +81,18 @@ void AdNetwork::Admob_Rewarded_Event_Handlers() {
 
 void AdNetwork::InterstitialAdReadyEvent() { Log::info("kestrel-script: I got InterstitialAdReadyEvent"); }
 
-void AdNetwork::InterstitialAdLoadFailedEvent(int errorCode, const std::string& description) {
-    logInfo("kestrel-script: I got InterstitialAdLoadFailedEvent, code: {}, description : {}", errorCode,
-            description);
+void AdNetwork::InterstitialAdLoadFailedEvent(const mediation::Error& error) {
+    logInfo("kestrel-script: I got InterstitialAdLoadFailedEvent, code: {}, description : {}", error.code,
+            error.description);
 }
 
 void AdNetwork::InterstitialAdShowSucceededEvent() {
     Log::info("kestrel-script: I got InterstitialAdShowSucceededEvent");
 }
 
-void AdNetwork::InterstitialAdShowFailedEvent(int errorCode, const std::string& description) {
-    logInfo("kestrel-script: I got InterstitialAdShowFailedEvent, code :  {}, description : {}", errorCode,
-            description);
+void AdNetwork::InterstitialAdShowFailedEvent(const mediation::Error& error) {
+    logInfo("kestrel-script: I got InterstitialAdShowFailedEvent, code :  {}, description : {}", error.code,
+            error.description);
 }
 
 void AdNetwork::InterstitialAdClickedEvent() { Log::info("kestrel-script: I got InterstitialAdClickedEvent"); }
@@ -88,20 +106,22 @@ void AdNetwork::RewardedVideoAdClosedEvent() { Log::info("kestrel-script: I got 
 
 void AdNetwork::RewardedVideoAvailabilityChangedEvent(bool available) {
     logInfo("kestrel-script: I got RewardedVideoAvailabilityChangedEvent, value = {}", available ? "True" : "False");
+    Cross_Promo_Handler::_start_My_cp = available;
 }
 
 void AdNetwork::RewardedVideoAdStartedEvent() {}
 void AdNetwork::RewardedVideoAdEndedEvent() {}
 
-void AdNetwork::RewardedVideoAdRewardedEvent(int rewardAmount, const std::string& rewardName) {
-    logInfo("kestrel-script: I got RewardedVideoAdRewardedEvent, amount = {} name = {}", rewardAmount, rewardName);
+void AdNetwork::RewardedVideoAdRewardedEvent(const mediation::Placement& placement) {
+    logInfo("kestrel-script: I got RewardedVideoAdRewardedEvent, amount = {} name = {}", placement.rewardAmount,
+            placement.rewardName);
     // The reward's own name, not the placement's, and exactly this spelling.
-    if (rewardName == "Rewarded") announceReward(rewardName);
+    if (placement.rewardName == "Rewarded") announceReward(placement.rewardName);
 }
 
-void AdNetwork::RewardedVideoAdShowFailedEvent(int errorCode, const std::string& description) {
-    logInfo("kestrel-script: I got RewardedVideoAdShowFailedEvent, code :  {}, description : {}", errorCode,
-            description);
+void AdNetwork::RewardedVideoAdShowFailedEvent(const mediation::Error& error) {
+    logInfo("kestrel-script: I got RewardedVideoAdShowFailedEvent, code :  {}, description : {}", error.code,
+            error.description);
     Show_Rewarded_Ads_All_Option_2();
 }
 
@@ -109,15 +129,17 @@ void AdNetwork::RewardedVideoAdShowFailedEvent(int errorCode, const std::string&
 
 void AdNetwork::HandleRewardBasedVideoLoaded() { Log::info("HandleRewardBasedVideoLoaded event received"); }
 
-void AdNetwork::HandleRewardBasedVideoFailedToLoad(const std::string& message) {
-    Log::info("HandleRewardBasedVideoFailedToLoad event received with message: " + message);
+void AdNetwork::HandleRewardBasedVideoFailedToLoad(const mobileads::LoadError& args) {
+    Log::info("HandleRewardBasedVideoFailedToLoad event received with message: " + args.message);
 }
 
 void AdNetwork::HandleRewardBasedVideoOpened() { Log::info("HandleRewardBasedVideoOpened event received"); }
 void AdNetwork::HandleRewardBasedVideoStarted() { Log::info("HandleRewardBasedVideoStarted event received"); }
 
-void AdNetwork::HandleRewardBasedVideoRewarded(double amount, const std::string& type) {
-    const std::string what = rewardAmountText(amount) + " " + type;
+std::string AdNetwork::rewardAmountText(double amount) { return fmt::format("{:.15G}", amount); }
+
+void AdNetwork::HandleRewardBasedVideoRewarded(const mobileads::Reward& args) {
+    const std::string what = rewardAmountText(args.amount) + " " + args.type;
     Log::info("HandleRewardBasedVideoRewarded event received for " + what);
     announceReward("HandleRewardBasedVideoRewarded---- event received for " + what);
 }
@@ -133,9 +155,9 @@ void AdNetwork::HandleRewardBasedVideoLeftApplication() {
 
 // ---- Video network.
 
-void AdNetwork::AdCallbackhandler_Kestrel(int result) {
+void AdNetwork::AdCallbackhandler_Kestrel(videoads::ShowResult result) {
     Log::info("callback");
-    switch (result) {
+    switch (static_cast<int>(result)) {
     case 0:
         Log::info("I swear this has never happened to me before");
         Show_Rewarded_Ads_All_Option_2();

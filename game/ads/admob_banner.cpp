@@ -2,7 +2,9 @@
 
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
+#include "game/ads/ad_network.h"
 #include "game/ads/ad_singleton.h"
+#include "sdk/ads/mobile_ads.h"
 
 namespace ws {
 
@@ -15,11 +17,62 @@ AdmobBanner* AdmobBanner::instance() {
 
 void AdmobBanner::onCreate() { ad_singleton::claim(*this, _instance); }
 
-void AdmobBanner::InstentiateBanner() { Log::info("[AdmobBanner]-> InstentiateBanner ()"); }
+mobileads::AdRequest AdmobBanner::request() {
+    return mobileads::AdRequest::Builder()
+        .addTestDevice(mobileads::kSimulatorTestDevice)
+        .addTestDevice(AdNetwork::settings().testDeviceId)
+        .addKeyword("kestrelgame")
+        .build();
+}
 
-void AdmobBanner::show() { Log::info("[AdmobBanner]-> show ()"); }
+void AdmobBanner::InstentiateBanner() {
+    Log::info("[AdmobBanner]-> InstentiateBanner ()");
+    bannerView = mobileads::BannerView::create(AdNetwork::settings().AD_MOB_ID, mobileads::AdSize::SmartBanner,
+                                               mobileads::AdPosition::Top);
+    bannerView->loadAd(request());
+    auto self = object().handleOf(this);
+    auto on = [self](void (AdmobBanner::*fn)()) {
+        return [self, fn] {
+            if (auto* b = self.get()) (b->*fn)();
+        };
+    };
+    bannerView->onAdLoaded.subscribe(on(&AdmobBanner::HandleAdLoaded));
+    bannerView->onAdFailedToLoad.subscribe([self](const mobileads::LoadError& e) {
+        if (auto* b = self.get()) b->HandleAdFailedToLoad(e);
+    });
+    bannerView->onAdOpening.subscribe(on(&AdmobBanner::HandleAdOpened));
+    // Two handlers on the closed event, so a closed banner writes both lines.
+    bannerView->onAdClosed.subscribe(on(&AdmobBanner::HandleAdClosing));
+    bannerView->onAdClosed.subscribe(on(&AdmobBanner::HandleAdClosed));
+    bannerView->onAdLeftApplication.subscribe(on(&AdmobBanner::HandleAdLeftApplication));
+}
 
-void AdmobBanner::hide() { Log::info("[AdmobBanner]-> hide ()"); }
+void AdmobBanner::show() {
+    Log::info("[AdmobBanner]-> show ()");
+    if (!bannerView) InstentiateBanner();
+    if (adLoaded) bannerView->show();
+    else bannerView->loadAd(request()); // a banner view shows what it loads
+}
+
+void AdmobBanner::hide() {
+    Log::info("[AdmobBanner]-> hide ()");
+    if (!bannerView) InstentiateBanner();
+    bannerView->hide();
+}
+
+void AdmobBanner::HandleAdLoaded() {
+    Log::info("HandleAdLoaded event received.");
+    adLoaded = true;
+}
+
+void AdmobBanner::HandleAdFailedToLoad(const mobileads::LoadError&) {
+    Log::info("HandleAdFailedToLoad event received.");
+}
+
+void AdmobBanner::HandleAdOpened() { Log::info("HandleAdOpened event received."); }
+void AdmobBanner::HandleAdClosing() { Log::info("HandleAdClosing event received."); }
+void AdmobBanner::HandleAdClosed() { Log::info("HandleAdClosed event received."); }
+void AdmobBanner::HandleAdLeftApplication() { Log::info("HandleAdLeftApplication event received."); }
 
 void registerAdmobBanner() {
     types()

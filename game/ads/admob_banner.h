@@ -7,9 +7,11 @@
 
 namespace ws {
 
-namespace admob {
+namespace mobileads {
+class AdRequest;
 class BannerView;
-}
+struct LoadError;
+} // namespace mobileads
 
 class AdmobBanner : public Behaviour {
 public:
@@ -17,14 +19,25 @@ public:
     static AdmobBanner* instance();
 
     void InstentiateBanner();
+    // Both make the banner view first on a controller that a scene brought in without one.
     void show();
     void hide();
+
+    void HandleAdLoaded();
+    void HandleAdFailedToLoad(const mobileads::LoadError& args);
+    void HandleAdOpened();
+    void HandleAdClosing();
+    void HandleAdClosed();
+    void HandleAdLeftApplication();
 
     void onCreate() override;
 
     static inline Handle<AdmobBanner> _instance;
-    std::shared_ptr<admob::BannerView> bannerView;
+    std::shared_ptr<mobileads::BannerView> bannerView;
     bool adLoaded = false;
+
+private:
+    static mobileads::AdRequest request();
 };
 
 void registerAdmobBanner();

@@ -4,6 +4,7 @@
 #include "engine/log/log.h"
 #include "game/ads/ad_network.h"
 #include "game/ads/ad_singleton.h"
+#include "sdk/ads/mobile_ads.h"
 
 namespace ws {
 
@@ -18,15 +19,66 @@ void AdmobInterstitial::onCreate() { ad_singleton::claim(*this, _instance); }
 
 void AdmobInterstitial::instantiateInterstitital() {
     Log::info("[AdmobInterstitial]-> instantiateInterstitital ()");
+    interstitial = mobileads::InterstitialAd::create(AdNetwork::settings().AD_MOB_INTERSTITIAL_ID);
 }
 
-void AdmobInterstitial::PreLoad_Interstitial() {}
+void AdmobInterstitial::ensureInterstitial() {
+    if (!interstitial) instantiateInterstitital();
+}
 
-void AdmobInterstitial::PreLoad_Interstitial_IOS_Only() {}
+bool AdmobInterstitial::loaded() const { return interstitial && interstitial->isLoaded(); }
 
-void AdmobInterstitial::requestInterstitial() { Log::info("[AdmobInterstitial]-> requestInterstitial ()"); }
+mobileads::AdRequest AdmobInterstitial::createAdRequest() {
+    return mobileads::AdRequest::Builder().addKeyword("kestrelgame").build();
+}
+
+// Every load subscribes the callbacks once more, so after several loads an event logs once per load.
+void AdmobInterstitial::subscribeCallbacks() {
+    auto self = object().handleOf(this);
+    auto on = [self](void (AdmobInterstitial::*fn)()) {
+        return [self, fn] {
+            if (auto* c = self.get()) (c->*fn)();
+        };
+    };
+    interstitial->onAdLoaded.subscribe(on(&AdmobInterstitial::HandleAdLoaded));
+    interstitial->onAdFailedToLoad.subscribe([self](const mobileads::LoadError& e) {
+        if (auto* c = self.get()) c->HandleAdFailedToLoad(e);
+    });
+    interstitial->onAdOpening.subscribe(on(&AdmobInterstitial::HandleAdOpened));
+    interstitial->onAdClosed.subscribe(on(&AdmobInterstitial::HandleAdClosed));
+    interstitial->onAdLeftApplication.subscribe(on(&AdmobInterstitial::HandleAdLeftApplication));
+}
+
+void AdmobInterstitial::PreLoad_Interstitial() {
+    ensureInterstitial();
+    interstitial->loadAd(createAdRequest());
+    subscribeCallbacks();
+}
+
+void AdmobInterstitial::PreLoad_Interstitial_IOS_Only() {
+    if (interstitial) interstitial->destroy();
+    interstitial = mobileads::InterstitialAd::create(AdNetwork::settings().AD_MOB_INTERSTITIAL_ID);
+    interstitial->loadAd(createAdRequest());
+    subscribeCallbacks();
+}
+
+void AdmobInterstitial::requestInterstitial() {
+    Log::info("[AdmobInterstitial]-> requestInterstitial ()");
+    ensureInterstitial();
+    interstitial->loadAd(mobileads::AdRequest::Builder()
+                             .addTestDevice(mobileads::kSimulatorTestDevice)
+                             .addTestDevice(AdNetwork::settings().interstitialTestDeviceId)
+                             .addKeyword("kestrel")
+                             .build());
+    subscribeCallbacks();
+}
 
 void AdmobInterstitial::show(int opt_value) {
+    ensureInterstitial();
+    if (loaded()) {
+        interstitial->show();
+        return;
+    }
     switch (opt_value) {
     case 0:
         Log::info("Interstitial is not ready yet.");
@@ -52,11 +104,50 @@ void AdmobInterstitial::show(int opt_value) {
     }
 }
 
-void AdmobInterstitial::show_simple() { Log::info("Interstitial is not ready yet."); }
+void AdmobInterstitial::show_simple() {
+    ensureInterstitial();
+    if (loaded()) interstitial->show();
+    else Log::info("Interstitial is not ready yet.");
+}
 
-void Admob_::RequestInterstitial() { Log::info("reques"); }
+void AdmobInterstitial::HandleAdLoaded() { Log::info("[AdmobInterstitial]->HandleAdLoaded event received."); }
+void AdmobInterstitial::HandleAdFailedToLoad(const mobileads::LoadError&) {
+    Log::info("[AdmobInterstitial]->HandleAdFailedToLoad event received.");
+}
+void AdmobInterstitial::HandleAdOpened() { Log::info("[AdmobInterstitial]->HandleAdOpened event received."); }
+void AdmobInterstitial::HandleAdClosed() { Log::info("[AdmobInterstitial]->HandleAdClosed event received."); }
+void AdmobInterstitial::HandleAdLeftApplication() {
+    Log::info("[AdmobInterstitial]->HandleAdLeftApplication event received.");
+}
 
-void Admob_::ShowInterstitial() { Log::info("Interstitial is not ready yet."); }
+// ---- the older component -----------------------------------------------------------------------
+
+void Admob_::RequestInterstitial() {
+    if (interstitial) interstitial->destroy();
+    interstitial = mobileads::InterstitialAd::create(AdNetwork::settings().AD_MOB_INTERSTITIAL_ID);
+    interstitial->onAdLoaded.subscribe([] { Log::info("HandleAdLoaded event received"); });
+    interstitial->onAdFailedToLoad.subscribe([](const mobileads::LoadError& e) {
+        Log::info("HandleAdFailedToLoad event received with message: " + e.message);
+    });
+    interstitial->onAdOpening.subscribe([] { Log::info("HandleAdOpened event received"); });
+    interstitial->onAdClosed.subscribe([] { Log::info("HandleAdClosed event received"); });
+    interstitial->onAdLeftApplication.subscribe([] { Log::info("HandleAdLeftApplication event received"); });
+    interstitial->loadAd(mobileads::AdRequest::Builder()
+                             .addTestDevice(mobileads::kSimulatorTestDevice)
+                             .addTestDevice(AdNetwork::settings().legacyInterstitialTestDeviceId)
+                             .addKeyword("kestrelgame")
+                             .build());
+    Log::info("reques");
+}
+
+void Admob_::ShowInterstitial() {
+    if (interstitial && interstitial->isLoaded()) {
+        interstitial->show();
+        return;
+    }
+    Log::info("Interstitial is not ready yet.");
+    AdNetwork::Game_Over_Pause_Ads();
+}
 
 void registerAdmobInterstitial() {
     types()

@@ -7,9 +7,11 @@
 
 namespace ws {
 
-namespace admob {
+namespace mobileads {
+class AdRequest;
 class InterstitialAd;
-}
+struct LoadError;
+} // namespace mobileads
 
 class AdmobInterstitial : public Behaviour {
 public:
@@ -17,26 +19,40 @@ public:
     static AdmobInterstitial* instance();
 
     void instantiateInterstitital();
+    // The operations below make the interstitial object first on a controller that a scene
+    // brought in without one.
     void PreLoad_Interstitial();
     void show(int opt_value);
     void show_simple();
     void PreLoad_Interstitial_IOS_Only();
     void requestInterstitial();
+    static mobileads::AdRequest createAdRequest();
+
+    void HandleAdLoaded();
+    void HandleAdFailedToLoad(const mobileads::LoadError& args);
+    void HandleAdOpened();
+    void HandleAdClosed();
+    void HandleAdLeftApplication();
 
     void onCreate() override;
 
     static inline Handle<AdmobInterstitial> _instance;
-    std::shared_ptr<admob::InterstitialAd> interstitial;
+    std::shared_ptr<mobileads::InterstitialAd> interstitial;
+
+private:
+    void ensureInterstitial();
+    void subscribeCallbacks();
+    bool loaded() const;
 };
 
-// The older interstitial component: its own interstitial object, nothing in the game calls it;
+// The older interstitial component: its own interstitial object; nothing in the game calls it,
 // scenes may bind its two operations.
 class Admob_ : public Behaviour {
 public:
     void RequestInterstitial();
     void ShowInterstitial();
 
-    std::shared_ptr<admob::InterstitialAd> interstitial;
+    std::shared_ptr<mobileads::InterstitialAd> interstitial;
 };
 
 void registerAdmobInterstitial();

@@ -2,14 +2,32 @@
 
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
+#include "engine/platform/screen.h"
 #include "game/ads/ad_network.h"
 #include "game/ads/ad_singleton.h"
-
-#include <string>
-#include <utility>
-#include <vector>
+#include "sdk/ads/audience.h"
 
 namespace ws {
+
+namespace {
+
+void startNetworkOnPhones() {
+    if (Application::isMobile() && !audience::AudienceNetwork::isInitialized()) audience::AudienceNetwork::initialize();
+}
+
+// A callback that reaches the controller only while it exists.
+template <class T, class F>
+auto forController(T& self, F body) {
+    return [h = self.object().handleOf(&self), body](auto&&... args) {
+        if (T* c = h.get()) body(*c, std::forward<decltype(args)>(args)...);
+    };
+}
+
+ScreenOrientation currentOrientation() {
+    return Screen::width() >= Screen::height() ? ScreenOrientation::Landscape : ScreenOrientation::Portrait;
+}
+
+} // namespace
 
 // ---- interstitial ------------------------------------------------------------------------------
 
@@ -18,14 +36,46 @@ InterstitialAdScene* InterstitialAdScene::instance() {
     return ad_singleton::instance(_instance, "_fb_InterstitialAdScene", created);
 }
 
-void InterstitialAdScene::onCreate() { ad_singleton::claim(*this, _instance); }
+void InterstitialAdScene::onCreate() {
+    startNetworkOnPhones();
+    ad_singleton::claim(*this, _instance);
+}
 
-void InterstitialAdScene::onDestroy() { Log::info("InterstitialAdTest was destroyed!"); }
+void InterstitialAdScene::onDestroy() {
+    if (interstitialAd) interstitialAd->dispose();
+    Log::info("InterstitialAdTest was destroyed!");
+}
 
-void InterstitialAdScene::LoadInterstitial() {}
+void InterstitialAdScene::LoadInterstitial() {
+    if (interstitialAd) interstitialAd->dispose();
+    interstitialAd = audience::InterstitialAd::create(AdNetwork::settings().FB_INTERSTITIAL_ID);
+    interstitialAd->registerWith(object());
+    interstitialAd->didLoad = forController(*this, [](InterstitialAdScene& c) {
+        Log::info("Interstitial ad loaded.");
+        c.isLoaded = true;
+        c.didClose = false;
+    });
+    interstitialAd->didFailWithError = forController(*this, [](InterstitialAdScene&, const std::string& error) {
+        Log::info("Interstitial ad failed to load with error: " + error);
+    });
+    interstitialAd->willLogImpression = [] { Log::info("Interstitial ad logged impression."); };
+    interstitialAd->didClick = [] { Log::info("Interstitial ad clicked."); };
+    interstitialAd->didClose = forController(*this, [](InterstitialAdScene& c) {
+        Log::info("Interstitial ad did close.");
+        c.didClose = true;
+        c.interstitialAd->dispose(); // kept until the next load: this callback lives in it
+    });
+    interstitialAd->activityDestroyed = forController(*this, [](InterstitialAdScene& c) {
+        if (c.didClose) return;
+        Log::info("Interstitial activity destroyed without being closed first.");
+        Log::info("Game should resume.");
+    });
+    interstitialAd->load();
+}
 
 void InterstitialAdScene::ShowInterstitial(int option) {
     if (isLoaded) {
+        interstitialAd->show();
         isLoaded = false;
         return;
     }
@@ -44,14 +94,50 @@ RewardedVideoAdScene* RewardedVideoAdScene::instance() {
     return ad_singleton::instance(_instance, "_fb_RewardedVideoAdScene", created);
 }
 
-void RewardedVideoAdScene::onCreate() { ad_singleton::claim(*this, _instance); }
+void RewardedVideoAdScene::onCreate() {
+    startNetworkOnPhones();
+    ad_singleton::claim(*this, _instance);
+}
 
-void RewardedVideoAdScene::onDestroy() { Log::info("RewardedVideoAdTest was destroyed!"); }
+void RewardedVideoAdScene::onDestroy() {
+    if (rewardedVideoAd) rewardedVideoAd->dispose();
+    Log::info("RewardedVideoAdTest was destroyed!");
+}
 
-void RewardedVideoAdScene::LoadRewardedVideo() {}
+// The network validates the reward on its server; the game announces nothing for it.
+void RewardedVideoAdScene::LoadRewardedVideo() {
+    if (rewardedVideoAd) rewardedVideoAd->dispose();
+    rewardedVideoAd = audience::RewardedVideoAd::create(AdNetwork::settings().FB_REWARDED_ID);
+    rewardedVideoAd->registerWith(object());
+    rewardedVideoAd->didLoad = forController(*this, [](RewardedVideoAdScene& c) {
+        Log::info("RewardedVideo ad loaded.");
+        c.isLoaded = true;
+        c.didClose = false;
+    });
+    rewardedVideoAd->didFailWithError = [](const std::string& error) {
+        Log::info("RewardedVideo ad failed to load with error: " + error);
+    };
+    rewardedVideoAd->willLogImpression = [] { Log::info("RewardedVideo ad logged impression."); };
+    rewardedVideoAd->didClick = [] { Log::info("RewardedVideo ad clicked."); };
+    rewardedVideoAd->didSucceed = [] { Log::info("Rewarded video ad validated by server"); };
+    rewardedVideoAd->didFail = [] { Log::info("Rewarded video ad not validated, or no response from server"); };
+    rewardedVideoAd->didClose = forController(*this, [](RewardedVideoAdScene& c) {
+        Log::info("Rewarded video ad did close.");
+        c.didClose = true;
+        c.rewardedVideoAd->dispose(); // kept until the next load: this callback lives in it
+    });
+    rewardedVideoAd->activityDestroyed = forController(*this, [](RewardedVideoAdScene& c) {
+        if (c.didClose) return;
+        Log::info("Rewarded video activity destroyed without being closed first.");
+        Log::info("Game should resume. User should not get a reward.");
+    });
+    rewardedVideoAd->load();
+}
 
 void RewardedVideoAdScene::ShowRewardedVideo() {
-    if (isLoaded) isLoaded = false;
+    if (!isLoaded) return;
+    rewardedVideoAd->show();
+    isLoaded = false;
 }
 
 // ---- banner ------------------------------------------------------------------------------------
@@ -61,13 +147,51 @@ AdViewScene* AdViewScene::instance() {
     return ad_singleton::instance(_instance, "_fb_AdViewScene", created);
 }
 
-void AdViewScene::onCreate() { ad_singleton::claim(*this, _instance); }
+void AdViewScene::onCreate() {
+    startNetworkOnPhones();
+    ad_singleton::claim(*this, _instance);
+    screenWidth_ = Screen::width();
+    screenHeight_ = Screen::height();
+}
 
-void AdViewScene::onDestroy() { Log::info("AdViewTest was destroyed!"); }
+void AdViewScene::onDestroy() {
+    if (adView) adView->dispose();
+    Log::info("AdViewTest was destroyed!");
+}
 
-void AdViewScene::LoadBanner() { currentAdViewPosition = AdViewPosition::Custom; }
+void AdViewScene::LoadBanner() {
+    if (adView) adView->dispose();
+    adView = audience::BannerAd::create(AdNetwork::settings().FB_BANNER_ID, audience::BannerSize::Height50);
+    adView->registerWith(object());
+    currentAdViewPosition = AdViewPosition::Custom;
+    adView->didLoad = forController(*this, [](AdViewScene& c) {
+        c.currentScreenOrientation = currentOrientation();
+        c.placeAt(AdViewPosition::Custom);
+    });
+    adView->didFailWithError = [](const std::string&) {};
+    adView->willLogImpression = [] {};
+    adView->didClick = [] {};
+    adView->load();
+}
 
+void AdViewScene::placeAt(AdViewPosition position) {
+    switch (position) {
+    case AdViewPosition::Custom:
+        adView->show(0, 100);
+        break;
+    case AdViewPosition::Top:
+        adView->show(audience::BannerPosition::Top);
+        break;
+    case AdViewPosition::Bottom:
+        adView->show(audience::BannerPosition::Bottom);
+        break;
+    }
+    currentAdViewPosition = position;
+}
+
+// Without a banner there is nothing to move, and the position stays.
 void AdViewScene::ChangePosition() {
+    if (!adView) return;
     switch (currentAdViewPosition) {
     case AdViewPosition::Custom:
         placeAt(AdViewPosition::Top);
@@ -81,9 +205,14 @@ void AdViewScene::ChangePosition() {
     }
 }
 
-void AdViewScene::placeAt(AdViewPosition position) { currentAdViewPosition = position; }
-
-void AdViewScene::onLateUpdate() {}
+void AdViewScene::onLateUpdate() {
+    if (Screen::width() == screenWidth_ && Screen::height() == screenHeight_) return;
+    screenWidth_ = Screen::width();
+    screenHeight_ = Screen::height();
+    if (!adView || adView->isDisposed() || currentOrientation() == currentScreenOrientation) return;
+    placeAt(currentAdViewPosition);
+    currentScreenOrientation = currentOrientation();
+}
 
 std::vector<std::pair<std::string, AdViewPosition>> enumNames(AdViewPosition) {
     return {{"custom", AdViewPosition::Custom}, {"top", AdViewPosition::Top}, {"bottom", AdViewPosition::Bottom}};

@@ -12,8 +12,10 @@ namespace ws {
 void Loading::onCreate() {
     Time::timeScale = 1; // a paused level may have left it at 0
     AdNetwork::loadAdNetwork();
-    // The mediation SDK delivers its callbacks through this object; only phones start it.
-    if (Iron_Source_Manager_ && Application::isMobile()) Iron_Source_Manager_->instantiate();
+    // The mediation SDK delivers its callbacks through this object, in whatever scene is running:
+    // it outlives the boot screen. Only phones start the network.
+    if (Iron_Source_Manager_ && Application::isMobile())
+        if (SceneObject* listener = Iron_Source_Manager_->instantiate()) SceneObject::dontDestroyOnLoad(*listener);
 }
 
 void Loading::onStart() {

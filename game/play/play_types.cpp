@@ -6,6 +6,9 @@
 #include "game/play/level_complete.h"
 #include "game/play/level_countdown.h"
 #include "game/play/level_objectives.h"
+#include "game/movement/slider_controller.h"
+#include "game/play/next_station_cue.h"
+#include "engine/ui/text.h"
 #include "game/play/smooth_follow.h"
 #include "game/play/traffic_collision.h"
 
@@ -26,6 +29,12 @@ struct Converter<ScreenRect> {
 };
 
 void registerPlayTypes() {
+    types()
+        .add<NextStationCue>("NextStationCue")
+        .field("Label", &NextStationCue::Label)
+        .field("Objectives", &NextStationCue::Objectives)
+        .field("Throttle", &NextStationCue::Throttle);
+    types().add<MarkerBeacon>("MarkerBeacon").field("spinSpeed", &MarkerBeacon::spinSpeed);
     types()
         .add<GameController>("GameController")
         .field("currentindexcamra", &GameController::currentindexcamra)

@@ -98,6 +98,8 @@ std::vector<Json> interfaces() {
                                                       {"pausePanel", "/Panels/PauseDialogue"},
                                                       {"helpPanel", "/Panels/HelpDialogue"},
                                                       {"helpOkButton", "/Panels/HelpDialogue/Box/OkButton"}};
+    main["overrides"]["NextStation/Label"]["NextStationCue"] =
+        Json{{"Objectives", "/Objectives"}, {"Throttle", "/MainCanvas/Throttle"}};
     out.push_back(main);
     out.push_back(Json{{"prefab", "HudGeneral"}, {"name", "GeneralCanvas"}});
     // The strip that level-ending stops slide in; found by its name "ObjectiveStrip".

@@ -25,10 +25,8 @@ public:
             auto it = scenes.find(name);
             if (it == scenes.end()) return SceneLoader::buildScene(name, error);
             nlohmann::json doc;
-            try {
-                doc = nlohmann::json::parse(it->second);
-            } catch (const std::exception& e) {
-                error = name + ".json: malformed JSON: " + e.what();
+            if (!parseJsonText(it->second, doc, error)) {
+                error = name + ".json: " + error;
                 return nullptr;
             }
             return SceneLoader::buildSceneFromJson(name, doc, name + ".json", error);

@@ -178,6 +178,16 @@ TEST_F(AnimatorTest, BadControllersNameTheirFault) {
              Case{R"({"states": [{"name": "A", "behaviours": ["Nobody"]}]})",
                   "state \"A\": unknown state behaviour \"Nobody\""},
              Case{R"({"states": [{"name": "A", "clip": "Missing"}]})", ""},
+             // Members of the wrong type once escaped the reader and ended the game.
+             Case{R"({"parameters": {"n": 1}, "states": [{"name": "A"}]})", "\"parameters\": expected a list"},
+             Case{R"({"parameters": [{"name": "n", "type": 2}], "states": [{"name": "A"}]})",
+                  "\"type\": expected a string"},
+             Case{R"({"states": [{"name": "A", "speed": "fast"}]})", "\"speed\": expected a number"},
+             Case{R"({"states": [{"name": "A", "speed": 1e300}]})", "\"speed\": 1e+300 is out of range"},
+             Case{R"({"states": [{"name": "A"}], "transitions": [{"from": 1, "to": "A"}]})",
+                  "\"from\": expected a string"},
+             Case{R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A", "conditions": [7]}]})",
+                  "expected an object with \"parameter\""},
          }) {
         std::string error;
         EXPECT_FALSE(AnimatorController::fromJson(nlohmann::json::parse(c.doc), "x", error)) << c.doc;

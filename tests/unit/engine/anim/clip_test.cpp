@@ -81,6 +81,16 @@ TEST_F(ClipTest, BadClipsNameTheirFault) {
              Case{R"({"tracks": [{"property": "active", "keys": []}]})", "track 0: needs at least one key"},
              Case{R"({"wrap": "bounce"})", "unknown wrap \"bounce\" (once, loop, clamp, pingPong)"},
              Case{R"({"events": [{"t": 1}]})", "event 0: needs a \"message\""},
+             // Members of the wrong type, and numbers no float holds.
+             Case{R"({"wrap": 3})", "\"wrap\": expected a string"},
+             Case{R"({"tracks": {}})", "\"tracks\": expected a list"},
+             Case{R"({"tracks": [{"property": 1, "keys": [{"t": 0, "v": 1}]}]})", "\"property\": expected a string"},
+             Case{R"({"tracks": [{"property": "active", "keys": [{"t": 1e300, "v": 1}]}]})",
+                  "\"t\": 1e+300 is out of range"},
+             Case{R"({"tracks": [{"property": "localPosition", "keys": [{"t": 0, "v": [1, 1e39, 0]}]}]})",
+                  "\"v\": 1e+39 is out of range"},
+             Case{R"({"length": 1e300})", "\"length\": 1e+300 is out of range"},
+             Case{R"([1])", "a clip is a JSON object"},
          }) {
         std::string error;
         EXPECT_FALSE(parse(c.clip, error)) << c.clip;

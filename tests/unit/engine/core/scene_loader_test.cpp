@@ -26,11 +26,34 @@ TEST_F(SceneLoaderTest, BrokenFilesGiveOneClearErrorAndKeepThePreviousScene) {
          "Bad.json: object /X: DebugProbe.targets: element 1: dangling reference \"#none\""},
         {"object without a name", R"({"objects": [{"components": []}]})", "Bad.json: object without a \"name\""},
         {"not a scene", R"([1, 2])", "Bad.json: expected { \"objects\": [ ... ] }"},
+        // Values that once escaped the reader as exceptions, or wrapped around.
+        {"number beyond a double", R"({"objects": [{"name": "X", "position": [1e999, 0, 0]}]})",
+         "Bad.json: malformed JSON: number overflow parsing '1e999'"},
+        {"number beyond a float", R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "value": 1e39}]}]})",
+         "Bad.json: object /X: DebugProbe.value: number 1e+39 is out of range"},
+        {"position far outside the world", R"({"objects": [{"name": "X", "position": [0, -2e6, 0]}]})",
+         "Bad.json: object /X: position: -2000000.0 is beyond +-1000000"},
+        {"layer that would wrap", R"({"objects": [{"name": "X", "layer": 4294967297}]})",
+         "Bad.json: object /X: layer: unknown layer 4294967297"},
+        {"integer that would wrap", R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "counter": 4294967297}]}]})",
+         "Bad.json: object /X: DebugProbe.counter: expected an integer from -2147483648 to 2147483647, got 4294967297"},
+        {"integer given as a huge float", R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "counter": 1e30}]}]})",
+         "Bad.json: object /X: DebugProbe.counter: expected an integer from -2147483648 to 2147483647, got 1e+30"},
+        {"enum value the type does not name", R"({"objects": [{"name": "X", "components": [{"type": "Camera", "clearFlags": 7}]}]})",
+         "Bad.json: object /X: Camera.clearFlags: unknown enum value 7"},
+        {"children nested past the limit",
+         nullptr, "Bad.json: nested deeper than 64 levels"},
     };
+    // Each level of children is two levels of JSON (the object and its list).
+    std::string deep;
+    for (int i = 0; i < 40; ++i) deep += R"({"name": "n", "children": [)";
+    deep += R"({"name": "leaf"})";
+    for (int i = 0; i < 40; ++i) deep += "]}";
+    deep = R"({"objects": [)" + deep + "]}";
     scenes["Good"] = R"({"objects": [{"name": "Stay", "components": [{"type": "DebugProbe"}]}]})";
     ASSERT_TRUE(engine->loadSceneNow("Good"));
     for (auto& c : cases) {
-        scenes["Bad"] = c.json;
+        scenes["Bad"] = c.json ? c.json : deep;
         log.clear();
         EXPECT_FALSE(engine->loadSceneNow("Bad")) << c.what;
         EXPECT_EQ(engine->activeSceneName(), "Good") << c.what;

@@ -125,12 +125,17 @@ TEST_F(ModelFiles, NestedModelsFlattenWithTheirPlacementColourAndMaterial) {
 }
 
 TEST_F(ModelFiles, BrokenModelsAndMaterialsNameTheirProblem) {
+    auto many = [](const char* mesh) {
+        std::string parts;
+        for (int i = 0; i < 20; ++i) parts += std::string(i ? ", " : "") + R"({"mesh": ")" + mesh + "\"}";
+        return parts;
+    };
     struct Case {
         const char* what;
         const char* kind; // "mesh" or "material"
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;
-        const char* error;
+        std::string error;
     };
     const Case cases[] = {
         {"unknown name",
@@ -170,6 +175,17 @@ TEST_F(ModelFiles, BrokenModelsAndMaterialsNameTheirProblem) {
          "U",
          {{"materials/U.json", R"({"shader": "sky", "texture": "x"})"}},
          "materials/U.json: unknown key \"texture\" for a sky material"},
+        {"shader of the wrong type", "material", "W", {{"materials/W.json", R"({"shader": 1})"}},
+         "materials/W.json: shader: expected lit, unlit or sky"},
+        {"colour beyond a float", "material", "X", {{"materials/X.json", R"({"color": [1, 1e39, 1]})"}},
+         "materials/X.json: color: expected [r, g, b]: number 1e+39 is out of range"},
+        {"number beyond a double", "material", "Y", {{"materials/Y.json", R"({"color": [1e999, 1, 1]})"}},
+         "materials/Y.json: malformed JSON: number overflow parsing '1e999'"},
+        {"models that multiply", "mesh", "M0",
+         {{"models/M0.json", R"({"parts": [)" + many("M1") + "]}"},
+          {"models/M1.json", R"({"parts": [)" + many("M2") + "]}"},
+          {"models/M2.json", R"({"parts": [)" + many("box") + "]}"}},
+         "models/M2.json: more than 4096 parts with its models"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

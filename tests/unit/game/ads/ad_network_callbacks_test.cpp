@@ -4,6 +4,7 @@
 #include "engine/log/log.h"
 #include "engine/settings/settings.h"
 #include "game/ads/ad_network.h"
+#include "sdk/ads/ad_sim.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ protected:
         Log::setStderrEnabled(false);
         ws::Settings::get().load(WS_DEFAULT_ASSET_DIR "/settings.toml", std::filesystem::path(), {}, false);
         AdNetwork::resetForNewRun();
+        adsim::resetForNewRun();
         rewards.clear();
         AdNetwork::Rewarded_ad_Announcements += Rewarded_video_delegate(&onReward);
         sub = Log::subscribe([this](const LogMessage& m) { log.push_back(m.text); });
@@ -27,6 +29,7 @@ protected:
     void TearDown() override {
         Log::unsubscribe(sub);
         AdNetwork::resetForNewRun();
+        adsim::resetForNewRun();
         Application::platform = Platform::Desktop;
         Log::setStderrEnabled(true);
     }
@@ -42,10 +45,10 @@ TEST_F(AdCallbacks, LogOnlyHandlersWriteTheirLines) {
     };
     const Case cases[] = {
         {&AdNetwork::InterstitialAdReadyEvent, "kestrel-script: I got InterstitialAdReadyEvent"},
-        {[] { AdNetwork::InterstitialAdLoadFailedEvent(509, "No fill"); },
+        {[] { AdNetwork::InterstitialAdLoadFailedEvent({509, "No fill"}); },
          "kestrel-script: I got InterstitialAdLoadFailedEvent, code: 509, description : No fill"},
         {&AdNetwork::InterstitialAdShowSucceededEvent, "kestrel-script: I got InterstitialAdShowSucceededEvent"},
-        {[] { AdNetwork::InterstitialAdShowFailedEvent(520, "No internet"); },
+        {[] { AdNetwork::InterstitialAdShowFailedEvent({520, "No internet"}); },
          "kestrel-script: I got InterstitialAdShowFailedEvent, code :  520, description : No internet"},
         {&AdNetwork::InterstitialAdClickedEvent, "kestrel-script: I got InterstitialAdClickedEvent"},
         {&AdNetwork::InterstitialAdOpenedEvent, "kestrel-script: I got InterstitialAdOpenedEvent"},
@@ -55,28 +58,28 @@ TEST_F(AdCallbacks, LogOnlyHandlersWriteTheirLines) {
         {&AdNetwork::RewardedVideoAdStartedEvent, nullptr},
         {&AdNetwork::RewardedVideoAdEndedEvent, nullptr},
         {&AdNetwork::HandleRewardBasedVideoLoaded, "HandleRewardBasedVideoLoaded event received"},
-        {[] { AdNetwork::HandleRewardBasedVideoFailedToLoad("Network Error"); },
+        {[] { AdNetwork::HandleRewardBasedVideoFailedToLoad({"Network Error"}); },
          "HandleRewardBasedVideoFailedToLoad event received with message: Network Error"},
         {&AdNetwork::HandleRewardBasedVideoOpened, "HandleRewardBasedVideoOpened event received"},
         {&AdNetwork::HandleRewardBasedVideoStarted, "HandleRewardBasedVideoStarted event received"},
         {&AdNetwork::HandleRewardBasedVideoLeftApplication, "HandleRewardBasedVideoLeftApplication event received"},
-        {[] { AdNetwork::AdCallbackhandler_Kestrel(7); }, "callback"},
+        {[] { AdNetwork::AdCallbackhandler_Kestrel(videoads::ShowResult(7)); }, "callback"},
     };
     for (auto& c : cases) {
         c.raise();
         EXPECT_EQ(take(), c.line ? Lines{c.line} : Lines{});
     }
-    AdNetwork::AdCallbackhandler_Kestrel(1);
+    AdNetwork::AdCallbackhandler_Kestrel(videoads::ShowResult::Skipped);
     EXPECT_EQ(take(), (Lines{"callback", "Ad skipped. Son, I am dissapointed in you"}));
     EXPECT_TRUE(rewards.empty());
 }
 
 TEST_F(AdCallbacks, RewardsAnnouncedByTheirSources) {
-    AdNetwork::RewardedVideoAdRewardedEvent(5, "Rewarded");
-    AdNetwork::RewardedVideoAdRewardedEvent(5, "rewarded"); // other letter case: logged only
-    AdNetwork::RewardedVideoAdRewardedEvent(1, "Coins");
-    AdNetwork::AdCallbackhandler_Kestrel(2);
-    AdNetwork::HandleRewardBasedVideoRewarded(10, "coins");
+    AdNetwork::RewardedVideoAdRewardedEvent({"Rewarded", "Rewarded", 5});
+    AdNetwork::RewardedVideoAdRewardedEvent({"Rewarded", "rewarded", 5}); // other letter case: logged only
+    AdNetwork::RewardedVideoAdRewardedEvent({"Rewarded", "Coins", 1}); // the placement's name does not count
+    AdNetwork::AdCallbackhandler_Kestrel(videoads::ShowResult::Finished);
+    AdNetwork::HandleRewardBasedVideoRewarded({"coins", 10});
     EXPECT_EQ(take(), (Lines{"kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Rewarded",
                              "kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = rewarded",
                              "kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 1 name = Coins",
@@ -93,28 +96,28 @@ TEST_F(AdCallbacks, MobileAdsAmountInGeneralDecimalForm) {
     const Case cases[] = {{10, "10"}, {2.5, "2.5"}, {0, "0"}, {1.0 / 3, "0.333333333333333"},
                           {123456789.125, "123456789.125"}, {0.1 + 0.2, "0.3"}, {-4, "-4"}};
     for (auto& c : cases) {
-        AdNetwork::HandleRewardBasedVideoRewarded(c.amount, "gems");
+        AdNetwork::HandleRewardBasedVideoRewarded({"gems", c.amount});
         EXPECT_EQ(take(), Lines{std::string("HandleRewardBasedVideoRewarded event received for ") + c.text + " gems"});
     }
 }
 
 TEST_F(AdCallbacks, FailedRewardedShowsStartExactlyOneNextAttempt) {
-    AdNetwork::RewardedVideoAdShowFailedEvent(1022, "Show Fail");
+    AdNetwork::RewardedVideoAdShowFailedEvent({1022, "Show Fail"});
     EXPECT_EQ(take(), (Lines{"kestrel-script: I got RewardedVideoAdShowFailedEvent, code :  1022, description : Show Fail",
                              "showCal"}));
-    AdNetwork::AdCallbackhandler_Kestrel(0);
+    AdNetwork::AdCallbackhandler_Kestrel(videoads::ShowResult::Failed);
     EXPECT_EQ(take(), (Lines{"callback", "I swear this has never happened to me before", "showCal"}));
     EXPECT_TRUE(rewards.empty());
 }
 
 TEST_F(AdCallbacks, ClosedMobileAdsVideoRequestsTheNextOne) {
-    int loads = 0;
-    AdNetwork::sdk().admobRewardedLoad = [&](const std::string&, const std::vector<std::string>&) { ++loads; };
     Application::platform = Platform::Android;
     AdNetwork::HandleRewardBasedVideoClosed();
     EXPECT_EQ(take(), (Lines{"HandleRewardBasedVideoClosed event received"}));
-    EXPECT_EQ(loads, 1);
-    EXPECT_TRUE(AdNetwork::rewardBasedVideo);
+    size_t loads = 0;
+    for (auto& r : adsim::calls()) loads += r.network == adsim::Network::MobileAds && r.call == "loadRewardedVideo";
+    EXPECT_EQ(loads, 1u);
+    EXPECT_EQ(AdNetwork::rewardBasedVideo, &mobileads::RewardedVideoService::instance());
     EXPECT_TRUE(AdNetwork::rewardBasedEventHandlersSet);
 }
 

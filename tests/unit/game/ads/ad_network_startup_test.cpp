@@ -1,64 +1,192 @@
-// Start-up of the ad layer from the boot screen: nothing on a desktop, the mediation network once
-// per boot on a phone, its callbacks subscribed only once per run.
-#include "engine/core/engine.h"
-#include "engine/log/log.h"
+// The facade on the simulated networks: start-up from the boot screen (nothing on a desktop, the
+// mediation network on a phone, its callbacks subscribed once per run), the mobile-ads rewarded
+// request, the mediation interstitial buttons, and rewards that reach the announcement once.
 #include "engine/settings/settings.h"
 #include "game/ads/ad_network.h"
+#include "game/game_types.h"
+#include "sdk/ads/ad_sim.h"
+#include "tests/unit/support/engine_fixture.h"
 
-#include <gtest/gtest.h>
-
-namespace ws {
+namespace ws::test {
 namespace {
 
-class AdStartup : public ::testing::Test {
-protected:
+using Lines = std::vector<std::string>;
+Lines rewards;
+void onReward(int value, const std::string& name) { rewards.push_back(std::to_string(value) + " " + name); }
+
+class AdStartup : public EngineFixture {
+public:
     void SetUp() override {
-        Log::setStderrEnabled(false);
-        ws::Settings::get().load(WS_DEFAULT_ASSET_DIR "/settings.toml", std::filesystem::path(), {}, false);
+        EngineFixture::SetUp();
+        Settings::get().load(WS_DEFAULT_ASSET_DIR "/settings.toml", std::filesystem::path(), {}, false);
+        registerGameTypes();
+        adsim::registerTypes();
+        adsim::install(*engine);
+        adsim::resetForNewRun();
         AdNetwork::resetForNewRun();
-        sub = Log::subscribe([this](const LogMessage& m) { log.push_back(m.text); });
-        auto& sdk = AdNetwork::sdk();
-        sdk.ironSourceInit = [this](const std::string& key) { calls.push_back("init " + key); };
-        sdk.ironSourceValidateIntegration = [this] { calls.push_back("validate"); };
-        sdk.ironSourceSubscribeEvents = [this] { calls.push_back("subscribe"); };
+        rewards.clear();
+        scenes["Play"] = R"({"objects": [{"name": "Listener", "components": [{"type": "MediationEventListener"}]}]})";
+        ASSERT_TRUE(engine->loadSceneNow("Play"));
     }
     void TearDown() override {
-        Log::unsubscribe(sub);
         AdNetwork::resetForNewRun();
+        adsim::resetForNewRun();
         Application::platform = Platform::Desktop;
-        Log::setStderrEnabled(true);
+        EngineFixture::TearDown();
     }
-    std::vector<std::string> log, calls;
-    int sub = 0;
+    // The game's own lines, without the simulated SDKs' notes.
+    Lines gameLines() {
+        Lines out;
+        for (auto& l : std::exchange(log, {}))
+            if (l.rfind("ironSource: ", 0) != 0) out.push_back(l);
+        return out;
+    }
+    Lines callsTo(adsim::Network n) {
+        Lines out;
+        for (auto& r : adsim::calls())
+            if (r.network == n) {
+                std::string line = r.call;
+                for (auto& a : r.args) line += " " + a;
+                out.push_back(line);
+            }
+        adsim::clearCalls();
+        return out;
+    }
+    void drive(const char* network, const char* format, const char* state, std::vector<std::string> args = {}) {
+        std::string why;
+        ASSERT_TRUE(adsim::drive(network, format, state, args, why)) << why;
+    }
+    static size_t mediationHandlers() {
+        using E = mediation::Events;
+        return E::onInterstitialAdReady.size() + E::onInterstitialAdLoadFailed.size() +
+               E::onInterstitialAdShowSucceeded.size() + E::onInterstitialAdShowFailed.size() +
+               E::onInterstitialAdClicked.size() + E::onInterstitialAdOpened.size() +
+               E::onInterstitialAdClosed.size() + E::onRewardedVideoAdOpened.size() +
+               E::onRewardedVideoAdClosed.size() + E::onRewardedVideoAvailabilityChanged.size() +
+               E::onRewardedVideoAdStarted.size() + E::onRewardedVideoAdEnded.size() +
+               E::onRewardedVideoAdRewarded.size() + E::onRewardedVideoAdShowFailed.size();
+    }
 };
-
-using Lines = std::vector<std::string>;
 
 TEST_F(AdStartup, DesktopStartsNothingAndLogsNothing) {
     AdNetwork::loadAdNetwork();
     EXPECT_TRUE(log.empty());
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(callsTo(adsim::Network::Mediation).empty());
+    EXPECT_EQ(mediationHandlers(), 0u);
 }
 
 TEST_F(AdStartup, PhonesStartTheMediationNetworkAndSubscribeOnce) {
     for (Platform p : {Platform::Android, Platform::IOS}) {
         SCOPED_TRACE(platformName(p));
-        AdNetwork::ironSourceCallbacksSubscribed = false; // a fresh run
+        AdNetwork::resetForNewRun(); // a fresh run
+        adsim::resetForNewRun();
         Application::platform = p;
-        const std::string init = "init " + AdNetwork::settings().appKey;
+        const Lines started{"kestrel-script: MyAppStart Start called", "kestrel-script: IronSource.Agent.init"};
+        const Lines calls{"init " + AdNetwork::settings().appKey, "validateIntegration"};
         AdNetwork::loadAdNetwork();
-        EXPECT_EQ(log, (Lines{"kestrel-script: MyAppStart Start called", "kestrel-script: IronSource.Agent.init"}));
-        EXPECT_EQ(calls, (Lines{init, "validate", "subscribe"}));
+        EXPECT_EQ(gameLines(), started);
+        EXPECT_EQ(callsTo(adsim::Network::Mediation), calls);
+        EXPECT_EQ(mediationHandlers(), 14u);
         // The boot screen shown again starts the network again but keeps one set of callbacks.
-        log.clear();
-        calls.clear();
         AdNetwork::loadAdNetwork();
-        EXPECT_EQ(log.size(), 2u);
-        EXPECT_EQ(calls, (Lines{init, "validate"}));
-        log.clear();
-        calls.clear();
+        EXPECT_EQ(gameLines(), started);
+        EXPECT_EQ(callsTo(adsim::Network::Mediation), calls);
+        EXPECT_EQ(mediationHandlers(), 14u);
     }
 }
 
+TEST_F(AdStartup, AfterTwoBootsAGrantedRewardIsAnnouncedOnce) {
+    Application::platform = Platform::Android;
+    AdNetwork::Rewarded_ad_Announcements += Rewarded_video_delegate(&onReward);
+    AdNetwork::loadAdNetwork();
+    AdNetwork::loadAdNetwork();
+    frames(1);
+    drive("ironsource", "rewarded", "available");
+    frames(1);
+    drive("ironsource", "rewarded", "rewarded", {"5", "Rewarded"});
+    drive("ironsource", "rewarded", "rewarded", {"5", "Coins"});
+    log.clear();
+    frames(1);
+    EXPECT_EQ(gameLines(), (Lines{"kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Rewarded",
+                                  "kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Coins"}));
+    EXPECT_EQ(rewards, (Lines{"1 Rewarded"}));
+}
+
+TEST_F(AdStartup, AvailabilityReportsReachTheLogAsTheyHappen) {
+    Application::platform = Platform::Android;
+    AdNetwork::loadAdNetwork();
+    frames(1);
+    log.clear();
+    drive("ironsource", "rewarded", "available");
+    frames(1);
+    drive("ironsource", "rewarded", "unavailable");
+    frames(1);
+    const Lines lines = gameLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "kestrel-script: I got RewardedVideoAvailabilityChangedEvent, value = True");
+    EXPECT_EQ(lines.back(), "kestrel-script: I got RewardedVideoAvailabilityChangedEvent, value = False");
+}
+
+TEST_F(AdStartup, VideoNetworkResultsReachTheCallbackHandler) {
+    Application::platform = Platform::Android;
+    AdNetwork::Rewarded_ad_Announcements += Rewarded_video_delegate(&onReward);
+    frames(1); // the video network starts itself on the first frame on a phone
+    drive("kestrel", "rewardedVideo", "ready");
+    AdNetwork::Show_Rewarded_Ads_All_Option_2();
+    EXPECT_EQ(callsTo(adsim::Network::Video), (Lines{"isReady video"})) << "the default placement decides";
+    drive("kestrel", "video", "ready");
+    AdNetwork::Show_Rewarded_Ads_All_Option_2();
+    EXPECT_EQ(callsTo(adsim::Network::Video), (Lines{"isReady video", "show rewardedVideo callback"}));
+    drive("kestrel", "rewardedVideo", "finished");
+    log.clear();
+    frames(1);
+    EXPECT_EQ(gameLines(), (Lines{"callback", "Ad Finished. Rewarding player..."}));
+    EXPECT_EQ(rewards, (Lines{"1 name"}));
+}
+
+TEST_F(AdStartup, MobileAdsRewardedNeedsAPhoneAndARequest) {
+    const auto& s = AdNetwork::settings();
+    AdNetwork::Admob_Rewarded_Request_RewardVideo();
+    EXPECT_TRUE(callsTo(adsim::Network::MobileAds).empty()) << "a desktop asks nothing";
+    EXPECT_EQ(AdNetwork::rewardBasedVideo, nullptr);
+
+    Application::platform = Platform::Android;
+    AdNetwork::Admob_Rewarded_Show_Video();
+    EXPECT_TRUE(callsTo(adsim::Network::MobileAds).empty()) << "no request yet: not even asked";
+    const std::string request =
+        "loadRewardedVideo " + s.AD_Rewarded_ID + " testDevice=SIMULATOR testDevice=" + s.testDeviceId;
+    AdNetwork::Admob_Rewarded_Request_RewardVideo();
+    AdNetwork::Admob_Rewarded_Request_RewardVideo();
+    EXPECT_EQ(callsTo(adsim::Network::MobileAds), (Lines{request, request}));
+    auto& service = mobileads::RewardedVideoService::instance();
+    EXPECT_EQ(service.onAdClosed.size(), 1u) << "the handlers are subscribed once";
+    drive("admob", "rewarded", "loaded");
+    AdNetwork::Admob_Rewarded_Show_Video();
+    EXPECT_EQ(callsTo(adsim::Network::MobileAds), (Lines{"isRewardedVideoLoaded", "showRewardedVideo"}));
+}
+
+TEST_F(AdStartup, MediationInterstitialButtons) {
+    Application::platform = Platform::Android;
+    AdNetwork::loadAdNetwork();
+    frames(1);
+    log.clear();
+    adsim::clearCalls();
+    AdNetwork::IronSource_Interstitial_Show();
+    AdNetwork::ShowInterstitialButtonClicked();
+    AdNetwork::LoadInterstitialButtonClicked();
+    AdNetwork::LoadDemandOnlyInterstitial();
+    AdNetwork::ShowDemandOnlyInterstitial();
+    drive("ironsource", "interstitial", "available");
+    AdNetwork::ShowInterstitialButtonClicked();
+    EXPECT_EQ(callsTo(adsim::Network::Mediation),
+              (Lines{"isInterstitialReady", "isInterstitialReady", "loadInterstitial", "isInterstitialReady",
+                     "showInterstitial"}));
+    EXPECT_EQ(gameLines(), (Lines{"kestrel-script: ShowInterstitialButtonClicked",
+                                  "kestrel-script: IronSource.Agent.isInterstitialReady - False",
+                                  "kestrel-script: LoadInterstitialButtonClicked",
+                                  "kestrel-script: LoadDemandOnlyInterstitialButtonClicked",
+                                  "kestrel-script: ShowInterstitialButtonClicked"}));
+}
+
 } // namespace
-} // namespace ws
+} // namespace ws::test

@@ -1,6 +1,7 @@
 // The scene ad switchboard's start steps in their fixed order, its one subscription to the reward
 // announcement, and the test panel's buttons (the desktop profile: no network has an ad).
 #include "engine/core/registry.h"
+#include "engine/settings/settings.h"
 #include "game/ads/ad_controller_types.h"
 #include "game/ads/ad_network.h"
 #include "game/ads/admob_banner.h"
@@ -8,6 +9,8 @@
 #include "game/ads/test_panel.h"
 #include "game/play/catalogue.h"
 #include "tests/unit/support/engine_fixture.h"
+
+#include <filesystem>
 
 namespace ws::test {
 namespace {
@@ -18,6 +21,7 @@ class AllAdsManagerTest : public EngineFixture {
 public:
     void SetUp() override {
         EngineFixture::SetUp();
+        Settings::get().load(Assets::path("settings.toml"), std::filesystem::path(), {}, false);
         AdNetwork::resetForNewRun();
         registerAdControllerTypes();
         scenes["Empty"] = R"({"objects": [{"name": "Thing", "components": []}]})";

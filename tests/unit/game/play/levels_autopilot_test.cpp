@@ -5,6 +5,7 @@
 // At full throttle the train never slows for a crossing, so the crossings' cars are timed (their
 // "carStart" in the world source) to be clear of the track whenever it passes.
 #include "engine/prefs/preference_store.h"
+#include "engine/settings/settings.h"
 #include "engine/ui/slider.h"
 #include "game/game_types.h"
 #include "game/play/game_controller.h"
@@ -15,6 +16,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <tuple>
 
@@ -37,6 +39,8 @@ class LevelsOnAutopilot : public EngineFixture, public ::testing::WithParamInter
 public:
     void SetUp() override {
         EngineFixture::SetUp();
+        // The gameplay scene's ad switchboard reads the deployment settings, as in the game.
+        Settings::get().load(Assets::path("settings.toml"), std::filesystem::path(), {}, false);
         registerGameTypes();
         setPrefs(nullptr);
         Log::unsubscribe(sub);

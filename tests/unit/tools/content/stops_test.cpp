@@ -246,6 +246,7 @@ TEST_F(StopsInTheGame, WaitingPassengersStandWhereTheirWalkingSelvesStart) {
                 if (!marker) marker = other->findChild(markerName);
             ASSERT_NE(marker, nullptr) << stop->name();
             for (auto& w : marker->children()) {
+                if (w->name().rfind("Waiting", 0) != 0) continue; // the marker's beacon
                 SceneObject* walker = boarding->findChild("Boarder" + w->name().substr(7));
                 ASSERT_NE(walker, nullptr) << w->name();
                 EXPECT_LT(glm::distance(w->transform().position(), walker->transform().position()), 1e-3f)
