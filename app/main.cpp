@@ -14,6 +14,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,32 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A number option that must be finite and within a range: "nan", "1e-300" (a frame step that
+// rounds to nothing) and "12abc" are refused before anything runs.
+CLI::Validator finiteIn(double lo, double hi) {
+    return CLI::Validator(
+        [lo, hi](std::string& text) -> std::string {
+            char* end = nullptr;
+            errno = 0;
+            double v = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
+                return "expected a number, got " + text;
+            if (v < lo || v > hi) return fmt::format("expected a number from {:g} to {:g}, got {}", lo, hi, text);
+            return {};
+        },
+        fmt::format("NUMBER in [{:g}, {:g}]", lo, hi));
+}
+
+// Files named on the command line must be plain files: a folder reads as empty and a device may
+// never end.
+std::string notAFile(const char* option, const std::string& path) {
+    std::error_code ec;
+    auto st = fs::status(path, ec);
+    if (!fs::exists(st)) return fmt::format("{} {}: file not found", option, path);
+    if (!fs::is_regular_file(st)) return fmt::format("{} {}: not a regular file", option, path);
+    return {};
+}
 
 fs::path freshTempDir() {
     std::random_device rd;
@@ -49,7 +77,7 @@ int main(int argc, char** argv) {
     std::string configFile;
     cli.add_option("--config", configFile, "Settings file to read instead of the user's settings.toml");
     auto* dtOpt = cli.add_option("--dt", o.dt, "Fixed frame step in seconds (headless: default 1/60; window: default the clock)")
-                      ->check(CLI::PositiveNumber);
+                      ->check(finiteIn(1e-4, 1.0));
     cli.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::Range(1, 1 << 30));
     auto* levelOpt = cli.add_option("--level", o.level, "Autoplay: level to play")->check(CLI::Range(1, 10));
     auto* trainOpt = cli.add_option("--train", o.train, "Autoplay: train to drive (green, red, yellow)")
@@ -61,13 +89,13 @@ int main(int argc, char** argv) {
     cli.add_option("--bench", o.bench, "Run a benchmark workload headless (workload)");
     cli.add_option("--traffic", o.benchTraffic, "Bench: traffic cars")->check(CLI::Range(0, 100000));
     cli.add_option("--passengers", o.benchPassengers, "Bench: walking passengers")->check(CLI::Range(0, 100000));
-    cli.add_option("--seconds", o.benchSeconds, "Bench: game seconds to run")->check(CLI::PositiveNumber);
+    cli.add_option("--seconds", o.benchSeconds, "Bench: game seconds to run")->check(finiteIn(1e-3, 1e6));
     cli.add_option("--screenshot", o.screenshot,
                    "Window: save a PNG after --frames frames (autoplay: of its last frame, or at --shot-at)");
     cli.add_option("--shot-at", o.shotAt,
                    "Window autoplay: write --screenshot this many seconds of game time after the level's "
                    "objective panel was dismissed, then end")
-        ->check(CLI::NonNegativeNumber);
+        ->check(finiteIn(0, 1e6));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -82,12 +110,20 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    for (auto [option, path] : {std::pair{"--scenario", &o.scenario}, std::pair{"--config", &configFile}}) {
+        if (path->empty()) continue;
+        if (std::string why = notAFile(option, *path); !why.empty()) {
+            std::fprintf(stderr, "whistlestop: %s\n", why.c_str());
+            return 2;
+        }
+    }
+
     if (!o.scenario.empty() || !o.bench.empty()) o.headless = true;
+    if (!o.scenario.empty()) ws::Log::setStderrEnabled(false); // the runner prints the log itself
     if (!logFile.empty() && !ws::Log::openFile(logFile)) {
         std::fprintf(stderr, "whistlestop: cannot write the log file %s\n", logFile.c_str());
         return 2;
     }
-    if (!o.scenario.empty()) ws::Log::setStderrEnabled(false); // the runner prints the log itself
 
     fs::path data = !o.dataDir.empty() ? fs::path(o.dataDir) : (!o.scenario.empty() ? freshTempDir() : ws::DataFolder::defaultPath());
     std::error_code ec;
@@ -108,6 +144,11 @@ int main(int argc, char** argv) {
         ws::Assets::addRoot(WS_TEST_DATA_DIR, "tests/data");
     std::string device = o.device;
     if (device == "desktop" && ws::Settings::get().has("platform.device")) device = ws::Settings::get().getString("platform.device");
+    if (device != "desktop" && device != "android" && device != "ios") {
+        std::fprintf(stderr, "whistlestop: setting \"platform.device\" is \"%s\": expected desktop, android or ios\n",
+                     device.c_str());
+        return 2;
+    }
     ws::Application::platform = device == "android" ? ws::Platform::Android
                                 : device == "ios"   ? ws::Platform::IOS
                                                     : ws::Platform::Desktop;

@@ -233,15 +233,15 @@ def cross_promo():
                                  {"type": "Animator", "controller": "PromoDialog", "unscaledTime": True},
                                  {"type": "ItemView", "icon": panel + "/Icon", "appName": panel + "/AppName",
                                   "btn": panel + "/Get"}], [
-        obj("Panel", [rect((0.5, 0.5), (0, 0), (520, 380)), image(NAVY)], [
-            obj("Border", [rect((0.5, 1), (0, -4), (520, 8)), image(GOLD, raycast=False)]),
-            label("Header", "More games from us", 24, SKY, (0.5, 1), (0, -40), (480, 40), bold=True),
-            obj("Icon", [rect((0.5, 0.5), (0, 30), (140, 140)),
+        obj("Panel", [rect((0.5, 0.5), (0, -30), (440, 320)), image(NAVY)], [
+            obj("Border", [rect((0.5, 1), (0, -3), (440, 6)), image(GOLD, raycast=False)]),
+            label("Header", "More games from us", 22, SKY, (0.5, 1), (0, -34), (400, 36), bold=True),
+            obj("Icon", [rect((0.5, 0.5), (0, 28), (116, 116)),
                          {"type": "Image", "color": WHITE, "raycastTarget": False, "preserveAspect": True}]),
-            label("AppName", "", 28, CREAM, (0.5, 0.5), (0, -70), (480, 44), bold=True),
-            button("Get", "Get it", (0.5, 0), (0, 50), (220, 60), [bind("/CrossPromo", "_Cross_Promo_Button_Click")],
+            label("AppName", "", 26, CREAM, (0.5, 0.5), (0, -56), (420, 40), bold=True),
+            button("Get", "Get it", (0.5, 0), (0, 42), (200, 52), [bind("/CrossPromo", "_Cross_Promo_Button_Click")],
                    color=GREEN, text_size=26),
-            button("Close", "X", (1, 1), (-30, -30), (44, 44), [bind("/CrossPromo", "hideDialog")], color=RED,
+            button("Close", "X", (1, 1), (-26, -28), (40, 40), [bind("/CrossPromo", "hideDialog")], color=RED,
                    text_size=22),
         ]),
     ])

@@ -64,6 +64,7 @@ int Log::subscribe(Subscriber s) {
 void Log::unsubscribe(int id) { state().subscribers.erase(id); }
 
 void Log::setStderrEnabled(bool on) { state().toStderr = on; }
+bool Log::stderrEnabled() { return state().toStderr; }
 
 bool Log::openFile(const std::string& path) {
     closeFile();

@@ -33,6 +33,7 @@ public:
     static void unsubscribe(int id);
 
     static void setStderrEnabled(bool on);
+    static bool stderrEnabled();
     static bool openFile(const std::string& path);
     static void closeFile();
 };

@@ -4,9 +4,16 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <bit>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <map>
+#include <thread>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -45,7 +52,34 @@ struct DatabaseDeleter {
 };
 using Database = std::unique_ptr<sqlite3, DatabaseDeleter>;
 
-enum class OpenResult { Ok, Unreadable, Failed };
+enum class OpenResult { Ok, Unreadable, Busy, Failed };
+
+// Store errors are the player's progress: they reach stderr even when the log's own stderr sink is
+// off (the scenario runner prints the log on stdout).
+template <class... A>
+void storeError(fmt::format_string<A...> f, A&&... args) {
+    std::string text = fmt::format(f, std::forward<A>(args)...);
+    logError("{}", text);
+    if (!Log::stderrEnabled()) std::fprintf(stderr, "E %s\n", text.c_str());
+}
+
+bool isBusy(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// The only objects a store of ours holds; anything else (a view, a trigger, a table without its
+// unique key) is not a file this game wrote.
+constexpr const char* kExpectedSchema = "index sqlite_autoindex_prefs_1,table prefs,";
+
+std::string uriFor(const std::filesystem::path& p) {
+    std::string out = "file:";
+    for (unsigned char c : p.string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20) out += fmt::format("%{:02X}", c);
+        else out.push_back(char(c));
+    }
+    return out;
+}
 
 bool isCorruption(int rc) {
     int primary = rc & 0xff;
@@ -70,9 +104,10 @@ std::filesystem::path withSuffix(const std::filesystem::path& p, std::string_vie
 // Renames an unreadable store out of the way so the player's file is kept for inspection. Its WAL
 // goes along (a stale WAL must never be replayed into the fresh file); the shared-memory index is
 // derived data and is dropped.
-bool moveAside(const std::filesystem::path& file, std::filesystem::path& aside, std::string& why) {
+bool moveAside(const std::filesystem::path& file, std::filesystem::path& aside, std::string& why,
+               const char* label = ".corrupt-") {
     std::error_code ec;
-    std::string base = ".corrupt-" + timestamp();
+    std::string base = label + timestamp();
     aside = withSuffix(file, base);
     for (int n = 2; std::filesystem::exists(aside, ec) && n < 1000; ++n)
         aside = withSuffix(file, base + "-" + std::to_string(n));
@@ -88,6 +123,37 @@ bool moveAside(const std::filesystem::path& file, std::filesystem::path& aside, 
     }
     std::filesystem::remove(withSuffix(file, "-shm"), ec);
     return true;
+}
+
+std::uint32_t bigEndian32(const unsigned char* b) {
+    return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+}
+
+// Why a -wal or -shm beside the store cannot be the store's own, or empty when it may be. SQLite
+// replays any valid WAL it finds into the file it opens, whoever wrote it.
+std::string strayCompanion(const std::filesystem::path& file, const char* companion) {
+    std::error_code ec;
+    auto path = withSuffix(file, companion);
+    if (!std::filesystem::exists(path, ec)) return {};
+    // A live store always has its file, and it has its first page before it has a WAL or WAL index
+    // (the switch to WAL writes it, through a rollback journal that may stand beside an empty file).
+    const bool journal = std::string_view(companion) == "-journal";
+    if (!std::filesystem::exists(file, ec)) return "there is no store beside it";
+    if (!journal && std::filesystem::file_size(file, ec) == 0) return "the store beside it is empty";
+    if (std::string_view(companion) != "-wal") return {};
+    unsigned char walHeader[32] = {}, dbHeader[100] = {};
+    std::ifstream wal(path, std::ios::binary), db(file, std::ios::binary);
+    wal.read(reinterpret_cast<char*>(walHeader), sizeof walHeader);
+    if (wal.gcount() < std::streamsize(sizeof walHeader)) return {}; // too short to replay anything
+    db.read(reinterpret_cast<char*>(dbHeader), sizeof dbHeader);
+    if (db.gcount() < std::streamsize(sizeof dbHeader)) return {};
+    std::uint32_t magic = bigEndian32(walHeader);
+    if (magic != 0x377f0682 && magic != 0x377f0683) return {}; // not a WAL SQLite would replay
+    std::uint32_t walPage = bigEndian32(walHeader + 8);
+    std::uint32_t dbPage = std::uint32_t(dbHeader[16]) << 8 | dbHeader[17];
+    if (dbPage == 1) dbPage = 65536;
+    if (walPage != dbPage) return fmt::format("its pages are {} bytes, the store's {}", walPage, dbPage);
+    return {};
 }
 
 const char* columnType(Type t) {
@@ -116,10 +182,18 @@ struct PreferenceStore::Impl {
     Statement upsert;
     std::filesystem::path file;
 
+    bool readOnly = false;
+    bool toldReadOnly = false;
+
     OpenResult openDatabase(const std::filesystem::path& path, std::string& why);
+    OpenResult openWithRetry(const std::filesystem::path& path, std::string& why);
     bool exec(const char* sql, std::string& why, int* rcOut = nullptr);
-    void loadRows(sqlite3_stmt* select);
-    bool writeDirty(std::string& why);
+    void loadRows(sqlite3_stmt* select, bool newestWins = false);
+    void salvage();
+    void moveStrayCompanions();
+    // Moves the file aside after salvaging its rows; false (logged) when it cannot be moved.
+    bool startFresh(const std::string& why, const char* state);
+    bool writeDirty(std::string& why, int* rcOut = nullptr);
 
     Entry* find(const std::string& key, Type wanted) {
         auto it = values.find(key);
@@ -154,22 +228,33 @@ bool PreferenceStore::Impl::exec(const char* sql, std::string& why, int* rcOut) 
 }
 
 OpenResult PreferenceStore::Impl::openDatabase(const std::filesystem::path& path, std::string& why) {
+    upsert.reset();
+    db.reset();
+    std::error_code ec;
+    // A store the player cannot write (a read-only folder or file) is still read.
+    readOnly = std::filesystem::exists(path, ec) &&
+               (::access(path.c_str(), W_OK) != 0 ||
+                ::access((path.has_parent_path() ? path.parent_path() : ".").c_str(), W_OK) != 0);
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // Read-only in a folder where the WAL index cannot be made: the file as it stands.
+    std::string name = readOnly && !std::filesystem::exists(withSuffix(path, "-shm"), ec)
+                           ? uriFor(path) + "?immutable=1"
+                           : path.string();
+    int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
     db.reset(raw);
     if (rc != SQLITE_OK) {
         why = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
         db.reset();
-        return isCorruption(rc) ? OpenResult::Unreadable : OpenResult::Failed;
+        return isCorruption(rc) ? OpenResult::Unreadable : isBusy(rc) ? OpenResult::Busy : OpenResult::Failed;
     }
     sqlite3_extended_result_codes(db.get(), 1);
     // Another copy of the game holding the file briefly should not fail the open.
-    sqlite3_busy_timeout(db.get(), 1000);
+    sqlite3_busy_timeout(db.get(), 5000);
 
     auto fail = [&](int code) {
         db.reset();
-        return isCorruption(code) ? OpenResult::Unreadable : OpenResult::Failed;
+        return isCorruption(code) ? OpenResult::Unreadable : isBusy(code) ? OpenResult::Busy : OpenResult::Failed;
     };
 
     // Only reads until the file is known to be ours, so a file moved aside is kept exactly as it was.
@@ -177,7 +262,9 @@ OpenResult PreferenceStore::Impl::openDatabase(const std::filesystem::path& path
     // or damaged one that passes the header check fails the page check.
     {
         sqlite3_stmt* rawCheck = nullptr;
-        rc = sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &rawCheck, nullptr);
+        // The whole check, indexes against their table: a damaged index passes the quick one and
+        // then makes every save insert a second row for its key.
+        rc = sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check", -1, &rawCheck, nullptr);
         Statement check(rawCheck);
         if (rc != SQLITE_OK) {
             why = sqlite3_errmsg(db.get());
@@ -194,8 +281,31 @@ OpenResult PreferenceStore::Impl::openDatabase(const std::filesystem::path& path
             return fail(rc);
         }
         if (verdict != "ok") {
-            why = "integrity check: " + verdict;
-            db.reset();
+            why = "integrity check: " + verdict.substr(0, 200);
+            return OpenResult::Unreadable; // left open for salvage
+        }
+    }
+
+    {
+        sqlite3_stmt* rawSchema = nullptr;
+        rc = sqlite3_prepare_v2(db.get(), "SELECT type || ' ' || name FROM sqlite_schema ORDER BY 1", -1,
+                                &rawSchema, nullptr);
+        Statement schema(rawSchema);
+        if (rc != SQLITE_OK) {
+            why = sqlite3_errmsg(db.get());
+            return fail(rc);
+        }
+        std::string objects;
+        while ((rc = sqlite3_step(schema.get())) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(schema.get(), 0);
+            objects += std::string(text ? reinterpret_cast<const char*>(text) : "") + ",";
+        }
+        if (rc != SQLITE_DONE) {
+            why = sqlite3_errmsg(db.get());
+            return fail(rc);
+        }
+        if (!objects.empty() && objects != kExpectedSchema) {
+            why = "it holds " + objects.substr(0, std::min<size_t>(objects.size() - 1, 200));
             return OpenResult::Unreadable;
         }
     }
@@ -221,9 +331,20 @@ OpenResult PreferenceStore::Impl::openDatabase(const std::filesystem::path& path
         }
         if (!columns.empty() && columns != "key,type,value,") {
             why = "its prefs table has the columns " + columns.substr(0, columns.size() - 1);
-            db.reset();
             return OpenResult::Unreadable;
         }
+    }
+
+    if (readOnly) {
+        sqlite3_stmt* rawSelect = nullptr;
+        rc = sqlite3_prepare_v2(db.get(), kSelectAll, -1, &rawSelect, nullptr);
+        Statement select(rawSelect);
+        if (rc != SQLITE_OK) {
+            why = sqlite3_errmsg(db.get());
+            return fail(rc);
+        }
+        loadRows(select.get());
+        return OpenResult::Ok;
     }
 
     // FULL makes every committed save reach the disk before save() returns, WAL or not.
@@ -246,15 +367,17 @@ OpenResult PreferenceStore::Impl::openDatabase(const std::filesystem::path& path
     return OpenResult::Ok;
 }
 
-void PreferenceStore::Impl::loadRows(sqlite3_stmt* select) {
+void PreferenceStore::Impl::loadRows(sqlite3_stmt* select, bool newestWins) {
+    std::map<std::string, bool> seen; // salvage: keys taken from the file in this pass
     int rc;
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
         const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
         std::string key(keyText ? keyText : "", size_t(sqlite3_column_bytes(select, 0)));
         const char* typeText = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
         std::string_view type = typeText ? typeText : "";
-        // Writes made before the file was opened are newer than the file.
-        if (values.count(key)) continue;
+        // Writes made before the file was opened are newer than the file. Salvaged rows come oldest
+        // first, so a key's later row (a duplicate a damaged index let in) wins.
+        if (values.count(key) && !(newestWins && seen.count(key))) continue;
         Entry e;
         if (type == "int") {
             sqlite3_int64 v = sqlite3_column_int64(select, 2);
@@ -277,14 +400,63 @@ void PreferenceStore::Impl::loadRows(sqlite3_stmt* select) {
         } else {
             continue; // the CHECK constraint keeps other types out
         }
-        values.emplace(std::move(key), std::move(e));
+        if (newestWins) {
+            e.dirty = true; // goes to the fresh file
+            seen[key] = true;
+            values[key] = std::move(e);
+        } else {
+            values.emplace(std::move(key), std::move(e));
+        }
     }
-    if (rc != SQLITE_DONE)
-        logError("Preference store \"{}\": reading failed: {}", file.string(), sqlite3_errmsg(db.get()));
+    if (rc != SQLITE_DONE && !newestWins)
+        storeError("Preference store \"{}\": reading failed: {}", file.string(), sqlite3_errmsg(db.get()));
 }
 
-bool PreferenceStore::Impl::writeDirty(std::string& why) {
-    if (!exec("BEGIN IMMEDIATE", why)) return false;
+// Whatever rows of a store that failed its checks can still be read, so moving it aside loses as
+// little as possible (all of it, when only an index was damaged).
+void PreferenceStore::Impl::salvage() {
+    if (!db) return;
+    for (const char* sql : {"SELECT key, type, value FROM prefs ORDER BY rowid", kSelectAll}) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db.get(), sql, -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            continue;
+        }
+        Statement select(raw);
+        loadRows(select.get(), true);
+        return;
+    }
+}
+
+void PreferenceStore::Impl::moveStrayCompanions() {
+    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+        std::string why = strayCompanion(file, companion);
+        if (why.empty()) continue;
+        auto stray = withSuffix(file, companion);
+        std::filesystem::path aside;
+        std::string moveWhy;
+        if (moveAside(stray, aside, moveWhy, ".stray-"))
+            storeError("Preference store \"{}\": \"{}\" is not its own ({}): moved to \"{}\"", file.string(),
+                       stray.string(), why, aside.string());
+        else
+            storeError("Preference store \"{}\": \"{}\" is not its own ({}) and could not be moved: {}",
+                       file.string(), stray.string(), why, moveWhy);
+    }
+}
+
+OpenResult PreferenceStore::Impl::openWithRetry(const std::filesystem::path& path, std::string& why) {
+    // Two copies of the game starting on a fresh folder race to create the file and switch it to
+    // WAL; the loser sees the lock once and would otherwise give up on the file.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        OpenResult r = openDatabase(path, why);
+        if (r != OpenResult::Busy || std::chrono::steady_clock::now() > until) return r;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool PreferenceStore::Impl::writeDirty(std::string& why, int* rcOut) {
+    if (!exec("BEGIN IMMEDIATE", why, rcOut)) return false;
     sqlite3_stmt* st = upsert.get();
     for (auto& [key, e] : values) {
         if (!e.dirty) continue;
@@ -305,7 +477,8 @@ bool PreferenceStore::Impl::writeDirty(std::string& why) {
         case Type::None:
             continue;
         }
-        if (sqlite3_step(st) != SQLITE_DONE) {
+        if (int rc = sqlite3_step(st); rc != SQLITE_DONE) {
+            if (rcOut) *rcOut = rc;
             why = sqlite3_errmsg(db.get());
             sqlite3_reset(st);
             std::string ignored;
@@ -314,7 +487,7 @@ bool PreferenceStore::Impl::writeDirty(std::string& why) {
         }
     }
     sqlite3_reset(st);
-    if (!exec("COMMIT", why)) {
+    if (!exec("COMMIT", why, rcOut)) {
         std::string ignored;
         exec("ROLLBACK", ignored);
         return false;
@@ -337,30 +510,43 @@ bool PreferenceStore::open(const std::filesystem::path& file) {
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), ec);
         if (ec) {
-            logError("Preference store \"{}\": cannot create its folder: {}", file.string(), ec.message());
+            storeError("Preference store \"{}\": cannot create its folder: {}", file.string(), ec.message());
             return false;
         }
     }
 
+    m.moveStrayCompanions();
     std::string why;
-    OpenResult result = m.openDatabase(file, why);
-    if (result == OpenResult::Unreadable) {
-        std::filesystem::path aside;
-        std::string moveWhy;
-        if (!moveAside(file, aside, moveWhy)) {
-            logError("Preference store \"{}\" is unreadable ({}) and could not be moved aside: {}",
-                     file.string(), why, moveWhy);
-            return false;
-        }
-        logError("Preference store \"{}\" is unreadable ({}): moved to \"{}\", starting a fresh one",
-                 file.string(), why, aside.string());
-        result = m.openDatabase(file, why);
-    }
+    OpenResult result = m.openWithRetry(file, why);
+    if (result == OpenResult::Unreadable && !m.startFresh(why, "is unreadable")) return false;
+    if (result == OpenResult::Unreadable) result = m.openWithRetry(file, why);
     if (result != OpenResult::Ok) {
-        logError("Preference store \"{}\" could not be opened: {}; keeping preferences in memory only",
-                 file.string(), why);
+        m.db.reset();
+        storeError("Preference store \"{}\" could not be opened: {}; keeping preferences in memory only",
+                   file.string(), why);
         return false;
     }
+    if (m.readOnly) {
+        storeError("Preference store \"{}\" is read-only: progress is read but cannot be saved", file.string());
+        return true;
+    }
+    save(); // what was salvaged goes to the fresh file at once
+    return true;
+}
+
+bool PreferenceStore::Impl::startFresh(const std::string& why, const char* state) {
+    salvage();
+    upsert.reset();
+    db.reset();
+    std::filesystem::path aside;
+    std::string moveWhy;
+    if (!moveAside(file, aside, moveWhy)) {
+        storeError("Preference store \"{}\" {} ({}) and could not be moved aside: {}", file.string(), state, why,
+                   moveWhy);
+        return false;
+    }
+    storeError("Preference store \"{}\" {} ({}): moved to \"{}\", starting a fresh one", file.string(), state, why,
+               aside.string());
     return true;
 }
 
@@ -423,9 +609,28 @@ void PreferenceStore::save() {
     for (auto& [key, e] : m.values)
         anyDirty = anyDirty || e.dirty;
     if (!anyDirty) return;
+    if (m.readOnly) {
+        if (!m.toldReadOnly) storeError("Preference store \"{}\" is read-only: progress not saved", m.file.string());
+        m.toldReadOnly = true;
+        return;
+    }
     std::string why;
-    if (!m.writeDirty(why)) {
-        logError("Preference store \"{}\": save failed: {}", m.file.string(), why);
+    int rc = SQLITE_OK;
+    if (!m.writeDirty(why, &rc)) {
+        // A file that turns out damaged only when written: aside with everything in memory kept,
+        // and written again to a fresh one.
+        if (isCorruption(rc) && m.startFresh(why, "is damaged")) {
+            for (auto& [key, e] : m.values)
+                e.dirty = e.type != Type::None;
+            if (m.openWithRetry(m.file, why) == OpenResult::Ok && m.writeDirty(why, &rc)) {
+                for (auto& [key, e] : m.values)
+                    e.dirty = false;
+                return;
+            }
+            m.upsert.reset();
+            m.db.reset();
+        }
+        storeError("Preference store \"{}\": save failed: {}", m.file.string(), why);
         return;
     }
     for (auto& [key, e] : m.values)

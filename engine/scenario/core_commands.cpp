@@ -3,11 +3,20 @@
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
 #include "engine/scenario/scenario.h"
+
+#include <cmath>
 #include "engine/scene/scene_loader.h"
 
 #include <cstdio>
 
 namespace ws {
+
+// Bounds on what one line may ask of the frame loop: a step too small to advance time, or counts
+// that would run for days, are refused instead of hanging the run.
+constexpr double kMinDt = 1e-4, kMaxDt = 1.0;
+constexpr double kMaxTimeScale = 100;
+constexpr double kMaxFrames = 1e6;
+constexpr double kMaxAdvance = 24 * 3600;
 
 namespace {
 
@@ -84,28 +93,32 @@ void registerCoreScenarioCommands() {
     ScenarioCommands::add("frames", [](ScenarioContext& ctx, const ScenarioLine& l) {
         if (!needArgs(ctx, l, 1, "frames N")) return false;
         double n;
-        if (!parseNumber(l.arg(0), n) || n < 0) return ctx.error("frames needs a count");
+        if (!parseNumber(l.arg(0), n) || n < 0 || n != std::floor(n) || n > kMaxFrames)
+            return ctx.error(fmt::format("frames needs a whole count from 0 to {}", kMaxFrames));
         ctx.runFrames(int(n));
         return true;
     });
     ScenarioCommands::add("advance", [](ScenarioContext& ctx, const ScenarioLine& l) {
         if (!needArgs(ctx, l, 1, "advance SECONDS")) return false;
         double s;
-        if (!parseNumber(l.arg(0), s) || s < 0) return ctx.error("advance needs seconds");
+        if (!parseNumber(l.arg(0), s) || s < 0 || s > kMaxAdvance)
+            return ctx.error(fmt::format("advance needs seconds from 0 to {}", kMaxAdvance));
         ctx.advance(s);
         return true;
     });
     ScenarioCommands::add("dt", [](ScenarioContext& ctx, const ScenarioLine& l) {
         double s;
         if (!needArgs(ctx, l, 1, "dt SECONDS")) return false;
-        if (!parseNumber(l.arg(0), s) || s <= 0) return ctx.error("dt needs a positive step");
+        if (!parseNumber(l.arg(0), s) || s < kMinDt || s > kMaxDt)
+            return ctx.error(fmt::format("dt needs a step from {:g} to {:g} seconds", kMinDt, kMaxDt));
         ctx.setDt(float(s));
         return true;
     });
     ScenarioCommands::add("timescale", [](ScenarioContext& ctx, const ScenarioLine& l) {
         double s;
         if (!needArgs(ctx, l, 1, "timescale X")) return false;
-        if (!parseNumber(l.arg(0), s) || s < 0) return ctx.error("timescale needs a number >= 0");
+        if (!parseNumber(l.arg(0), s) || s < 0 || s > kMaxTimeScale)
+            return ctx.error(fmt::format("timescale needs a number from 0 to {:g}", kMaxTimeScale));
         Time::timeScale = float(s);
         return true;
     });

@@ -1,5 +1,7 @@
 #include "engine/scenario/scenario.h"
 
+#include "engine/core/json_file.h"
+
 #include "engine/log/log.h"
 
 #include <cmath>
@@ -373,15 +375,17 @@ ScenarioRunner::ScenarioRunner(Engine& engine) : engine_(engine) {
 
 ScenarioRunner::~ScenarioRunner() { Log::unsubscribe(logSub_); }
 
+namespace {
+constexpr size_t kMaxScenarioBytes = 4u << 20;
+}
+
 int ScenarioRunner::runFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        std::printf("ERROR cannot read scenario %s\n", path.c_str());
+    std::string text, why;
+    if (!readSmallFile(path, kMaxScenarioBytes, text, why)) {
+        std::printf("ERROR cannot read scenario %s: %s\n", path.c_str(), why.c_str());
         return 2;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return runText(ss.str(), path);
+    return runText(text, path);
 }
 
 int ScenarioRunner::runText(const std::string& text, const std::string& name) {

@@ -1,5 +1,6 @@
 #include "engine/settings/settings.h"
 
+#include "engine/core/json_file.h"
 #include "engine/log/log.h"
 
 #include <toml++/toml.h>
@@ -157,6 +158,92 @@ std::string lower(std::string_view s) {
     return out;
 }
 
+// One TOML string at the front of `s`: basic ("..." with escapes) or literal ('...'), on one line.
+bool takeTomlString(std::string_view& s, std::string& out) {
+    out.clear();
+    const char quote = s.front();
+    s.remove_prefix(1);
+    while (!s.empty()) {
+        char c = s.front();
+        s.remove_prefix(1);
+        if (c == quote) return true;
+        if (c == '\n' || c == '\r') return false;
+        if (c != '\\' || quote == '\'') {
+            out.push_back(c);
+            continue;
+        }
+        if (s.empty()) return false;
+        char e = s.front();
+        s.remove_prefix(1);
+        switch (e) {
+        case 'n': out.push_back('\n'); break;
+        case 't': out.push_back('\t'); break;
+        case 'r': out.push_back('\r'); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case '"': out.push_back('"'); break;
+        case '\\': out.push_back('\\'); break;
+        case 'u':
+        case 'U': {
+            size_t n = e == 'u' ? 4 : 8;
+            if (s.size() < n) return false;
+            unsigned long cp = 0;
+            auto [end, ec] = std::from_chars(s.data(), s.data() + n, cp, 16);
+            if (ec != std::errc() || end != s.data() + n || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+                return false;
+            s.remove_prefix(n);
+            // UTF-8
+            if (cp < 0x80) {
+                out.push_back(char(cp));
+            } else if (cp < 0x800) {
+                out.push_back(char(0xC0 | (cp >> 6)));
+                out.push_back(char(0x80 | (cp & 0x3F)));
+            } else if (cp < 0x10000) {
+                out.push_back(char(0xE0 | (cp >> 12)));
+                out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+                out.push_back(char(0x80 | (cp & 0x3F)));
+            } else {
+                out.push_back(char(0xF0 | (cp >> 18)));
+                out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+                out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+                out.push_back(char(0x80 | (cp & 0x3F)));
+            }
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+// ["a", 'b', ] as written in a TOML file, and nothing after the closing bracket.
+bool parseStringArray(std::string_view t, std::vector<std::string>& out) {
+    out.clear();
+    auto skip = [&] {
+        while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    };
+    t.remove_prefix(1); // '['
+    skip();
+    while (!t.empty() && t.front() != ']') {
+        if (t.front() != '"' && t.front() != '\'') return false;
+        std::string item;
+        if (!takeTomlString(t, item)) return false;
+        out.push_back(std::move(item));
+        skip();
+        if (!t.empty() && t.front() == ',') {
+            t.remove_prefix(1);
+            skip();
+        } else if (t.empty() || t.front() != ']') {
+            return false;
+        }
+    }
+    if (t.empty()) return false;
+    t.remove_prefix(1); // ']'
+    skip();
+    return t.empty();
+}
+
 // A value given as text (environment, --set, run time), taken as the key's type.
 std::string fromText(const std::string& key, const std::string& text, Value& v) {
     Value out;
@@ -195,14 +282,9 @@ std::string fromText(const std::string& key, const std::string& text, Value& v) 
     }
     case Type::StringList:
         if (!t.empty() && t.front() == '[') {
-            // Written as a TOML array: ["a", "b"]
-            try {
-                toml::table doc = toml::parse("v = " + std::string(t));
-                const toml::array* a = doc["v"].as_array();
-                if (!a || !stringList(*a, out.list)) return bad();
-            } catch (const toml::parse_error&) {
-                return bad();
-            }
+            // Written as a TOML array of strings, ["a", 'b']; read as that value alone, never as a
+            // document (which would take extra lines and nested keys along).
+            if (!parseStringArray(t, out.list)) return bad();
         } else {
             // Or as plain comma-separated names: a,b
             std::string_view rest = t;
@@ -222,16 +304,51 @@ std::string fromText(const std::string& key, const std::string& text, Value& v) 
     return {};
 }
 
+// The TOML library recurses once per dotted key part and nesting level; a settings file needs a
+// handful, so anything deeper is refused before the library sees it.
+constexpr size_t kMaxSettingsFileBytes = 1u << 20;
+constexpr int kMaxSettingsNesting = 16;
+
+// Deepest dotted key or bracket nesting on any line, outside strings and comments.
+int nestingOf(std::string_view text) {
+    int deepest = 0, brackets = 0, dots = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '#') {
+            while (i < text.size() && text[i] != '\n') ++i;
+            dots = 0;
+        } else if (c == '"' || c == '\'') {
+            bool multi = text.substr(i, 3) == std::string(3, c);
+            std::string_view close = multi ? std::string_view(c == '"' ? "\"\"\"" : "\'\'\'") : text.substr(i, 1);
+            size_t j = i + close.size();
+            while (j < text.size() && text.substr(j, close.size()) != close) {
+                if (c == '"' && text[j] == '\\') ++j;
+                else if (!multi && text[j] == '\n') break;
+                ++j;
+            }
+            i = std::min(text.size(), j + close.size()) - 1;
+        } else if (c == '.') {
+            deepest = std::max(deepest, ++dots + brackets);
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++brackets + dots);
+        } else if (c == ']' || c == '}') {
+            brackets = std::max(0, brackets - 1);
+        } else if (c == '\n' || c == '=' || c == ',') {
+            dots = 0;
+        }
+    }
+    return deepest;
+}
+
 std::optional<toml::table> parseFile(const std::filesystem::path& path, std::string& problem) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problem = "cannot be read";
+    std::string text;
+    if (!readSmallFile(path.string(), kMaxSettingsFileBytes, text, problem)) return std::nullopt;
+    if (nestingOf(text) > kMaxSettingsNesting) {
+        problem = fmt::format("keys or values nested deeper than {} levels", kMaxSettingsNesting);
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     try {
-        return toml::parse(text.str(), path.string());
+        return toml::parse(text, path.string());
     } catch (const toml::parse_error& e) {
         problem = fmt::format("line {}, column {}: {}", e.source().begin.line, e.source().begin.column,
                               e.description());

@@ -3,6 +3,7 @@
 // store, the values some of them hold, and every scene name that is loaded. Screens never call
 // each other; they write a key and load a scene by name, so both lists live here and nowhere else.
 #include <iterator>
+#include <string>
 #include <string_view>
 
 namespace ws {
@@ -23,6 +24,17 @@ inline constexpr const char* RedTrainLock = "RedTrain_Lock";
 inline constexpr const char* YellowTrainLock = "YellowTrain_Lock";
 inline constexpr const char* CompLock = "Comp_Lock";           // never written
 inline constexpr const char* CarotourusLock = "Carotourus_Lock"; // never written
+
+// Our own additions for the result screen; the keys above keep their meaning. Integers.
+// What the last level played came to, written by the gameplay scene as it closes.
+inline constexpr const char* LastTimeTaken = "LastRun_TimeTaken"; // seconds of the countdown used
+inline constexpr const char* LastTimeLeft = "LastRun_TimeLeft";   // seconds left on the countdown
+inline constexpr const char* LastStations = "LastRun_Stations";   // station markers passed
+inline constexpr const char* LastPassengers = "LastRun_Passengers"; // passengers who got off
+// The best completion of each level: "BestStars_L3" (1 to 3; 0 never completed) and
+// "BestTimeLeft_L3" (seconds), written together by the result screen.
+inline std::string bestStars(int level) { return "BestStars_L" + std::to_string(level); }
+inline std::string bestTimeLeft(int level) { return "BestTimeLeft_L" + std::to_string(level); }
 } // namespace keys
 
 namespace values {

@@ -8,6 +8,7 @@
 #include "game/play/level_objectives.h"
 #include "game/movement/slider_controller.h"
 #include "game/play/next_station_cue.h"
+#include "game/play/run_results.h"
 #include "engine/ui/text.h"
 #include "game/play/smooth_follow.h"
 #include "game/play/traffic_collision.h"
@@ -34,6 +35,15 @@ void registerPlayTypes() {
         .field("Label", &NextStationCue::Label)
         .field("Objectives", &NextStationCue::Objectives)
         .field("Throttle", &NextStationCue::Throttle);
+    types()
+        .add<RunStats>("RunStats")
+        .field("Countdown", &RunStats::Countdown)
+        .field("Objectives", &RunStats::Objectives);
+    types()
+        .add<ResultSummary>("ResultSummary")
+        .field("Stars", &ResultSummary::Stars)
+        .field("Stats", &ResultSummary::Stats)
+        .field("Unlocks", &ResultSummary::Unlocks);
     types().add<MarkerBeacon>("MarkerBeacon").field("spinSpeed", &MarkerBeacon::spinSpeed);
     types()
         .add<GameController>("GameController")

@@ -135,13 +135,23 @@ std::shared_ptr<const Picture> Cross_Promo_Handler::iconPicture(int index) {
     return pic;
 }
 
-std::string Cross_Promo_Handler::catalogueUrl() const {
-    std::string url = configFileUrl.empty() ? Settings::get().getString("promo.catalogue_url") : configFileUrl;
-    // "file://assets/..." names a file of the game's own folder (the bundled demo catalogue).
-    const std::string file = "file://";
-    if (url.rfind(file, 0) == 0 && url.size() > file.size() && url[file.size()] != '/')
-        return file + (fs::path(Assets::root()).parent_path() / url.substr(file.size())).string();
+namespace {
+
+const std::string kFileScheme = "file://";
+
+bool isFileUrl(const std::string& url) { return url.rfind(kFileScheme, 0) == 0; }
+
+// "file://assets/..." names a file of the game's own folder (the bundled demo catalogue).
+std::string resolveFileUrl(const std::string& url) {
+    if (isFileUrl(url) && url.size() > kFileScheme.size() && url[kFileScheme.size()] != '/')
+        return kFileScheme + (fs::path(Assets::root()).parent_path() / url.substr(kFileScheme.size())).string();
     return url;
+}
+
+} // namespace
+
+std::string Cross_Promo_Handler::catalogueUrl() const {
+    return resolveFileUrl(configFileUrl.empty() ? Settings::get().getString("promo.catalogue_url") : configFileUrl);
 }
 
 // ---- parsing ---------------------------------------------------------------------------------
@@ -233,7 +243,10 @@ Routine Cross_Promo_Handler::downloadImage(int index) {
     if (_currentDesc && index >= 0 && index < int(_currentDesc->Items.size()))
         url = orEmpty(_currentDesc->Items[size_t(index)].Image_1_Url);
     HttpRequestOptions options;
-    options.url = url; // http or https only: this URL came with the download
+    // A downloaded catalogue names http or https icons only; a catalogue bundled with the game
+    // (a file:// catalogue URL from the settings) may name files beside it.
+    options.allowFile = isFileUrl(catalogueUrl());
+    options.url = options.allowFile ? resolveFileUrl(url) : url;
     options.maxBodyBytes = capSetting("promo.icon_max_bytes", 1024 * 1024);
     HttpRequest request = httpGet(options);
     HttpResult r = co_await request;

@@ -31,6 +31,8 @@ Json gameController(const BuildContext& cx) {
         briefs.push_back(level.is_object() && level.contains("brief") && level["brief"].is_string()
                              ? level["brief"].get<std::string>()
                              : std::string());
+    // What the level came to, for the result screen.
+    addComponent(o, Json{{"type", "RunStats"}, {"Countdown", "/GeneralCanvas/CountdownBox/Countdown"}, {"Objectives", "/Objectives"}});
     addComponent(o, Json{{"type", "LevelBriefing"}, {"Line", "/Panels/ObjectiveDialogue/Content/Line"}, {"Briefs", briefs}});
     return o;
 }

@@ -72,6 +72,33 @@ TEST_F(CommandLine, ConflictingOptionsExitTwoWithTheReason) {
     }
 }
 
+TEST_F(CommandLine, ValuesAndFilesThatCannotBeRunAreRefusedWithExitTwo) {
+    const std::vector<Refusal> cases = {
+        {{"--headless", "--dt", "nan"}, "--dt"},
+        {{"--headless", "--dt", "1e-300"}, "--dt"},
+        {{"--headless", "--dt", "0.01abc"}, "--dt"},
+        {{"--headless", "--dt", "inf"}, "--dt"},
+        {{"--headless", "--frames", "1e10"}, "--frames"},
+        {{"--bench", "workload", "--seconds", "nan"}, "--seconds"},
+        {{"--scenario", "tests"}, "--scenario tests: not a regular file"},
+        {{"--scenario", "/dev/zero"}, "--scenario /dev/zero: not a regular file"},
+        {{"--headless", "--config", "tests"}, "--config tests: not a regular file"},
+        {{"--headless", "--config", "/dev/zero"}, "--config /dev/zero: not a regular file"},
+        {{"--headless", "--config", "no-such-settings.toml"}, "--config no-such-settings.toml: file not found"},
+        {{"--headless", "--frames", "1", "--set", "platform.device=plan9"},
+         "setting \"platform.device\" is \"plan9\": expected desktop, android or ios"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (auto& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        GameRun r = game(c.args);
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("autoplay: scene"), std::string::npos) << "the demo started: " << r.output;
+    }
+}
+
 struct Accepted {
     std::vector<std::string> args;
     std::string says;

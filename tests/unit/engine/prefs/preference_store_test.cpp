@@ -295,6 +295,47 @@ void foreignTable(const fs::path& file) {
     ASSERT_EQ(rc, SQLITE_OK);
 }
 
+void rawExec(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    std::string why = message ? message : "";
+    sqlite3_free(message);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << why;
+}
+
+// Our columns, but no unique key: every save's upsert would fail.
+void tableWithoutItsKey(const fs::path& file) {
+    rawExec(file, "CREATE TABLE prefs (key TEXT NOT NULL, type TEXT NOT NULL, value)");
+}
+
+void viewNamedPrefs(const fs::path& file) {
+    rawExec(file, "CREATE TABLE t (a, b, c); CREATE VIEW prefs (key, type, value) AS SELECT a, b, c FROM t");
+}
+
+void triggerOnPrefs(const fs::path& file) {
+    rawExec(file, "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value);"
+                  "CREATE TRIGGER eat AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END");
+}
+
+// A store whose key index no longer matches its table: the quick check passes it.
+void damagedIndex(const fs::path& file) {
+    {
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(file));
+        s.setInt("Level", 2);
+        s.save();
+    }
+    std::string bytes = readBytes(file);
+    ASSERT_EQ(bytes.size(), 3u * 4096) << "schema, table and index pages";
+    size_t at = bytes.find("Level", 2 * 4096);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 4] = 'r'; // the index now holds "Lever"
+    writeBytes(file, bytes);
+}
+
 class CorruptStoreTest : public PreferenceStoreTest, public ::testing::WithParamInterface<CorruptCase> {};
 
 TEST_P(CorruptStoreTest, IsMovedAsideWithAnErrorAndAFreshStoreStarts) {
@@ -328,8 +369,144 @@ INSTANTIATE_TEST_SUITE_P(Files, CorruptStoreTest,
                          ::testing::Values(CorruptCase{"GarbageBytes", garbageBytes},
                                            CorruptCase{"TruncatedDatabase", truncatedDatabase},
                                            CorruptCase{"BadHeader", badHeader},
-                                           CorruptCase{"ForeignTable", foreignTable}),
+                                           CorruptCase{"ForeignTable", foreignTable},
+                                           CorruptCase{"TableWithoutItsKey", tableWithoutItsKey},
+                                           CorruptCase{"ViewNamedPrefs", viewNamedPrefs},
+                                           CorruptCase{"TriggerOnPrefs", triggerOnPrefs},
+                                           CorruptCase{"DamagedIndex", damagedIndex}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PreferenceStoreTest, ADamagedIndexLosesNoSave) {
+    fs::create_directories(file.parent_path());
+    damagedIndex(file);
+    ASSERT_FALSE(HasFatalFailure());
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(file));
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(s.getInt("Level"), 2) << "the table's rows are carried over to the fresh file";
+    s.setInt("Level", 3);
+    s.save();
+    s.close();
+    errors.clear();
+    ASSERT_TRUE(s.open(file));
+    EXPECT_EQ(s.getInt("Level"), 3);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(PreferenceStoreTest, CopiesStartedTogetherOnAFreshFolderAllKeepTheirSaves) {
+    constexpr int kRounds = 8, kCopies = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        fs::path f = dir / ("round" + std::to_string(round)) / "prefs.sqlite3";
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> kids;
+        for (int k = 0; k < kCopies; ++k) {
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                close(go[1]);
+                char byte;
+                if (read(go[0], &byte, 1) != 0) _exit(4); // released together when the pipe closes
+                PreferenceStore s;
+                if (!s.open(f)) _exit(2);
+                s.setInt("copy" + std::to_string(k), k + 1);
+                s.save();
+                s.close();
+                _exit(0);
+            }
+            kids.push_back(pid);
+        }
+        close(go[0]);
+        close(go[1]);
+        for (pid_t pid : kids) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": a copy fell back to memory";
+        }
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(f));
+        for (int k = 0; k < kCopies; ++k) EXPECT_EQ(s.getInt("copy" + std::to_string(k)), k + 1) << "round " << round;
+    }
+}
+
+TEST_F(PreferenceStoreTest, AReadOnlyStoreIsReadAndSaysItCannotSave) {
+    {
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(file));
+        s.setInt("unlocking_no_pref", 6);
+        s.save();
+    }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    // Root may write anything: the check runs as an ordinary user then.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(5);
+        std::vector<std::string> seen;
+        int sub = Log::subscribe([&](const LogMessage& m) { seen.push_back(m.text); });
+        PreferenceStore s;
+        if (!s.open(file)) _exit(2);
+        if (s.getInt("unlocking_no_pref") != 6) _exit(3);
+        s.setInt("Level", 4);
+        s.save();
+        s.save();
+        Log::unsubscribe(sub);
+        if (s.getInt("Level") != 4) _exit(6);
+        // One line at the open, one at the first save that could not happen.
+        if (seen.size() != 2 || seen[0].find("read-only") == std::string::npos ||
+            seen[1].find("not saved") == std::string::npos)
+            _exit(7);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    fs::permissions(file.parent_path(), fs::perms::owner_all);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not opened, 3: not read, 6: write lost in memory, 7: wrong lines";
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(file));
+    EXPECT_EQ(s.getInt("Level"), 0) << "nothing was written to the read-only file";
+}
+
+TEST_F(PreferenceStoreTest, AnotherFilesWalIsNeverReplayedIntoTheStore) {
+    // A second store, open with its last save still in its WAL.
+    fs::path other = dir / "other" / "prefs.sqlite3";
+    PreferenceStore b;
+    ASSERT_TRUE(b.open(other));
+    b.setInt("Level", 9);
+    b.setString("SelectedCArs", "AircraftPropellerred");
+    b.save();
+    ASSERT_GT(fs::file_size(fs::path(other.string() + "-wal")), 32u);
+
+    struct Case {
+        const char* what;
+        bool storeExists;
+    };
+    for (const Case& c : {Case{"no store yet", false}, Case{"beside a store with larger pages", true}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        if (c.storeExists) {
+            rawExec(file, "PRAGMA page_size = 8192; PRAGMA journal_mode = WAL;"
+                          "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL "
+                          "CHECK (type IN ('int', 'float', 'string')), value);"
+                          "INSERT INTO prefs VALUES ('Level', 'int', 2)");
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        fs::copy_file(other.string() + "-wal", file.string() + "-wal");
+        errors.clear();
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(file));
+        EXPECT_EQ(s.getInt("Level"), c.storeExists ? 2 : 0);
+        EXPECT_EQ(s.getString("SelectedCArs"), "");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errorMentions("-wal", "is not its own", ".stray-")) << errors.front();
+    }
+}
 
 TEST_F(PreferenceStoreTest, AnUnopenableLocationLeavesAWorkingInMemoryStore) {
     fs::create_directories(dir);

@@ -184,6 +184,15 @@ TEST_F(SettingsTest, AWrongTypeNamesSourceKeyAndTypeAndKeepsThePreviousValue) {
         {"user", "test.fill", "\"yes\"", "a bool"},
         {"user", "test.packages", "[\"a\", 2]", "a string list"},
         {"user", "test.packages", "\"a\"", "a string list"},
+        // A list is one value: never a document with more lines or keys after it.
+        {"set", "test.packages", "[\"a\"]\nx = 1", "a string list"},
+        {"env", "test.packages", "[\"a\"] [b]", "a string list"},
+        {"set", "test.packages", "[\"a\" \"b\"]", "a string list"},
+        {"set", "test.packages", "[\"a\", [\"b\"]]", "a string list"},
+        {"set", "test.packages", "[\"unterminated]", "a string list"},
+        {"set", "test.packages", "[\"bad escape \\q\"]", "a string list"},
+        {"set", "test.level", "12abc", "an int"},
+        {"set", "test.speed", "1e999", "a float"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.source << " " << c.key << " = " << c.text);
@@ -220,6 +229,59 @@ TEST_F(SettingsTest, AWrongTypeNamesSourceKeyAndTypeAndKeepsThePreviousValue) {
             EXPECT_TRUE(s.getStringList("test.packages").empty());
         }
         unsetenv(Settings::environmentName(c.key).c_str());
+    }
+}
+
+TEST_F(SettingsTest, StringListsAreReadAsTomlArraysOfStrings) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {R"([])", {}},
+        {R"([ "a" , 'b\c', ])", {"a", "b\\c"}},
+        {R"(["tab\tquote\"", "\u00e9"])", {"tab\tquote\"", "\xc3\xa9"}},
+    };
+    for (auto& [text, want] : cases) {
+        Settings s;
+        ASSERT_TRUE(s.load(defaults, fs::path(), {}, false).empty());
+        std::string error;
+        EXPECT_TRUE(s.set("test.packages", text, &error)) << text << ": " << error;
+        EXPECT_EQ(s.getStringList("test.packages"), want) << text;
+    }
+}
+
+TEST_F(SettingsTest, DeepNestingIsRefusedBeforeTheTomlReaderRecursesIntoIt) {
+    std::string deep = "a";
+    for (int i = 0; i < 50000; ++i) deep += ".a";
+    struct Case {
+        std::string user;                // user file text
+        std::vector<std::string> sets;   // --set items
+        std::vector<std::string> parts;  // the one error mentions these
+    };
+    const Case cases[] = {
+        {deep + " = 1\n", {}, {"user file", "nested deeper than 16 levels"}},
+        {"x = " + std::string(50000, '[') + "\n", {}, {"user file", "nested deeper than 16 levels"}},
+        {"[" + deep + "]\n", {}, {"user file", "nested deeper than 16 levels"}},
+        {"", {"test.packages=[\"a\"]\n" + deep + " = 1"}, {"--set", "a string list"}},
+        // Dots inside strings and comments are not nesting.
+        {"# " + deep + "\ntest.name = \"" + deep.substr(0, 200) + "\"\n", {}, {}},
+    };
+    for (auto& c : cases) {
+        write(userFile, c.user);
+        Settings s;
+        auto errors = s.load(defaults, userFile, c.sets, false);
+        if (c.parts.empty()) {
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        for (auto& p : c.parts) EXPECT_NE(errors[0].find(p), std::string::npos) << errors[0];
+        EXPECT_EQ(s.getInt("test.level"), 1);
+    }
+}
+
+TEST_F(SettingsTest, AUserFileMustBeAPlainFile) {
+    for (const fs::path& p : {dir, fs::path("/dev/zero")}) {
+        Settings s;
+        auto errors = s.load(defaults, p, {}, false);
+        EXPECT_TRUE(oneErrorMentioning(errors, {p.string(), "not a regular file"}));
     }
 }
 

@@ -233,6 +233,17 @@ TEST_F(PromoCatalogueTest, IconFailuresAreLoggedAndLeaveTheAppUnlisted) {
     EXPECT_TRUE(Handler::iconPicture(5));
 }
 
+TEST_F(PromoCatalogueTest, TheBundledCatalogueWorksOfflineWithItsIconFiles) {
+    Handler& h = boot("file://assets/promo/catalogue.json");
+    settle();
+    ASSERT_TRUE(h._currentDesc);
+    EXPECT_EQ(h._currentDesc->AppsCount, 5);
+    EXPECT_EQ(h.Not_installed_Apps, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(files().size(), 6u);
+    EXPECT_EQ(readAll(icon(2)), readAll(WS_DEFAULT_ASSET_DIR "/promo/icons/tramtown.png"));
+    EXPECT_EQ(count("MoreAppsPage: Failded to load image"), 0u);
+}
+
 // ---- the page -----------------------------------------------------------------------------
 
 class PromoPageTest : public PromoFixture {
