@@ -1,5 +1,5 @@
 # The two commands a newcomer needs: `make run` and `make test`.
-.PHONY: run test test-asan build build-asan setup dev clean bench
+.PHONY: run test test-asan build build-asan setup dev clean bench fuzz
 
 JOBS ?= $(shell nproc)
 
@@ -26,6 +26,11 @@ test: build
 
 test-asan: build-asan
 	@ctest --preset asan -j $(JOBS)
+
+# libFuzzer over every reader of outside data, FUZZ_S seconds each (needs clang-16, libfuzzer-16-dev).
+FUZZ_S ?= 60
+fuzz:
+	@FUZZ_S=$(FUZZ_S) JOBS=$(JOBS) scripts/fuzz
 
 bench: build
 	@scripts/run-benchmarks build/release

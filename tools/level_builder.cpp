@@ -3,6 +3,8 @@
 //
 //   build/dev/level_builder            # writes assets/scenes/GamePlay.json and the train prefabs
 //   build/dev/level_builder --check    # exits 1 when the committed files differ from the sources
+//
+// A source it cannot build from is refused with one line naming the file and entry, exit 1.
 #include "tools/content/level_builder.h"
 #include "tools/content/scene_writer.h"
 
@@ -21,15 +23,17 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     ws::content::BuildInput in;
-    std::string error;
-    if (!ws::content::readSources(assets + "/levels", in, error)) {
-        std::fprintf(stderr, "level_builder: %s\n", error.c_str());
-        return 2;
-    }
     ws::content::BuildOutput out;
-    if (!ws::content::buildGamePlay(in, out, error)) {
-        std::fprintf(stderr, "level_builder: %s\n", error.c_str());
-        return 2;
+    std::string error;
+    try {
+        if (!ws::content::readSources(assets + "/levels", in, error) || !ws::content::buildGamePlay(in, out, error)) {
+            std::fprintf(stderr, "level_builder: %s\n", error.c_str());
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        // A reader that let a library error through: still one line and no abort.
+        std::fprintf(stderr, "level_builder: %s/levels: %s\n", assets.c_str(), e.what());
+        return 1;
     }
     int drifted = 0;
     for (auto& [name, doc] : out.files) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ws {
@@ -128,6 +129,11 @@ public:
     };
     const std::vector<Behaviour*>& behavioursInOrder() { return order().all; }
     const BehaviourOrder& order();
+    // Changes whenever objects or components are added, removed or moved (not on activation):
+    // callers that keep what they found in the hierarchy know when to look again.
+    unsigned long long hierarchyVersion() const { return hierarchyVersion_; }
+    // Objects with the tag, in scene order, of any activity (for SceneObject's tag lookups).
+    const std::vector<SceneObject*>& objectsWithTag(const std::string& tag);
     // Objects in scene order (active scene roots, then the surviving objects).
     void forEachObject(const std::function<void(SceneObject&)>& fn);
 
@@ -144,7 +150,12 @@ private:
     friend void loadScene(const std::string& name);
 
     void loadScene(const std::string& name);
-    void markHierarchyDirty() { orderDirty_ = true; }
+    void markHierarchyDirty() {
+        orderDirty_ = true;
+        tagsDirty_ = true;
+        ++hierarchyVersion_;
+    }
+    void markTagsDirty() { tagsDirty_ = true; }
     void queueStart(Behaviour& b);
     void queueDestroy(std::shared_ptr<SceneObject> obj);
     void queueDestroy(std::shared_ptr<Component> c);
@@ -174,6 +185,9 @@ private:
     // hierarchy meanwhile; a rebuild makes a new one.
     std::shared_ptr<const BehaviourOrder> order_;
     bool orderDirty_ = true;
+    std::unordered_map<std::string, std::vector<SceneObject*>> tags_;
+    bool tagsDirty_ = true;
+    unsigned long long hierarchyVersion_ = 0;
     double fixedOwed_ = 0;
     bool inFrame_ = false;
 };

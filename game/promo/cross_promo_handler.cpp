@@ -1,5 +1,7 @@
 #include "game/promo/cross_promo_handler.h"
 
+#include "engine/core/json_file.h"
+
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
@@ -168,7 +170,9 @@ Cross_Promo_Handler::AppItem Cross_Promo_Handler::parseItem(const nlohmann::json
 std::optional<Cross_Promo_Handler::MoreAppsDescriptor> Cross_Promo_Handler::parseResponse(const std::string& json) {
     try {
         MoreAppsDescriptor desc;
-        nlohmann::json doc = nlohmann::json::parse(json);
+        // Downloaded data: the same size, depth and length limits as every data file.
+        nlohmann::json doc;
+        if (std::string why; !parseJsonText(json, doc, why)) throw std::runtime_error(why);
         if (!doc.is_object()) throw std::runtime_error("the document is not an object");
         if (auto v = doc.find(KEY_VERSION); v != doc.end()) {
             if (!v->is_number_integer()) throw std::runtime_error("Version is not an integer");

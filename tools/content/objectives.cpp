@@ -161,7 +161,7 @@ bool objectiveSet(BuildContext& cx, int level, Json& set) {
 
 // The name a stop's DropObjective activates in this level, or "".
 std::string dropTarget(const nlohmann::json& stop, int level) {
-    if (!stop.is_object() || !stop.contains("nexttarget") || stop.value("drop", "") != "DropObjective") return "";
+    if (!stop.is_object() || !stop.contains("nexttarget") || !stop.contains("drop") || !stop["drop"].is_string() || stop["drop"] != "DropObjective") return "";
     const auto& t = stop["nexttarget"];
     if (t.is_string()) return t.get<std::string>();
     const int index = level - stations::FirstChainLevel;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace ws::content {
 
 bool Reader::fail(const std::string& msg) {
@@ -16,6 +18,10 @@ bool Reader::number(const nlohmann::json& j, const char* key, double& out, std::
     }
     if (!j[key].is_number()) return fail(std::string("\"") + key + "\" must be a number");
     out = j[key].get<double>();
+    // Sizes, places and counts beyond any level make the builder run away (a point at 1e7 once
+    // grew to 17 GB); a level is a few thousand units across.
+    if (!(std::abs(out) <= kMaxSourceNumber))
+        return fail(fmt::format("\"{}\" is {}, beyond +-{:g}", key, j[key].dump(), kMaxSourceNumber));
     return true;
 }
 
@@ -50,8 +56,9 @@ bool Reader::list(const nlohmann::json& j, const char* key, const nlohmann::json
 bool Reader::count(const nlohmann::json& j, const char* key, int& out, int most) {
     if (!j.contains(key)) return true;
     if (!j[key].is_number_integer()) return fail(std::string("\"") + key + "\" is a whole number");
+    // Compared as JSON numbers first, so 4294967297 is not taken for 1.
+    if (j[key] < 0 || j[key] > most) return fail(fmt::format("\"{}\" is 0 to {}", key, most));
     out = j[key].get<int>();
-    if (out < 0 || out > most) return fail(fmt::format("\"{}\" is 0 to {}", key, most));
     return true;
 }
 

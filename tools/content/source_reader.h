@@ -8,6 +8,9 @@
 
 namespace ws::content {
 
+// Every number in a level source is within this of zero.
+constexpr double kMaxSourceNumber = 100000;
+
 struct Reader {
     std::string where;
     std::string& error;

@@ -69,7 +69,8 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
         if (k != "drop" && k != "passengers" && k != "nexttarget" && k != "boarding" && k != "boarders" &&
             k != "comment")
             return r.fail("unknown key \"" + k + "\"");
-    std::string drop = src.value("drop", ""), boarding = src.value("boarding", "");
+    std::string drop, boarding;
+    if (!r.text(src, "drop", drop, "") || !r.text(src, "boarding", boarding, "")) return false;
     if (!drop.empty() && drop != "DropObjective" && drop != "IsLastDrop")
         return r.fail("\"drop\" is \"DropObjective\" or \"IsLastDrop\"");
     if (!boarding.empty() && boarding != "pick" && boarding != "dropoff")

@@ -62,6 +62,11 @@ Vec3 TrackCurve::sideAt(double d, double offset) const {
 
 std::string nodeName(int i) { return fmt::format("N{:03}", i); }
 
+// A level fits in a few kilometres; these keep a slip of the pen from building for hours.
+constexpr double kMaxTrackCoordinate = 20000;
+constexpr size_t kMaxTrackPoints = 1000;
+constexpr double kMaxTrackNodes = 5000;
+
 bool readTrack(BuildContext& cx) {
     auto r = cx.reader(cx.worldFile() + ": track");
     const auto& w = cx.in.world;
@@ -73,13 +78,18 @@ bool readTrack(BuildContext& cx) {
     for (auto& p : *pts) {
         if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
             return r.fail("each point is [x, z]");
+        if (!(std::abs(p[0].get<double>()) <= kMaxTrackCoordinate && std::abs(p[1].get<double>()) <= kMaxTrackCoordinate))
+            return r.fail(fmt::format("point {} is beyond +-{:g}", p.dump(), kMaxTrackCoordinate));
         cp.push_back(Vec2(p[0].get<float>(), p[1].get<float>()));
     }
+    if (cp.size() > kMaxTrackPoints) return r.fail(fmt::format("more than {} points", kMaxTrackPoints));
     if (cp.size() < 2) return r.fail("a track needs at least two points");
     if (!r.number(t, "spacing", cx.spacing, 4.0)) return false;
     // A car switches nodes within 2 units; nodes closer than that would be skipped in one frame.
     if (cx.spacing <= 2.5) return r.fail("\"spacing\" must be more than 2.5 units");
     cx.track.emplace(cp);
+    if (cx.track->length() / cx.spacing > kMaxTrackNodes)
+        return r.fail(fmt::format("a track of {:.0f} units makes more than {} nodes", cx.track->length(), kMaxTrackNodes));
     cx.nodeCount = int(std::floor(cx.track->length() / cx.spacing)) + 1;
     return true;
 }

@@ -253,6 +253,8 @@ bool buildScenery(BuildContext& cx, Json& out, const std::vector<std::pair<doubl
     double seed = 0, trees = 0, band = 0;
     if (!r.number(s, "seed", seed, 7.0) || !r.number(s, "trees", trees, 200.0) || !r.number(s, "band", band, 70.0))
         return false;
+    if (trees < 0 || trees > 5000) return r.fail("\"trees\" is 0 to 5000");
+    if (band < 9 || band > 1000) return r.fail("\"band\" is 9 to 1000");
     out = object("Scenery");
     Lcg rng{uint32_t(seed)};
     static const char* kinds[] = {"TreePine", "TreeRound", "Bush"};

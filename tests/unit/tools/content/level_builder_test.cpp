@@ -273,6 +273,19 @@ TEST(LevelBuilder, ErrorsNameTheSourceEntry) {
         {"bridge off the end", [](BuildInput& in) { in.world["bridges"][0]["at"] = 10; }, {"bridges[0]", "off the track"}},
         {"distance as text", [](BuildInput& in) { in.world["crossings"][0]["at"] = "150"; },
          {"crossings[0]", "\"at\" must be a number"}},
+        // Values that once aborted the builder or made it run without end.
+        {"point far away", [](BuildInput& in) { in.world["track"]["points"][1] = {1e7, 0}; },
+         {"lv/world.json: track", "point [10000000.0,0] is beyond +-20000"}},
+        {"track of too many nodes",
+         [](BuildInput& in) { in.world["track"]["points"] = {{0, 0}, {19000, 0}, {19000, 19000}}; },
+         {"lv/world.json: track", "more than 5000 nodes"}},
+        {"number beyond any level", [](BuildInput& in) { in.world["scenery"]["trees"] = 1e9; },
+         {"scenery", "\"trees\" is 1000000000.0, beyond +-100000"}},
+        {"boarding as a number", [](BuildInput& in) { in.levels[0]["stations"][0]["stop"] = {{"boarding", 5}}; },
+         {"level01.json", "\"boarding\" must be a string"}},
+        {"passengers that would wrap",
+         [](BuildInput& in) { in.levels[0]["stations"][0]["stop"] = {{"drop", "DropObjective"}, {"passengers", 4294967297}}; },
+         {"level01.json", "\"passengers\" is 0 to"}},
     };
     {
         BuildInput ok = minimalInput();
