@@ -583,7 +583,7 @@ AD_TEST_BUTTONS = [
     ("iron_banner", "ironSource banner", None), ("iron_inter_load", "Load ironSource inter.", None),
     ("iron_inter", "Show ironSource inter.", None), ("iron_rewar", "ironSource rewarded", None),
     ("firewalll", "Offerwall", None), ("Show_cb", "Show cb", None),
-    ("Show_cb_Rewarded", "Show cb rewarded", None), ("Show_Adcolony", "Show AdColony", None),
+    ("Show_cb_Rewarded", "Show cb rewarded", None), ("Show_Adcolony", "Show Adcolony", None),
     ("Load", "Reload this panel", "AdTest"),
 ]
 
@@ -594,16 +594,16 @@ def ad_test_scene():
     buttons = []
     for i, (op, caption, arg) in enumerate(AD_TEST_BUTTONS):
         col, row = i % cols, i // cols
-        pos = (-(cols - 1) * (w + gap) / 2 + col * (w + gap), 130 - row * (h + gap))
+        pos = (-(cols - 1) * (w + gap) / 2 + col * (w + gap), 110 - row * (h + gap))
         buttons.append(button(op, caption, (0.5, 0.5), pos, (w, h), [bind(t, op, arg)], text_size=15))
     # The rewarded-video button a scene of the game would carry, through the switchboard.
-    buttons.append(button("Play_Rewarded_Videos", "Rewarded (switchboard)", (0.5, 0.5), (0, 130 - 5 * (h + gap)),
+    buttons.append(button("Play_Rewarded_Videos", "Rewarded (switchboard)", (0.5, 0.5), (0, 110 - 5 * (h + gap)),
                           (w + 40, h), [bind("/AdsManager", "Play_Rewarded_Videos", 1)], color=GREEN, text_size=15))
     return scene("Ad test panel: one button per facade operation, for trying every network and chain on a device.", [
         main_camera([0, 1, -10], [0, 0, 0], clear="SolidColor", background=SKY),
         canvas("Canvas", [
             backdrop(SKY),
-            label("Title", "Ad test panel", 30, NAVY, (0.5, 1), (0, -80), (600, 44), bold=True),
+            label("Title", "Ad test panel", 26, NAVY, (0.5, 1), (0, -72), (600, 34), bold=True),
             obj("Buttons", [rect(stretch=True)], buttons),
             button("BackButton", "< Back", (0, 0), (80, 30), (140, 40), [bind(t, "Load", "MAinMenu")], color=NAVY,
                    text_size=18),

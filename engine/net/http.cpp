@@ -90,7 +90,9 @@ HttpRequest HttpClient::get(const HttpRequestOptions& o) {
                             o.connectTimeout.value_or(d.connectTimeout),
                             o.totalTimeout.value_or(d.totalTimeout),
                             o.maxRedirects.value_or(d.maxRedirects),
-                            d.userAgent};
+                            d.userAgent,
+                            o.postBody,
+                            o.contentType};
     s->id = core_->nextId++;
     core_->running[s->id] = s;
     core_->backend->start(s->id, t);
@@ -138,6 +140,11 @@ HttpRequest httpGet(const HttpRequestOptions& options) {
         return HttpRequest(s);
     }
     return net->client().get(options);
+}
+
+HttpRequest httpPost(HttpRequestOptions options, std::string body) {
+    options.postBody = std::move(body);
+    return httpGet(options);
 }
 
 } // namespace ws

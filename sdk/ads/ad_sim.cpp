@@ -394,6 +394,8 @@ void install(Engine& engine) {
     engine.addModule(std::make_unique<AdSimModule>());
     model().installed = true;
     model().now = 0;
+    // An ad left open by an earlier engine of the process must not hold this one's time.
+    model().session.reset();
     buildOverlay();
 }
 
