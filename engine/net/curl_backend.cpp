@@ -41,7 +41,8 @@ public:
         multi_ = curl_multi_init();
     }
     ~CurlBackend() override {
-        for (auto& [id, t] : transfers_) release(*t);
+        for (auto& [id, t] : transfers_)
+            release(*t);
         transfers_.clear();
         if (multi_) curl_multi_cleanup(multi_);
     }
@@ -105,7 +106,8 @@ public:
     }
 
     void poll(std::vector<Finished>& out) override {
-        for (auto& f : startFailures_) out.push_back(std::move(f));
+        for (auto& f : startFailures_)
+            out.push_back(std::move(f));
         startFailures_.clear();
         if (transfers_.empty()) return;
         int running = 0;
@@ -153,6 +155,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<HttpBackend> makeCurlBackend() { return std::make_unique<CurlBackend>(); }
+std::unique_ptr<HttpBackend> makeCurlBackend() {
+    return std::make_unique<CurlBackend>();
+}
 
 } // namespace ws

@@ -43,7 +43,9 @@ HttpRequest& HttpRequest::operator=(HttpRequest&& o) noexcept {
     return *this;
 }
 
-bool HttpRequest::done() const { return !state_ || state_->done; }
+bool HttpRequest::done() const {
+    return !state_ || state_->done;
+}
 
 const HttpResult& HttpRequest::result() const {
     static const HttpResult none = failure("no request");
@@ -112,10 +114,16 @@ void HttpClient::poll() {
     }
 }
 
-std::size_t HttpClient::activeCount() const { return core_->backend->activeCount(); }
-const HttpClient::Defaults& HttpClient::defaults() const { return core_->defaults; }
+std::size_t HttpClient::activeCount() const {
+    return core_->backend->activeCount();
+}
+const HttpClient::Defaults& HttpClient::defaults() const {
+    return core_->defaults;
+}
 
-std::string httpUserAgent() { return std::string("Whistlestop/") + WS_VERSION; }
+std::string httpUserAgent() {
+    return std::string("Whistlestop/") + WS_VERSION;
+}
 
 namespace {
 
