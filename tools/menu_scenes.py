@@ -356,7 +356,8 @@ def level_button(n):
     ])
     num = obj("Number", [rect(stretch=True), text(str(n), 44, CREAM, "MiddleCenter", True)])
     return obj(f"Level{n}", [rect((0.5, 0.5), pos, (110, 110)), image(GREEN),
-                             {"type": "Button", "onClick": [bind("/MissionSelection", "myBtnUpFunctions", n)]}],
+                             {"type": "Button", "onClick": [bind("/MissionSelection", "myBtnUpFunctions", n),
+                                                            bind("/LockHint", "Pressed", n)]}],
                [lock, num])
 
 
@@ -367,6 +368,9 @@ def level_picker_scene():
             backdrop(SKY),
             label("Title", "Choose a level", 36, NAVY, (0.5, 1), (0, -45), (600, 50), bold=True),
             obj("Levels", [rect(stretch=True)], [level_button(n) for n in range(1, 11)]),
+            # Shown for a moment after a press on a locked level.
+            obj("LockHintPanel", [rect((0.5, 0), (0, 50), (640, 36)), image("#1d3557e6", raycast=False)],
+                [label("Line", "", 18, GOLD, (0.5, 0.5), (0, 0), (620, 30), bold=True)], active=False),
             button("BackButton", "< Back", (0, 1), (70, -30), (120, 40), [bind("/MissionSelection",
                    "BackButton_OnClickListener")], color=NAVY, text_size=18),
         ]),
@@ -375,6 +379,8 @@ def level_picker_scene():
             "loadingImage": "/LoadingCanvas/LoadingImage",
             "BackButton": "/Canvas/BackButton",
             "Buttons": [f"/Canvas/Levels/Level{n}" for n in range(1, 11)]})]),
+        obj("LockHint", [{"type": "LockedLevelHint", "Panel": "/Canvas/LockHintPanel", "Hint": "/Canvas/LockHintPanel/Line",
+                          "Buttons": [f"/Canvas/Levels/Level{n}" for n in range(1, 11)]}]),
     ])
 
 
