@@ -20,6 +20,7 @@
 #include <map>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace ws {
 namespace {
@@ -145,21 +146,28 @@ private:
         const FieldInfo* f = TypeRegistry::field(c.type(), field);
         return f ? f->get(c) : nlohmann::json();
     }
-    // The button on screen whose click runs this operation of this component.
+    // The button on screen whose click runs this operation of this component. The scene's buttons
+    // are collected once and again only after its hierarchy changed.
     SceneObject* buttonFor(Component& c, const std::string& op, const nlohmann::json* arg) {
-        SceneObject* hit = nullptr;
-        engine_.forEachObject([&](SceneObject& o) {
-            if (hit || !o.activeInHierarchy()) return;
-            auto* b = o.getComponent<Button>();
-            if (!b || !b->isActiveAndEnabled()) return;
+        if (buttonsVersion_ != engine_.hierarchyVersion() || buttonsScene_ != scene_) {
+            buttons_.clear();
+            engine_.forEachObject([&](SceneObject& o) {
+                if (o.getComponent<Button>()) buttons_.push_back(o.handle());
+            });
+            buttonsVersion_ = engine_.hierarchyVersion();
+            buttonsScene_ = scene_;
+        }
+        for (auto& h : buttons_) {
+            SceneObject* o = h.get();
+            if (!o || !o->activeInHierarchy()) continue;
+            auto* b = o->getComponent<Button>();
+            if (!b || !b->isActiveAndEnabled()) continue;
             for (auto& bind : b->onClick)
                 if (bind.op == op && bind.resolveTarget() == &c.object() &&
-                    (arg ? bind.arg == *arg : bind.arg.is_null())) {
-                    hit = &o;
-                    return;
-                }
-        });
-        return hit;
+                    (arg ? bind.arg == *arg : bind.arg.is_null()))
+                    return o;
+        }
+        return nullptr;
     }
     // Taps the button bound to the operation, as a player's finger would. A button covered by
     // something (a dialog) is not pressed: the player looks again after the think time.
@@ -324,6 +332,9 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::string scene_;
     std::map<std::string, Handle<SceneObject>> found_; // find() results in this scene, by type
+    std::vector<Handle<SceneObject>> buttons_;          // objects with a button, in scene order
+    unsigned long long buttonsVersion_ = ~0ull;
+    std::string buttonsScene_;
     double sceneSince_ = 0;
     double levelStart_ = 0;
     double levelTime_ = 0; // game time from the level's start to its result screen

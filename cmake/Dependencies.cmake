@@ -36,3 +36,10 @@ target_link_libraries(ws_thirdparty_private INTERFACE
   SDL2::SDL2 tomlplusplus::tomlplusplus OpenAL::OpenAL SQLite::SQLite3 CURL::libcurl
   Freetype::Freetype OpenGL::GL PkgConfig::BULLET PkgConfig::SPNG PkgConfig::EPOXY
   recast::DetourCrowd recast::Detour recast::Recast Threads::Threads)
+# Without a window manager SDL's fullscreen switch leaves the X window as it was while reporting
+# the desktop's size; the window asks the X server for the size it really has.
+find_package(X11)
+if(X11_FOUND)
+  target_link_libraries(ws_thirdparty_private INTERFACE X11::X11)
+  target_compile_definitions(ws_thirdparty_private INTERFACE WS_HAVE_X11)
+endif()

@@ -166,6 +166,23 @@ const Engine::BehaviourOrder& Engine::order() {
     return *order_;
 }
 
+const std::vector<SceneObject*>& Engine::objectsWithTag(const std::string& tag) {
+    if (tagsDirty_) {
+        tags_.clear();
+        std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+            if (o.destroyed_) return;
+            tags_[o.tag_].push_back(&o);
+            for (auto& ch : o.children_) walk(*ch);
+        };
+        for (auto& r : active_->roots_) walk(*r);
+        for (auto& r : persistent_->roots_) walk(*r);
+        tagsDirty_ = false;
+    }
+    static const std::vector<SceneObject*> none;
+    auto it = tags_.find(tag);
+    return it == tags_.end() ? none : it->second;
+}
+
 void Engine::runHook(std::vector<Behaviour*> BehaviourOrder::*list, void (Behaviour::*hook)()) {
     order();
     std::shared_ptr<const BehaviourOrder> pass = order_;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ws {
@@ -130,7 +131,17 @@ public:
     };
     const std::vector<Behaviour*>& behavioursInOrder() { return order().all; }
     const BehaviourOrder& order();
-    void markHierarchyDirty() { orderDirty_ = true; }
+    void markHierarchyDirty() {
+        orderDirty_ = true;
+        tagsDirty_ = true;
+        ++hierarchyVersion_;
+    }
+    // Changes whenever objects or components are added, removed or moved (not on activation):
+    // callers that keep what they found in the hierarchy know when to look again.
+    unsigned long long hierarchyVersion() const { return hierarchyVersion_; }
+    // Objects with the tag, in scene order, of any activity (for SceneObject's tag lookups).
+    const std::vector<SceneObject*>& objectsWithTag(const std::string& tag);
+    void markTagsDirty() { tagsDirty_ = true; }
     // Objects in scene order (active scene roots, then the surviving objects).
     void forEachObject(const std::function<void(SceneObject&)>& fn);
 
@@ -167,6 +178,9 @@ private:
     // hierarchy meanwhile; a rebuild makes a new one.
     std::shared_ptr<const BehaviourOrder> order_;
     bool orderDirty_ = true;
+    std::unordered_map<std::string, std::vector<SceneObject*>> tags_;
+    bool tagsDirty_ = true;
+    unsigned long long hierarchyVersion_ = 0;
     double fixedOwed_ = 0;
     bool inFrame_ = false;
 };

@@ -5,6 +5,7 @@
 #include "engine/log/log.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ws {
 
@@ -26,19 +27,30 @@ Mat4 Transform::localToWorld() const {
 
 // World poses compose translation, rotation and scale level by level (no shear), which is what
 // every gameplay query needs and far cheaper than multiplying matrices up the hierarchy.
-Transform::Pose Transform::worldPose() const {
-    if (auto* p = parent()) {
-        Pose w = p->worldPose();
-        return {w.position + w.rotation * (w.scale * localPosition), glm::normalize(w.rotation * localRotation),
-                w.scale * localScale};
-    }
-    return {localPosition, localRotation, localScale};
+const Transform::Pose& Transform::cachedPose() const {
+    static unsigned long long stamps = 0;
+    const Transform* p = parent();
+    const Pose* pw = p ? &p->cachedPose() : nullptr;
+    unsigned long long ps = p ? p->stamp_ : 0;
+    // Bitwise, so that a sign of zero or a NaN is never taken for the value the pose was made from.
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (stamp_ != 0 && ps == parentStamp_ && same(localPosition, madePosition_) && same(localRotation, madeRotation_) &&
+        same(localScale, madeScale_))
+        return world_;
+    if (pw)
+        world_ = {pw->position + pw->rotation * (pw->scale * localPosition),
+                  glm::normalize(pw->rotation * localRotation), pw->scale * localScale};
+    else
+        world_ = {localPosition, localRotation, localScale};
+    madePosition_ = localPosition;
+    madeRotation_ = localRotation;
+    madeScale_ = localScale;
+    parentStamp_ = ps;
+    stamp_ = ++stamps;
+    return world_;
 }
 
-Vec3 Transform::position() const {
-    if (auto* p = parent()) return p->transformPoint(localPosition);
-    return localPosition;
-}
+Vec3 Transform::position() const { return cachedPose().position; }
 
 void Transform::setPosition(const Vec3& world) {
     if (auto* p = parent())
@@ -47,10 +59,7 @@ void Transform::setPosition(const Vec3& world) {
         localPosition = world;
 }
 
-Quat Transform::rotation() const {
-    if (auto* p = parent()) return glm::normalize(p->rotation() * localRotation);
-    return localRotation;
-}
+Quat Transform::rotation() const { return cachedPose().rotation; }
 
 void Transform::setRotation(const Quat& world) {
     if (auto* p = parent())
@@ -59,18 +68,15 @@ void Transform::setRotation(const Quat& world) {
         localRotation = glm::normalize(world);
 }
 
-Vec3 Transform::lossyScale() const {
-    if (auto* p = parent()) return p->lossyScale() * localScale;
-    return localScale;
-}
+Vec3 Transform::lossyScale() const { return cachedPose().scale; }
 
 Vec3 Transform::transformPoint(const Vec3& p) const {
-    Pose w = worldPose();
+    const Pose& w = cachedPose();
     return w.position + w.rotation * (w.scale * p);
 }
 
 Vec3 Transform::inverseTransformPoint(const Vec3& p) const {
-    Pose w = worldPose();
+    const Pose& w = cachedPose();
     Vec3 local = glm::inverse(w.rotation) * (p - w.position);
     auto safeDiv = [](float a, float b) { return std::abs(b) > 1e-12f ? a / b : 0.0f; };
     return {safeDiv(local.x, w.scale.x), safeDiv(local.y, w.scale.y), safeDiv(local.z, w.scale.z)};
@@ -150,14 +156,6 @@ SceneObject* findIn(const std::vector<std::shared_ptr<SceneObject>>& list,
     }
     return nullptr;
 }
-void findAllIn(const std::vector<std::shared_ptr<SceneObject>>& list,
-               const std::function<bool(SceneObject&)>& pred, std::vector<SceneObject*>& out) {
-    for (auto& o : list) {
-        if (!o->activeInHierarchy() || o->isDestroyed()) continue;
-        if (pred(*o)) out.push_back(o.get());
-        findAllIn(o->children(), pred, out);
-    }
-}
 } // namespace
 
 SceneObject* SceneObject::find(const std::string& nameOrPath) {
@@ -175,19 +173,22 @@ SceneObject* SceneObject::find(const std::string& nameOrPath) {
 }
 
 SceneObject* SceneObject::findWithTag(const std::string& tag) {
-    auto& eng = Engine::get();
-    auto pred = [&](SceneObject& o) { return o.tag() == tag; };
-    if (auto* o = findIn(eng.activeScene().roots(), pred)) return o;
-    return findIn(eng.persistentScene().roots(), pred);
+    for (SceneObject* o : Engine::get().objectsWithTag(tag))
+        if (o->activeInHierarchy() && !o->isDestroyed()) return o;
+    return nullptr;
 }
 
 std::vector<SceneObject*> SceneObject::findAllWithTag(const std::string& tag) {
-    auto& eng = Engine::get();
     std::vector<SceneObject*> out;
-    auto pred = [&](SceneObject& o) { return o.tag() == tag; };
-    findAllIn(eng.activeScene().roots(), pred, out);
-    findAllIn(eng.persistentScene().roots(), pred, out);
+    for (SceneObject* o : Engine::get().objectsWithTag(tag))
+        if (o->activeInHierarchy() && !o->isDestroyed()) out.push_back(o);
     return out;
+}
+
+void SceneObject::setTag(std::string t) {
+    if (t == tag_) return;
+    tag_ = std::move(t);
+    if (Engine::exists()) Engine::get().markTagsDirty();
 }
 
 SceneObject* SceneObject::child(int i) const {

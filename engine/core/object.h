@@ -67,7 +67,12 @@ public:
         Quat rotation;
         Vec3 scale;
     };
-    Pose worldPose() const;
+    const Pose& worldPose() const { return cachedPose(); }
+    // Changes whenever the world pose may have changed: a cheap test of "moved since".
+    unsigned long long poseStamp() const {
+        cachedPose();
+        return stamp_;
+    }
 
     Mat4 localMatrix() const;
     Mat4 localToWorld() const;
@@ -83,7 +88,14 @@ public:
     Transform* child(int i) const;
 
 private:
+    // The world pose is kept with the local values and the parent's stamp it was made from, and
+    // made again when any of them differs: no write to the public fields can leave it stale.
+    const Pose& cachedPose() const;
     SceneObject& owner_;
+    mutable Pose world_{};
+    mutable Vec3 madePosition_{0, 0, 0}, madeScale_{1, 1, 1};
+    mutable Quat madeRotation_{1, 0, 0, 0};
+    mutable unsigned long long stamp_ = 0, parentStamp_ = 0; // stamp_ 0: never made
 };
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {
@@ -108,7 +120,7 @@ public:
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
     const std::string& tag() const { return tag_; }
-    void setTag(std::string t) { tag_ = std::move(t); }
+    void setTag(std::string t);
     bool compareTag(const std::string& t) const { return tag_ == t; }
     int layer() const { return layer_; }
     void setLayer(int l) { layer_ = l; }

@@ -147,6 +147,10 @@ struct NavModule::Impl {
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
     dtQueryFilter filter;
+    // The crowd's state after an update that changed nothing: stepping it again from the same
+    // state changes nothing either, so the update is skipped while the state stays the same.
+    std::vector<float> settledState, before, after;
+    bool settled = false;
     bool dirty = false;
     int tiles = 0;
     int polys = 0;
@@ -165,7 +169,24 @@ struct NavModule::Impl {
     void writeBack(NavMeshAgent& a, float dt);
     bool nearest(const Vec3& p, const Vec3& extents, dtPolyRef& ref, Vec3& out) const;
     float cornersDistance(const dtCrowdAgent& ag, bool& reachesEnd) const;
+    // What an update reads and writes of the active agents; empty when one has a target to reach.
+    bool quietState(std::vector<float>& out) const;
 };
+
+bool NavModule::Impl::quietState(std::vector<float>& out) const {
+    out.clear();
+    for (int i = 0; i < crowd->getAgentCount(); ++i) {
+        const dtCrowdAgent* ag = crowd->getAgent(i);
+        if (!ag->active) continue;
+        if (ag->targetState != DT_CROWDAGENT_TARGET_NONE || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
+        const dtCrowdAgentParams& p = ag->params;
+        out.insert(out.end(), {float(i), ag->npos[0], ag->npos[1], ag->npos[2], ag->vel[0], ag->vel[1], ag->vel[2],
+                               ag->dvel[0], ag->dvel[1], ag->dvel[2], ag->nvel[0], ag->nvel[1], ag->nvel[2],
+                               p.radius, p.height, p.maxAcceleration, p.maxSpeed, p.collisionQueryRange,
+                               p.separationWeight, float(p.updateFlags)});
+    }
+    return true;
+}
 
 NavModule::NavModule() : impl_(std::make_unique<Impl>()) {
     impl_->filter.setIncludeFlags(kWalkFlag);
@@ -492,6 +513,7 @@ bool NavModule::Impl::buildTile(int tx, int ty, const float* tmin, const float* 
 void NavModule::Impl::clear() {
     for (auto* a : agents)
         a->crowdIndex_ = -1;
+    settled = false;
     crowd.reset();
     query.reset();
     mesh.reset();
@@ -621,9 +643,14 @@ void NavModule::step(float dt) {
     auto agents = m.agents;
     for (auto* a : agents)
         m.sync(*a, dt);
-    int n = std::max(1, int(std::ceil(dt / kMaxCrowdStep)));
-    for (int i = 0; i < n; ++i)
-        m.crowd->update(dt / float(n), nullptr);
+    bool quiet = m.quietState(m.before);
+    if (!(quiet && m.settled && m.before == m.settledState)) {
+        int n = std::max(1, int(std::ceil(dt / kMaxCrowdStep)));
+        for (int i = 0; i < n; ++i)
+            m.crowd->update(dt / float(n), nullptr);
+        m.settled = quiet && m.quietState(m.after) && m.after == m.before;
+        if (m.settled) std::swap(m.settledState, m.after);
+    }
     for (auto* a : agents)
         m.writeBack(*a, dt);
 }

@@ -630,8 +630,9 @@ struct PhysicsModule::Impl {
                 applySettings(e);
                 RigidBody& b = *e.body;
                 bool moved = false;
-                Vec3 p = b.transform().position();
-                Quat q = b.transform().rotation();
+                const Transform::Pose& w = b.transform().worldPose();
+                const Vec3 p = w.position;
+                const Quat q = w.rotation;
                 if (!e.hasPose || p != e.pos || q != e.rot) {
                     // Kinematic: the transform leads. Dynamic: game code teleported it.
                     btTransform t = toBt(p, q);
@@ -654,9 +655,9 @@ struct PhysicsModule::Impl {
                 // Active bodies get fresh bounds from every step and query; the rest only when moved.
                 if (moved && e.rb->isInWorld() && !e.rb->isActive()) world.updateSingleAabb(e.rb);
             } else {
-                const Transform& t = e.single->c->transform();
-                Vec3 p = t.position();
-                Quat q = t.rotation();
+                const Transform::Pose& w = e.single->c->transform().worldPose();
+                const Vec3 p = w.position;
+                const Quat q = w.rotation;
                 if (!e.hasPose || p != e.pos || q != e.rot) {
                     e.co->setWorldTransform(colliderPose(*e.single));
                     e.pos = p;

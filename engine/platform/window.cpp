@@ -4,6 +4,7 @@
 #include "engine/log/log.h"
 #include "engine/platform/app_icon.h"
 #include "engine/platform/input_feed.h"
+#include "engine/platform/window_x11.h"
 #include "engine/render/debug_draw.h"
 
 #include <SDL.h>
@@ -56,17 +57,32 @@ struct Window::Impl {
     std::vector<SDL_GameController*> controllers;
     std::string keyName; // reused: no allocation per key event once it has grown
 
+    // The drawable's pixels and the window's points, as they really are: refreshed when events
+    // are drained and after a fullscreen switch, read by layout and by every pointer event.
+    int drawW = 0, drawH = 0, pointW = 1, pointH = 1;
+    int sdlW = 1, sdlH = 1; // the window's size in points as SDL believes it (touch positions)
+    void refreshSize() {
+        if (!window) return;
+        SDL_GL_GetDrawableSize(window, &drawW, &drawH);
+        SDL_GetWindowSize(window, &pointW, &pointH);
+        sdlW = pointW, sdlH = pointH;
+        // Without a window manager SDL may report a size the X window never took (a fullscreen
+        // switch that did not happen, or did not come back): the X server's answer wins.
+        int xw = 0, xh = 0;
+        if (x11::windowSize(window, xw, xh) && (xw != pointW || xh != pointH)) {
+            const float sx = float(drawW) / float(std::max(pointW, 1)), sy = float(drawH) / float(std::max(pointH, 1));
+            pointW = xw, pointH = xh;
+            drawW = int(float(xw) * sx + 0.5f), drawH = int(float(xh) * sy + 0.5f);
+        }
+    }
     void feedSize() {
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(window, &w, &h);
-        input_feed::screenSize(w, h);
+        refreshSize();
+        input_feed::screenSize(drawW, drawH);
     }
     // SDL gives window coordinates with the origin top-left; the game's origin is bottom-left, and
     // on high-DPI screens the drawable has more pixels than the window has points.
     void toGame(float wx, float wy, float& x, float& y) const {
-        int ww = 1, wh = 1, dw = 1, dh = 1;
-        SDL_GetWindowSize(window, &ww, &wh);
-        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        int ww = pointW, wh = pointH, dw = drawW, dh = drawH;
         float sx = float(dw) / float(std::max(ww, 1)), sy = float(dh) / float(std::max(wh, 1));
         x = wx * sx;
         y = float(dh) - wy * sy;
@@ -193,16 +209,8 @@ void Window::setFullscreen(bool on) {
     m.feedSize();
 }
 
-int Window::drawableWidth() const {
-    int w = 0, h = 0;
-    if (impl_->window) SDL_GL_GetDrawableSize(impl_->window, &w, &h);
-    return w;
-}
-int Window::drawableHeight() const {
-    int w = 0, h = 0;
-    if (impl_->window) SDL_GL_GetDrawableSize(impl_->window, &w, &h);
-    return h;
-}
+int Window::drawableWidth() const { return impl_->window ? impl_->drawW : 0; }
+int Window::drawableHeight() const { return impl_->window ? impl_->drawH : 0; }
 
 void Window::swap() {
     if (impl_->window) SDL_GL_SwapWindow(impl_->window);
@@ -221,6 +229,7 @@ std::string Window::glRenderer() const {
 }
 
 void Window::pollEvents() {
+    impl_->feedSize();
     SDL_Event e;
     while (SDL_PollEvent(&e))
         impl_->handle(e, *this);
@@ -293,9 +302,9 @@ void Window::Impl::handle(const SDL_Event& e, Window& self) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-        int dw = 1, dh = 1;
-        SDL_GL_GetDrawableSize(window, &dw, &dh);
-        float x = e.tfinger.x * float(dw), y = (1.0f - e.tfinger.y) * float(dh);
+        // SDL's finger positions are fractions of the size it believes the window has.
+        const float sx = float(drawW) / float(std::max(pointW, 1)), sy = float(drawH) / float(std::max(pointH, 1));
+        float x = e.tfinger.x * float(sdlW) * sx, y = float(drawH) - e.tfinger.y * float(sdlH) * sy;
         auto phase = e.type == SDL_FINGERDOWN     ? input_feed::TouchPhase::Began
                      : e.type == SDL_FINGERMOTION ? input_feed::TouchPhase::Moved
                                                   : input_feed::TouchPhase::Ended;

@@ -3,6 +3,17 @@
 
 namespace ws::shaders {
 
+// The tone curve of lit surfaces. In: linear colour (gamma 2). An exposure that keeps mid-grey
+// where it was, an extended Reinhard curve that rolls highlights off towards a white of 3 instead
+// of clipping, back to the screen's gamma. A rational and three square roots: cheap enough for
+// the software rasteriser. Skies and unlit parts are shown as authored.
+#define WS_SCENE_TONE_MAP                                                                                   \
+    "vec3 toneMap(vec3 c) {\n"                                                                          \
+    "    c *= 1.333;\n"                                                                                 \
+    "    c = c * (1.0 + c * 0.1111) / (1.0 + c);\n"                                                     \
+    "    return sqrt(c);\n"                                                                             \
+    "}\n"
+
 // Flat shading: one normal per face, so the sun and the hemisphere ambient are the same all over
 // a face and are worked out per vertex; each pixel only looks up the shadow and adds fog. Normals
 // go through the instance matrix's cofactor, right under any scale. `flat` varyings cost the
@@ -30,6 +41,7 @@ flat out vec3 vAmbient; // surface colour times the ambient light (the colour it
 flat out vec3 vSun;     // surface colour times the sunlight on this face
 flat out float vAlpha;
 flat out float vBias;   // shadow depth bias for the face's slope to the sun
+flat out int vLit;      // lit faces go through the tone curve; unlit ones are shown as authored
 #ifdef TEXTURED
 out vec3 vObject;
 flat out vec3 vObjectNormal;
@@ -39,15 +51,22 @@ void main() {
     vWorld = w.xyz;
     vShadow = uShadowMatrix * w;
     vAlpha = iColor.a;
+    vLit = uLit;
     if (uLit != 0) {
         vec3 n = normalize(mat3(cross(iM1.xyz, iM2.xyz), cross(iM2.xyz, iM0.xyz), cross(iM0.xyz, iM1.xyz)) * aNormal);
         float ndl = dot(n, -uSunDir);
-        vAmbient = iColor.rgb * mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
-        vSun = iColor.rgb * uSunColor * max(ndl, 0.0);
-        float c = max(ndl, 0.2);
-        vBias = uShadowTexel * (1.0 + 2.0 * sqrt(max(1.0 - c * c, 0.0)) / c);
+        // Colours are authored for the screen; light adds up in linear terms (gamma 2 here,
+        // undone after the tone curve), so a sunlit face no longer clips to a flat colour.
+        vec3 base = iColor.rgb * iColor.rgb;
+        vec3 sky = uAmbSky * uAmbSky, ground = uAmbGround * uAmbGround;
+        vAmbient = base * mix(ground, sky, n.y * 0.5 + 0.5);
+        vSun = base * uSunColor * uSunColor * max(ndl, 0.0);
+        // Slope-scaled: faces that meet the sun at a grazing angle need more room before they
+        // shadow themselves, capped so thin parts still cast.
+        float c = max(ndl, 0.1);
+        vBias = uShadowTexel * min(1.5 + 2.5 * sqrt(max(1.0 - c * c, 0.0)) / c, 12.0);
     } else {
-        vAmbient = iColor.rgb;
+        vAmbient = iColor.rgb; // unlit: shown as authored, past the tone curve
         vSun = vec3(0.0);
         vBias = 0.0;
     }
@@ -66,6 +85,7 @@ flat in vec3 vAmbient;
 flat in vec3 vSun;
 flat in float vAlpha;
 flat in float vBias;
+flat in int vLit;
 #ifdef TEXTURED
 in vec3 vObject;
 flat in vec3 vObjectNormal;
@@ -78,12 +98,18 @@ uniform float uFogDensity;
 uniform int uShadows;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowFade;
+uniform float uShadowTexel;
 out vec4 fragColor;
+)" WS_SCENE_TONE_MAP R"(
 
 float sunVisibility() {
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float s = texture(uShadowMap, vec3(p.xy, p.z - vBias));
+    // Two filtered taps a texel apart on the diagonal: each is a bilinear 2 x 2 comparison, so
+    // the edge is a smooth ramp instead of a staircase, at twice the cost of one lookup.
+    float z = p.z - vBias;
+    vec2 o = vec2(0.5, 0.5) * uShadowTexel;
+    float s = 0.5 * (texture(uShadowMap, vec3(p.xy + o, z)) + texture(uShadowMap, vec3(p.xy - o, z)));
     // Fade out towards the edge of the shadowed range instead of a hard border.
     vec2 e = abs(p.xy - 0.5) * 2.0;
     return mix(s, 1.0, smoothstep(uShadowFade, 1.0, max(e.x, e.y)));
@@ -101,6 +127,9 @@ void main() {
     a *= t.a;
 #endif
     // exp(-t) for t = (density * distance)^2, as a short rational: no sqrt, no exp.
+    if (vLit != 0) c = toneMap(c);
+    // Fog after the curve, in the screen's terms, so that far away the ground meets the sky's
+    // horizon colour exactly.
     vec3 dv = vWorld - uCamPos;
     float f = dot(dv, dv) * uFogDensity * uFogDensity;
     c = mix(uFogColor, c, 1.0 / (1.0 + f * (1.0 + f * (0.5 + f * 0.1666667))));
@@ -225,5 +254,7 @@ in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
+
+#undef WS_SCENE_TONE_MAP
 
 } // namespace ws::shaders

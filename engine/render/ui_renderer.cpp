@@ -343,7 +343,7 @@ void UiRenderer::draw(int width, int height, RenderModule::Stats& stats) {
     m.verts.clear();
     m.batches.clear();
     const int full[4] = {0, 0, width, height};
-    for (const UiNode& n : ui->nodes()) {
+    for (const UiNode& n : ui->drawList()) {
         SceneObject* o = n.object;
         if (!o || o->isDestroyed() || !o->activeInHierarchy()) continue;
         int clip[4] = {full[0], full[1], full[2], full[3]};

@@ -197,9 +197,52 @@ void EventSystem::layout() {
                t.find(typeid(ScrollRect))};
     for (Canvas* c : rootCanvases())
         walk(c->object(), screenFrame(c), c, 1.0f, true, false, UiRect{}, 0);
+    stale_ = false;
 }
 
-SceneObject* EventSystem::raycast(Vec2 position) const {
+const std::vector<UiNode>& EventSystem::drawList() {
+    if (stale_) layout();
+    return nodes_;
+}
+
+bool EventSystem::pointerInputPending() const {
+    return !pointers_.empty() || !Input::touches().empty() || Input::rawMouseButton(0) ||
+           Input::rawMouseButtonDown(0) || Input::rawMouseButtonUp(0) || Input::mouseScrollDelta() != Vec2(0, 0);
+}
+
+void EventSystem::refreshFitters() {
+    fitters_.clear();
+    std::function<void(SceneObject&, Canvas*, int)> walk = [&](SceneObject& o, Canvas* root, int depth) {
+        if (depth > 0 && o.getComponent<ContentSizeFitter>()) fitters_.push_back({o.handle(), root});
+        for (auto& ch : o.children()) walk(*ch, root, depth + 1);
+    };
+    std::erase_if(canvases_, [](const Handle<Canvas>& h) { return !h; });
+    for (auto& h : canvases_)
+        if (h->isRoot()) walk(h->object(), h.get(), 0);
+    fittersVersion_ = Engine::get().hierarchyVersion();
+}
+
+// What a layout would do to the fitted sizes, without the rest of the layout: the fitters it
+// would reach, in the order it would reach them.
+void EventSystem::fitSizes() {
+    if (!Engine::exists()) return;
+    if (fittersVersion_ != Engine::get().hierarchyVersion()) refreshFitters();
+    if (fitters_.empty()) return;
+    for (Canvas* root : rootCanvases())
+        for (auto& f : fitters_) {
+            SceneObject* o = f.object.get();
+            if (f.root != root || !o || !o->activeInHierarchy()) continue;
+            for (auto* fitter : o->getComponents<ContentSizeFitter>()) fitter->fit();
+        }
+}
+
+void EventSystem::afterLateUpdate() {
+    stale_ = true;
+    fitSizes();
+}
+
+SceneObject* EventSystem::raycast(Vec2 position) {
+    if (stale_) layout();
     for (size_t i = nodes_.size(); i-- > 0;) {
         const UiNode& n = nodes_[i];
         if (!n.raycastTarget || !n.blocksRaycasts) continue;
@@ -342,7 +385,12 @@ void EventSystem::routeInput() {
 }
 
 void EventSystem::beginFrame() {
-    layout();
+    if (pointerInputPending()) {
+        layout();
+    } else {
+        stale_ = true;
+        fitSizes();
+    }
     routeInput();
 }
 

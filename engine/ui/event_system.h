@@ -15,8 +15,9 @@
 // A drag taken by another object than the pressed one (a scroll area under a button) cancels the
 // click. Pointer events run at the start of the frame (step 1).
 //
-// Layout runs at the start of each frame, before routing, and again after the late updates so
-// that the renderer draws this frame's values: nodes() is the draw list in back-to-front order.
+// Layout runs when something needs it: at the start of a frame with pointer input, before routing;
+// for a hit test; and for the renderer's draw list after the late updates (drawList(), back to
+// front). Size fitters fit at the start of each frame and after the late updates either way.
 #include "engine/core/engine.h"
 #include "engine/ui/rect_transform.h"
 
@@ -60,7 +61,7 @@ public:
     ~EventSystem() override;
     const char* moduleName() const override { return "ui"; }
     void beginFrame() override;
-    void afterLateUpdate() override { layout(); }
+    void afterLateUpdate() override;
     void sceneUnloading(Scene&) override;
 
     // The running engine's UI system, or nullptr.
@@ -75,8 +76,10 @@ public:
     // The draw list of the latest layout. Its object pointers are valid until the hierarchy
     // changes: read it right after layout (the renderer draws straight after the late updates).
     const std::vector<UiNode>& nodes() const { return nodes_; }
-    // Topmost raycast target at a screen position, from the latest layout; nullptr when none.
-    SceneObject* raycast(Vec2 position) const;
+    // The draw list of this moment, laid out first when the UI may have changed since.
+    const std::vector<UiNode>& drawList();
+    // Topmost raycast target at a screen position; nullptr when none.
+    SceneObject* raycast(Vec2 position);
     // The nearest object from `hit` upwards with a component handling `hook`.
     static SceneObject* handlerFor(SceneObject* hit, unsigned hook);
     // Whether any pointer is pressing or dragging the object.
@@ -111,11 +114,22 @@ private:
     void walk(SceneObject& obj, const UiFrame& parentFrame, Canvas* canvas, float alpha, bool blocks,
               bool clipped, const UiRect& clip, int depth);
     std::vector<Canvas*> rootCanvases();
+    bool pointerInputPending() const;
+    void fitSizes();
+    void refreshFitters();
 
     std::vector<Handle<Canvas>> canvases_;
     std::vector<UiNode> nodes_;
     std::vector<std::weak_ptr<SceneObject>> nodeRefs_; // nodes_[i].object, checked before use
     std::map<int, PointerState> pointers_;
+    bool stale_ = true; // nodes_ may be behind the UI
+    // Size fitters under canvases in tree order, kept until the hierarchy changes.
+    struct FitterAt {
+        Handle<SceneObject> object;
+        Canvas* root = nullptr;
+    };
+    std::vector<FitterAt> fitters_;
+    unsigned long long fittersVersion_ = ~0ull;
 };
 
 void registerUiTypes();

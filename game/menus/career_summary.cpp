@@ -42,8 +42,12 @@ void CareerSummary::ShowProgress() {
     show(CompletedText, fmt::format("Levels completed: {} of {}", career::levelsCompleted(progress), kLevelCount));
     show(OpenText, fmt::format("Levels open: {} of {}", next, kLevelCount));
     show(ContinueText, fmt::format("Continue: level {}", next));
-    for (size_t i = 0; i < TrainStates.size() && i < std::size(values::Trains); ++i)
-        show(TrainStates[i], trainOpen(i) ? "Unlocked" : "Locked");
+    for (size_t i = 0; i < TrainStates.size() && i < std::size(values::Trains); ++i) {
+        const bool open = trainOpen(i);
+        show(TrainStates[i], open ? "Unlocked" : "Locked");
+        // Open in green, locked in a muted red: the state reads before the word does.
+        if (Text* t = TrainStates[i].get()) parseColorValue(open ? "#aed581" : "#ef9a9a", t->color);
+    }
 }
 
 void CareerSummary::Continue() {

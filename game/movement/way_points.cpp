@@ -53,9 +53,7 @@ void WayPoints::buildNodes() {
 
 void WayPoints::onStart() { buildNodes(); }
 
-void DrawWaypoints::onUpdate() {
-    if (!Debug::linesEnabled()) return;
-    const Vec3 p = transform().position();
+void DrawWaypoints::drawAt(const Vec3& p) {
     const Color yellow{1, 0.92f, 0.02f, 1};
     for (Vec3 axis : {Vec3(0.5f, 0, 0), Vec3(0, 0.5f, 0), Vec3(0, 0, 0.5f)}) Debug::drawLine(p - axis, p + axis, yellow);
 }
@@ -67,6 +65,10 @@ void WayPoints::onUpdate() {
         SceneObject *a = node(i), *b = node(i + 1);
         if (a && b) Debug::drawLine(a->transform().position() + up, b->transform().position() + up, {1, 0, 1, 1});
     }
+    for (int i = 0; i < nodeCount(); ++i)
+        if (SceneObject* n = node(i); n && n->activeInHierarchy())
+            if (auto* marker = n->getComponent<DrawWaypoints>(); marker && marker->isActiveAndEnabled())
+                DrawWaypoints::drawAt(n->transform().position());
 }
 
 void WayPath::onUpdate() {

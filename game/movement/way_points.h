@@ -41,10 +41,11 @@ public:
 };
 
 // Marks a node object: with the debug lines on, a small yellow star of radius 0.5 at the node. It
-// has no effect on play.
+// has no effect on play and no per-frame hook: its track draws the stars of its nodes in the
+// track's own debug pass.
 class DrawWaypoints : public Behaviour {
 public:
-    void onUpdate() override;
+    static void drawAt(const Vec3& p);
 };
 
 // The follower's arithmetic, free of scene objects.

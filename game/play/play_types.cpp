@@ -9,6 +9,7 @@
 #include "game/movement/slider_controller.h"
 #include "game/play/next_station_cue.h"
 #include "game/play/run_results.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/play/smooth_follow.h"
 #include "game/play/traffic_collision.h"
@@ -43,7 +44,9 @@ void registerPlayTypes() {
         .add<ResultSummary>("ResultSummary")
         .field("Stars", &ResultSummary::Stars)
         .field("Stats", &ResultSummary::Stats)
-        .field("Unlocks", &ResultSummary::Unlocks);
+        .field("Unlocks", &ResultSummary::Unlocks)
+        .field("Buttons", &ResultSummary::Buttons)
+        .field("buttonGap", &ResultSummary::buttonGap);
     types().add<MarkerBeacon>("MarkerBeacon").field("spinSpeed", &MarkerBeacon::spinSpeed);
     types()
         .add<GameController>("GameController")

@@ -2,6 +2,7 @@
 
 #include "engine/prefs/preference_store.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/play/catalogue.h"
 #include "game/play/level_countdown.h"
@@ -32,6 +33,19 @@ std::string clock(int seconds) {
 bool improves(int stars, int timeLeft, int bestStars, int bestTimeLeft) {
     if (stars <= 0) return false;
     return stars > bestStars || (stars == bestStars && timeLeft > bestTimeLeft);
+}
+
+std::vector<float> centredRow(const std::vector<float>& widths, float gap) {
+    float total = 0;
+    for (float w : widths) total += w;
+    if (!widths.empty()) total += gap * float(widths.size() - 1);
+    std::vector<float> xs;
+    float x = -total / 2;
+    for (float w : widths) {
+        xs.push_back(x + w / 2);
+        x += w + gap;
+    }
+    return xs;
 }
 
 std::vector<std::string> unlocks(bool completed, int level, int before, int after) {
@@ -147,6 +161,17 @@ void ResultSummary::onStart() {
         stats += fmt::format("\nBest: {} {} with {} left", bestStars, bestStars == 1 ? "star" : "stars",
                              results::clock(bestLeft));
     if (Text* t = Stats.get()) t->text = stats;
+
+    // The result screen's own start has shown or hidden Next by now.
+    std::vector<RectTransform*> shown;
+    std::vector<float> widths;
+    for (auto& h : Buttons)
+        if (RectTransform* r = h.get(); r && r->object().activeSelf()) {
+            shown.push_back(r);
+            widths.push_back(r->sizeDelta.x);
+        }
+    auto xs = results::centredRow(widths, buttonGap);
+    for (size_t i = 0; i < shown.size(); ++i) shown[i]->anchoredPosition.x = xs[i];
 
     auto opened = results::unlocks(completed, level, progressBefore_, store.getInt(keys::UnlockedLevels));
     std::string line;

@@ -10,6 +10,7 @@
 
 namespace ws {
 
+class RectTransform;
 class Text;
 class Timer;
 
@@ -42,6 +43,10 @@ public:
     std::vector<Handle<Text>> Stars; // three, lit from the left
     Handle<Text> Stats;
     Handle<Text> Unlocks;
+    // The panel's buttons left to right: those showing are laid out centred in a row, so a
+    // failure's row without Next stays balanced.
+    std::vector<Handle<RectTransform>> Buttons;
+    float buttonGap = 14;
 
     void onCreate() override; // before the result screen's own start raises the progress
     void onStart() override;
@@ -62,6 +67,8 @@ int stars(bool completed, int timeLeft, int limitSeconds);
 std::string clock(int seconds);
 // Better means more stars, or as many with more time left; a level never completed has 0 stars.
 bool improves(int stars, int timeLeft, int bestStars, int bestTimeLeft);
+// The x of each of `widths` laid out in a centred row with `gap` between them (centre pivots).
+std::vector<float> centredRow(const std::vector<float>& widths, float gap);
 // The lines of what a completion opened: the next level when the newest one was completed, and
 // a train once the progress crosses 3 (red) or 6 (yellow).
 std::vector<std::string> unlocks(bool completed, int level, int progressBefore, int progressAfter);

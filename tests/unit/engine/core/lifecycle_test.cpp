@@ -268,3 +268,36 @@ TEST_F(FrameHookTest, PassesWalkOnlyTheTypesWithTheHookInSceneOrder) {
 
 } // namespace
 } // namespace ws::test
+
+namespace ws::test {
+namespace {
+
+class TagLookupTest : public EngineFixture {};
+
+TEST_F(TagLookupTest, TagLookupsFollowRetaggingActivityAndNewObjectsInSceneOrder) {
+    scenes["T"] = R"({"objects": [
+        {"name": "R1", "tag": "cam", "children": [{"name": "R1a", "tag": "cam"}]},
+        {"name": "R2", "active": false, "children": [{"name": "R2a", "tag": "cam"}]},
+        {"name": "R3", "tag": "car"}]})";
+    ASSERT_TRUE(engine->loadSceneNow("T"));
+    auto names = [](const std::vector<SceneObject*>& list) {
+        std::vector<std::string> out;
+        for (auto* o : list) out.push_back(o->name());
+        return out;
+    };
+    EXPECT_EQ(names(SceneObject::findAllWithTag("cam")), (Calls{"R1", "R1a"})) << "inactive subtrees are left out";
+    engine->activeScene().findPath("/R2")->setActive(true);
+    EXPECT_EQ(names(SceneObject::findAllWithTag("cam")), (Calls{"R1", "R1a", "R2a"}));
+    SceneObject::find("R1")->setTag("Untagged");
+    EXPECT_EQ(SceneObject::findWithTag("cam")->name(), "R1a") << "a retagged object leaves its old tag";
+    SceneObject& made = SceneObject::create("Made", SceneObject::find("R3"));
+    made.setTag("cam");
+    EXPECT_EQ(names(SceneObject::findAllWithTag("cam")), (Calls{"R1a", "R2a", "Made"}));
+    frames(1);
+    SceneObject::destroy(*SceneObject::find("R1a"));
+    EXPECT_EQ(SceneObject::findWithTag("cam")->name(), "R2a");
+    EXPECT_EQ(SceneObject::findWithTag("none"), nullptr);
+}
+
+} // namespace
+} // namespace ws::test

@@ -1,6 +1,7 @@
 // The result screen's figures: the star rating, the clock, what counts as a better result and what
 // a completion opened; then the real result scene, shown after prepared runs, keeping the best.
 #include "engine/prefs/preference_store.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/game_types.h"
 #include "game/play/catalogue.h"
@@ -47,6 +48,14 @@ TEST(RunResults, ClockAndBetterResults) {
     for (auto& c : cases)
         EXPECT_EQ(results::improves(c.stars, c.left, c.bestStars, c.bestLeft), c.better)
             << c.stars << "/" << c.left << " against " << c.bestStars << "/" << c.bestLeft;
+}
+
+TEST(RunResults, ACentredRowOfButtons) {
+    using V = std::vector<float>;
+    EXPECT_EQ(results::centredRow({132, 132, 132}, 14), (V{-146, 0, 146}));
+    EXPECT_EQ(results::centredRow({132, 132}, 14), (V{-73, 73}));
+    EXPECT_EQ(results::centredRow({100}, 14), V{0});
+    EXPECT_EQ(results::centredRow({}, 14), V{});
 }
 
 TEST(RunResults, WhatACompletionOpens) {
@@ -125,6 +134,12 @@ TEST_F(ResultScreen, AFailureShowsNoStarsAndKeepsNoResult) {
     EXPECT_EQ(text("Unlocks")->text, "");
     EXPECT_EQ(prefs().getInt("BestStars_L2"), 0);
     EXPECT_EQ(prefs().getInt(keys::UnlockedLevels), 2);
+    // Without Next the row of Home and Retry is centred in the panel.
+    auto x = [&](const char* b) {
+        return engine->activeScene().findPath(std::string("/ResultCanvas/Dialogue/Box/") + b)->getComponent<RectTransform>()->anchoredPosition.x;
+    };
+    EXPECT_FLOAT_EQ(x("HomeButton"), -73);
+    EXPECT_FLOAT_EQ(x("RetryButton"), 73);
 }
 
 TEST_F(ResultScreen, TheSecondTrainOpensWithLevelTwo) {
