@@ -3,6 +3,9 @@
 // scene loads, and any further controller of the same class removes its own object as it is made.
 #include "engine/core/engine.h"
 
+#include <functional>
+#include <utility>
+
 namespace ws::ad_singleton {
 
 // The first controller of type T on an active object of the loaded scenes.
@@ -47,6 +50,15 @@ T* instance(Handle<T>& slot, const char* objectName, bool& created) {
     SceneObject::dontDestroyOnLoad(holder);
     created = true;
     return &made;
+}
+
+// An SDK callback that reaches the controller (a member function, or a function of it) only while
+// the controller exists.
+template <class T, class F>
+auto whileAlive(T& self, F body) {
+    return [h = self.object().handleOf(&self), body](auto&&... args) {
+        if (T* c = h.get()) std::invoke(body, *c, std::forward<decltype(args)>(args)...);
+    };
 }
 
 } // namespace ws::ad_singleton

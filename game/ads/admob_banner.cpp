@@ -30,21 +30,14 @@ void AdmobBanner::InstentiateBanner() {
     bannerView = mobileads::BannerView::create(AdNetwork::settings().AD_MOB_ID, mobileads::AdSize::SmartBanner,
                                                mobileads::AdPosition::Top);
     bannerView->loadAd(request());
-    auto self = object().handleOf(this);
-    auto on = [self](void (AdmobBanner::*fn)()) {
-        return [self, fn] {
-            if (auto* b = self.get()) (b->*fn)();
-        };
-    };
-    bannerView->onAdLoaded.subscribe(on(&AdmobBanner::HandleAdLoaded));
-    bannerView->onAdFailedToLoad.subscribe([self](const mobileads::LoadError& e) {
-        if (auto* b = self.get()) b->HandleAdFailedToLoad(e);
-    });
-    bannerView->onAdOpening.subscribe(on(&AdmobBanner::HandleAdOpened));
+    using ad_singleton::whileAlive;
+    bannerView->onAdLoaded.subscribe(whileAlive(*this, &AdmobBanner::HandleAdLoaded));
+    bannerView->onAdFailedToLoad.subscribe(whileAlive(*this, &AdmobBanner::HandleAdFailedToLoad));
+    bannerView->onAdOpening.subscribe(whileAlive(*this, &AdmobBanner::HandleAdOpened));
     // Two handlers on the closed event, so a closed banner writes both lines.
-    bannerView->onAdClosed.subscribe(on(&AdmobBanner::HandleAdClosing));
-    bannerView->onAdClosed.subscribe(on(&AdmobBanner::HandleAdClosed));
-    bannerView->onAdLeftApplication.subscribe(on(&AdmobBanner::HandleAdLeftApplication));
+    bannerView->onAdClosed.subscribe(whileAlive(*this, &AdmobBanner::HandleAdClosing));
+    bannerView->onAdClosed.subscribe(whileAlive(*this, &AdmobBanner::HandleAdClosed));
+    bannerView->onAdLeftApplication.subscribe(whileAlive(*this, &AdmobBanner::HandleAdLeftApplication));
 }
 
 void AdmobBanner::show() {

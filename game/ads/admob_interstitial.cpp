@@ -34,19 +34,12 @@ mobileads::AdRequest AdmobInterstitial::createAdRequest() {
 
 // Every load subscribes the callbacks once more, so after several loads an event logs once per load.
 void AdmobInterstitial::subscribeCallbacks() {
-    auto self = object().handleOf(this);
-    auto on = [self](void (AdmobInterstitial::*fn)()) {
-        return [self, fn] {
-            if (auto* c = self.get()) (c->*fn)();
-        };
-    };
-    interstitial->onAdLoaded.subscribe(on(&AdmobInterstitial::HandleAdLoaded));
-    interstitial->onAdFailedToLoad.subscribe([self](const mobileads::LoadError& e) {
-        if (auto* c = self.get()) c->HandleAdFailedToLoad(e);
-    });
-    interstitial->onAdOpening.subscribe(on(&AdmobInterstitial::HandleAdOpened));
-    interstitial->onAdClosed.subscribe(on(&AdmobInterstitial::HandleAdClosed));
-    interstitial->onAdLeftApplication.subscribe(on(&AdmobInterstitial::HandleAdLeftApplication));
+    using ad_singleton::whileAlive;
+    interstitial->onAdLoaded.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdLoaded));
+    interstitial->onAdFailedToLoad.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdFailedToLoad));
+    interstitial->onAdOpening.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdOpened));
+    interstitial->onAdClosed.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdClosed));
+    interstitial->onAdLeftApplication.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdLeftApplication));
 }
 
 void AdmobInterstitial::PreLoad_Interstitial() {
