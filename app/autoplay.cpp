@@ -148,9 +148,8 @@ private:
         const FieldInfo* f = TypeRegistry::field(c.type(), field);
         return f ? f->get(c) : nlohmann::json();
     }
-    // The button on screen whose click runs this operation of this component. The scene's buttons
-    // are collected once and again only after its hierarchy changed.
-    SceneObject* buttonFor(Component& c, const std::string& op, const nlohmann::json* arg) {
+    // The scene's buttons, collected once and again only after its hierarchy changed.
+    const std::vector<Handle<SceneObject>>& sceneButtons() {
         if (buttonsVersion_ != engine_.hierarchyVersion() || buttonsScene_ != scene_) {
             buttons_.clear();
             engine_.forEachObject([&](SceneObject& o) {
@@ -159,13 +158,17 @@ private:
             buttonsVersion_ = engine_.hierarchyVersion();
             buttonsScene_ = scene_;
         }
-        for (auto& h : buttons_) {
+        return buttons_;
+    }
+    // The button on screen whose click runs this operation (of this component, unless null).
+    SceneObject* buttonFor(Component* c, const std::string& op, const nlohmann::json* arg) {
+        for (auto& h : sceneButtons()) {
             SceneObject* o = h.get();
             if (!o || !o->activeInHierarchy()) continue;
             auto* b = o->getComponent<Button>();
             if (!b || !b->isActiveAndEnabled()) continue;
             for (auto& bind : b->onClick)
-                if (bind.op == op && bind.resolveTarget() == &c.object() &&
+                if (bind.op == op && (!c || bind.resolveTarget() == &c->object()) &&
                     (arg ? bind.arg == *arg : bind.arg.is_null()))
                     return o;
         }
@@ -177,7 +180,7 @@ private:
         nextActionAt_ = Time::unscaledTime + kThinkSeconds;
         auto* ui = EventSystem::current();
         if (!ui) return stop("no UI system");
-        SceneObject* button = buttonFor(c, op, arg);
+        SceneObject* button = buttonFor(&c, op, arg);
         if (!button) return stop("no button on screen runs " + c.type()->name + "." + op);
         std::string why;
         if (!ui->tap(*button, why)) {
@@ -192,14 +195,7 @@ private:
     // The promotion dialog comes up over a screen now and then: the player closes it (its button
     // runs the dialog switcher's hideDialog) before going on. True while it takes the turn.
     bool closePromotion() {
-        SceneObject* close = nullptr;
-        engine_.forEachObject([&](SceneObject& o) {
-            if (close || !o.activeInHierarchy()) return;
-            auto* b = o.getComponent<Button>();
-            if (!b || !b->isActiveAndEnabled()) return;
-            for (auto& bind : b->onClick)
-                if (bind.op == "hideDialog") close = &o;
-        });
+        SceneObject* close = buttonFor(nullptr, "hideDialog", nullptr);
         if (!close) return false;
         if (!ready()) return true;
         nextActionAt_ = Time::unscaledTime + kThinkSeconds;
@@ -317,7 +313,7 @@ private:
         // The same panel serves as the station message, with its button hidden, so only a panel
         // showing its button is waiting for the player. After the tutorial it opens over the
         // driving view, which is why the HUD being up does not mean it was dismissed.
-        if (shown(*gc, "ObjectiveDialouge") && buttonFor(*gc, "ObjectiveDialogueOk_Button_Click", nullptr)) {
+        if (shown(*gc, "ObjectiveDialouge") && buttonFor(gc, "ObjectiveDialogueOk_Button_Click", nullptr)) {
             visit_.okPressed = true;
             return press(*gc, "ObjectiveDialogueOk_Button_Click");
         }

@@ -15,7 +15,9 @@ AdmobBanner* AdmobBanner::instance() {
     return banner;
 }
 
-void AdmobBanner::onCreate() { ad_singleton::claim(*this, _instance); }
+void AdmobBanner::onCreate() {
+    ad_singleton::claim(*this, _instance);
+}
 
 mobileads::AdRequest AdmobBanner::request() {
     return mobileads::AdRequest::Builder()
@@ -27,8 +29,8 @@ mobileads::AdRequest AdmobBanner::request() {
 
 void AdmobBanner::InstentiateBanner() {
     Log::info("[AdmobBanner]-> InstentiateBanner ()");
-    bannerView = mobileads::BannerView::create(AdNetwork::settings().AD_MOB_ID, mobileads::AdSize::SmartBanner,
-                                               mobileads::AdPosition::Top);
+    bannerView = mobileads::BannerView::create(AdNetwork::settings().AD_MOB_ID,
+                                               mobileads::AdSize::SmartBanner, mobileads::AdPosition::Top);
     bannerView->loadAd(request());
     using ad_singleton::whileAlive;
     bannerView->onAdLoaded.subscribe(whileAlive(*this, &AdmobBanner::HandleAdLoaded));
@@ -43,8 +45,10 @@ void AdmobBanner::InstentiateBanner() {
 void AdmobBanner::show() {
     Log::info("[AdmobBanner]-> show ()");
     if (!bannerView) InstentiateBanner();
-    if (adLoaded) bannerView->show();
-    else bannerView->loadAd(request()); // a banner view shows what it loads
+    if (adLoaded)
+        bannerView->show();
+    else
+        bannerView->loadAd(request()); // a banner view shows what it loads
 }
 
 void AdmobBanner::hide() {
@@ -62,10 +66,18 @@ void AdmobBanner::HandleAdFailedToLoad(const mobileads::LoadError&) {
     Log::info("HandleAdFailedToLoad event received.");
 }
 
-void AdmobBanner::HandleAdOpened() { Log::info("HandleAdOpened event received."); }
-void AdmobBanner::HandleAdClosing() { Log::info("HandleAdClosing event received."); }
-void AdmobBanner::HandleAdClosed() { Log::info("HandleAdClosed event received."); }
-void AdmobBanner::HandleAdLeftApplication() { Log::info("HandleAdLeftApplication event received."); }
+void AdmobBanner::HandleAdOpened() {
+    Log::info("HandleAdOpened event received.");
+}
+void AdmobBanner::HandleAdClosing() {
+    Log::info("HandleAdClosing event received.");
+}
+void AdmobBanner::HandleAdClosed() {
+    Log::info("HandleAdClosed event received.");
+}
+void AdmobBanner::HandleAdLeftApplication() {
+    Log::info("HandleAdLeftApplication event received.");
+}
 
 void registerAdmobBanner() {
     types()

@@ -15,7 +15,9 @@ AdmobInterstitial* AdmobInterstitial::instance() {
     return c;
 }
 
-void AdmobInterstitial::onCreate() { ad_singleton::claim(*this, _instance); }
+void AdmobInterstitial::onCreate() {
+    ad_singleton::claim(*this, _instance);
+}
 
 void AdmobInterstitial::instantiateInterstitital() {
     Log::info("[AdmobInterstitial]-> instantiateInterstitital ()");
@@ -26,7 +28,9 @@ void AdmobInterstitial::ensureInterstitial() {
     if (!interstitial) instantiateInterstitital();
 }
 
-bool AdmobInterstitial::loaded() const { return interstitial && interstitial->isLoaded(); }
+bool AdmobInterstitial::loaded() const {
+    return interstitial && interstitial->isLoaded();
+}
 
 mobileads::AdRequest AdmobInterstitial::createAdRequest() {
     return mobileads::AdRequest::Builder().addKeyword("kestrelgame").build();
@@ -39,7 +43,8 @@ void AdmobInterstitial::subscribeCallbacks() {
     interstitial->onAdFailedToLoad.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdFailedToLoad));
     interstitial->onAdOpening.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdOpened));
     interstitial->onAdClosed.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdClosed));
-    interstitial->onAdLeftApplication.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdLeftApplication));
+    interstitial->onAdLeftApplication.subscribe(
+        whileAlive(*this, &AdmobInterstitial::HandleAdLeftApplication));
 }
 
 void AdmobInterstitial::PreLoad_Interstitial() {
@@ -99,16 +104,24 @@ void AdmobInterstitial::show(int opt_value) {
 
 void AdmobInterstitial::show_simple() {
     ensureInterstitial();
-    if (loaded()) interstitial->show();
-    else Log::info("Interstitial is not ready yet.");
+    if (loaded())
+        interstitial->show();
+    else
+        Log::info("Interstitial is not ready yet.");
 }
 
-void AdmobInterstitial::HandleAdLoaded() { Log::info("[AdmobInterstitial]->HandleAdLoaded event received."); }
+void AdmobInterstitial::HandleAdLoaded() {
+    Log::info("[AdmobInterstitial]->HandleAdLoaded event received.");
+}
 void AdmobInterstitial::HandleAdFailedToLoad(const mobileads::LoadError&) {
     Log::info("[AdmobInterstitial]->HandleAdFailedToLoad event received.");
 }
-void AdmobInterstitial::HandleAdOpened() { Log::info("[AdmobInterstitial]->HandleAdOpened event received."); }
-void AdmobInterstitial::HandleAdClosed() { Log::info("[AdmobInterstitial]->HandleAdClosed event received."); }
+void AdmobInterstitial::HandleAdOpened() {
+    Log::info("[AdmobInterstitial]->HandleAdOpened event received.");
+}
+void AdmobInterstitial::HandleAdClosed() {
+    Log::info("[AdmobInterstitial]->HandleAdClosed event received.");
+}
 void AdmobInterstitial::HandleAdLeftApplication() {
     Log::info("[AdmobInterstitial]->HandleAdLeftApplication event received.");
 }

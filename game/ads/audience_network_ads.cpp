@@ -14,7 +14,8 @@ using ad_singleton::whileAlive;
 namespace {
 
 void startNetworkOnPhones() {
-    if (Application::isMobile() && !audience::AudienceNetwork::isInitialized()) audience::AudienceNetwork::initialize();
+    if (Application::isMobile() && !audience::AudienceNetwork::isInitialized())
+        audience::AudienceNetwork::initialize();
 }
 
 ScreenOrientation currentOrientation() {
@@ -114,7 +115,9 @@ void RewardedVideoAdScene::LoadRewardedVideo() {
     rewardedVideoAd->willLogImpression = [] { Log::info("RewardedVideo ad logged impression."); };
     rewardedVideoAd->didClick = [] { Log::info("RewardedVideo ad clicked."); };
     rewardedVideoAd->didSucceed = [] { Log::info("Rewarded video ad validated by server"); };
-    rewardedVideoAd->didFail = [] { Log::info("Rewarded video ad not validated, or no response from server"); };
+    rewardedVideoAd->didFail = [] {
+        Log::info("Rewarded video ad not validated, or no response from server");
+    };
     rewardedVideoAd->didClose = whileAlive(*this, [](RewardedVideoAdScene& c) {
         Log::info("Rewarded video ad did close.");
         c.didClose = true;
@@ -209,7 +212,8 @@ void AdViewScene::onLateUpdate() {
 }
 
 std::vector<std::pair<std::string, AdViewPosition>> enumNames(AdViewPosition) {
-    return {{"custom", AdViewPosition::Custom}, {"top", AdViewPosition::Top}, {"bottom", AdViewPosition::Bottom}};
+    return {
+        {"custom", AdViewPosition::Custom}, {"top", AdViewPosition::Top}, {"bottom", AdViewPosition::Bottom}};
 }
 
 std::vector<std::pair<std::string, ScreenOrientation>> enumNames(ScreenOrientation) {
