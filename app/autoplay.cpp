@@ -11,6 +11,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/slider.h"
+#include "sdk/ads/ad_sim.h"
 
 #include <fmt/format.h>
 
@@ -28,6 +29,7 @@ namespace {
 constexpr double kThinkSeconds = 0.4;      // a player's pause before each press (frame time)
 constexpr double kMenuPatience = 30.0;     // a menu screen that has not moved on by then is stuck
 constexpr double kLevelPatience = 15 * 60; // longer than any countdown: the level must have ended
+constexpr double kAdPatience = 120;        // real seconds: an ad whose Close never comes is stuck
 
 double peakMemoryMiB() {
     rusage use{};
@@ -56,7 +58,7 @@ public:
             return Step::Failed;
         }
         if (engine_.activeSceneName() != scene_) enterScene();
-        if (!act()) return Step::Failed;
+        if (!(adsim::fullScreenAdUp() ? watchAd() : closePromotion() || act())) return Step::Failed;
         ++frames_;
         if (!done_ && opts_.frames > 0 && frames_ >= opts_.frames) {
             line(fmt::format("stopped after {} frames", opts_.frames));
@@ -146,9 +148,8 @@ private:
         const FieldInfo* f = TypeRegistry::field(c.type(), field);
         return f ? f->get(c) : nlohmann::json();
     }
-    // The button on screen whose click runs this operation of this component. The scene's buttons
-    // are collected once and again only after its hierarchy changed.
-    SceneObject* buttonFor(Component& c, const std::string& op, const nlohmann::json* arg) {
+    // The scene's buttons, collected once and again only after its hierarchy changed.
+    const std::vector<Handle<SceneObject>>& sceneButtons() {
         if (buttonsVersion_ != engine_.hierarchyVersion() || buttonsScene_ != scene_) {
             buttons_.clear();
             engine_.forEachObject([&](SceneObject& o) {
@@ -157,13 +158,17 @@ private:
             buttonsVersion_ = engine_.hierarchyVersion();
             buttonsScene_ = scene_;
         }
-        for (auto& h : buttons_) {
+        return buttons_;
+    }
+    // The button on screen whose click runs this operation (of this component, unless null).
+    SceneObject* buttonFor(Component* c, const std::string& op, const nlohmann::json* arg) {
+        for (auto& h : sceneButtons()) {
             SceneObject* o = h.get();
             if (!o || !o->activeInHierarchy()) continue;
             auto* b = o->getComponent<Button>();
             if (!b || !b->isActiveAndEnabled()) continue;
             for (auto& bind : b->onClick)
-                if (bind.op == op && bind.resolveTarget() == &c.object() &&
+                if (bind.op == op && (!c || bind.resolveTarget() == &c->object()) &&
                     (arg ? bind.arg == *arg : bind.arg.is_null()))
                     return o;
         }
@@ -175,7 +180,7 @@ private:
         nextActionAt_ = Time::unscaledTime + kThinkSeconds;
         auto* ui = EventSystem::current();
         if (!ui) return stop("no UI system");
-        SceneObject* button = buttonFor(c, op, arg);
+        SceneObject* button = buttonFor(&c, op, arg);
         if (!button) return stop("no button on screen runs " + c.type()->name + "." + op);
         std::string why;
         if (!ui->tap(*button, why)) {
@@ -186,6 +191,43 @@ private:
         return true;
     }
     bool ready() const { return Time::unscaledTime >= nextActionAt_; }
+
+    // The promotion dialog comes up over a screen now and then: the player closes it (its button
+    // runs the dialog switcher's hideDialog) before going on. True while it takes the turn.
+    bool closePromotion() {
+        SceneObject* close = buttonFor(nullptr, "hideDialog", nullptr);
+        if (!close) return false;
+        if (!ready()) return true;
+        nextActionAt_ = Time::unscaledTime + kThinkSeconds;
+        std::string why;
+        auto* ui = EventSystem::current();
+        if (ui && ui->tap(*close, why)) return true;
+        return false; // covered or gone: the screen's own plan goes on
+    }
+
+    // A full-screen ad holds the game's time, so the player's clock here is real time: look at
+    // the ad, wait for its Close (a rewarded video is watched to the end), think, press Close.
+    bool watchAd() {
+        const double now = Time::realTime;
+        if (adSince_ < 0) {
+            adSince_ = now;
+            closeSince_ = -1;
+            auto o = adsim::overlay();
+            line(fmt::format("ad {} {} \"{}\"", adsim::displayName(o.network), adsim::key(o.format), o.placement));
+        }
+        if (now - adSince_ > kAdPatience) return stop("the ad on screen never offered Close");
+        SceneObject* close = adsim::closeButton();
+        if (!close) return true;
+        if (closeSince_ < 0) closeSince_ = now;
+        if (now < closeSince_ + kThinkSeconds) return true;
+        auto* ui = EventSystem::current();
+        std::string why;
+        if (!ui || !ui->tap(*close, why)) return stop("cannot close the ad: " + why);
+        adSince_ = -1;
+        // The game's clock stood still under the ad: the player thinks again before the next press.
+        nextActionAt_ = Time::unscaledTime + kThinkSeconds;
+        return true;
+    }
     bool patienceOver(double seconds) const { return Time::unscaledTime - sceneSince_ > seconds; }
 
     std::optional<int> trainIndex() const {
@@ -271,7 +313,7 @@ private:
         // The same panel serves as the station message, with its button hidden, so only a panel
         // showing its button is waiting for the player. After the tutorial it opens over the
         // driving view, which is why the HUD being up does not mean it was dismissed.
-        if (shown(*gc, "ObjectiveDialouge") && buttonFor(*gc, "ObjectiveDialogueOk_Button_Click", nullptr)) {
+        if (shown(*gc, "ObjectiveDialouge") && buttonFor(gc, "ObjectiveDialogueOk_Button_Click", nullptr)) {
             visit_.okPressed = true;
             return press(*gc, "ObjectiveDialogueOk_Button_Click");
         }
@@ -339,6 +381,8 @@ private:
     double levelStart_ = 0;
     double levelTime_ = 0; // game time from the level's start to its result screen
     double nextActionAt_ = 0;
+    double adSince_ = -1;    // real time the ad on screen came up; -1 with none
+    double closeSince_ = -1; // real time its Close appeared
     Visit visit_;
     int played_ = 0, completed_ = 0, failed_ = 0, errors_ = 0;
     int blockedTaps_ = 0;

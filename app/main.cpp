@@ -11,6 +11,7 @@
 #include "engine/settings/settings.h"
 #include "engine/scenario/scenario.h"
 #include "game/game_types.h"
+#include "sdk/analytics/analytics.h"
 
 #include <CLI/CLI.hpp>
 
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
                          ->check(CLI::IsMember({"green", "red", "yellow"}));
     auto* levelsOpt =
         cli.add_option("--levels", o.levels, "Autoplay: number of levels in a row")->check(CLI::Range(1, 100));
+    bool showAnalytics = false;
+    cli.add_flag("--analytics", showAnalytics,
+                 "Print the queued analytics events of the data folder (a summary per event, then each) and exit");
     std::string logFile;
     cli.add_option("--log-file", logFile, "Also write the log to this file");
     cli.add_option("--bench", o.bench, "Run a benchmark workload headless (workload)");
@@ -152,6 +156,8 @@ int main(int argc, char** argv) {
     ws::Application::platform = device == "android" ? ws::Platform::Android
                                 : device == "ios"   ? ws::Platform::IOS
                                                     : ws::Platform::Desktop;
+
+    if (showAnalytics) return ws::analytics::printQueue(data, stdout);
 
     ws::PreferenceStore store;
     store.open(data / "prefs.sqlite3");

@@ -10,6 +10,7 @@
 #include "game/stations/stations_types.h"
 #include "game/telemetry/telemetry_types.h"
 #include "sdk/ads/ad_sim.h"
+#include "sdk/analytics/analytics.h"
 #include "sdk/pathmover/path_mover.h"
 
 namespace ws {
@@ -17,6 +18,7 @@ namespace ws {
 void registerGameTypes() {
     registerPathMoverTypes();
     adsim::registerTypes();
+    analytics::registerTypes();
     registerAdNetwork();
     registerPlayTypes();
     registerMovementTypes();
@@ -30,6 +32,7 @@ void registerGameTypes() {
 
 void installGameModules(Engine& engine) {
     adsim::install(engine);
+    analytics::install(engine);
 }
 
 } // namespace ws

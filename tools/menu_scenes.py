@@ -356,7 +356,8 @@ def level_button(n):
     ])
     num = obj("Number", [rect(stretch=True), text(str(n), 44, CREAM, "MiddleCenter", True)])
     return obj(f"Level{n}", [rect((0.5, 0.5), pos, (110, 110)), image(GREEN),
-                             {"type": "Button", "onClick": [bind("/MissionSelection", "myBtnUpFunctions", n)]}],
+                             {"type": "Button", "onClick": [bind("/MissionSelection", "myBtnUpFunctions", n),
+                                                            bind("/LockHint", "Pressed", n)]}],
                [lock, num])
 
 
@@ -367,6 +368,9 @@ def level_picker_scene():
             backdrop(SKY),
             label("Title", "Choose a level", 36, NAVY, (0.5, 1), (0, -45), (600, 50), bold=True),
             obj("Levels", [rect(stretch=True)], [level_button(n) for n in range(1, 11)]),
+            # Shown for a moment after a press on a locked level.
+            obj("LockHintPanel", [rect((0.5, 0), (0, 50), (640, 36)), image("#1d3557e6", raycast=False)],
+                [label("Line", "", 18, GOLD, (0.5, 0.5), (0, 0), (620, 30), bold=True)], active=False),
             button("BackButton", "< Back", (0, 1), (70, -30), (120, 40), [bind("/MissionSelection",
                    "BackButton_OnClickListener")], color=NAVY, text_size=18),
         ]),
@@ -375,6 +379,8 @@ def level_picker_scene():
             "loadingImage": "/LoadingCanvas/LoadingImage",
             "BackButton": "/Canvas/BackButton",
             "Buttons": [f"/Canvas/Levels/Level{n}" for n in range(1, 11)]})]),
+        obj("LockHint", [{"type": "LockedLevelHint", "Panel": "/Canvas/LockHintPanel", "Hint": "/Canvas/LockHintPanel/Line",
+                          "Buttons": [f"/Canvas/Levels/Level{n}" for n in range(1, 11)]}]),
     ])
 
 
@@ -583,7 +589,7 @@ AD_TEST_BUTTONS = [
     ("iron_banner", "ironSource banner", None), ("iron_inter_load", "Load ironSource inter.", None),
     ("iron_inter", "Show ironSource inter.", None), ("iron_rewar", "ironSource rewarded", None),
     ("firewalll", "Offerwall", None), ("Show_cb", "Show cb", None),
-    ("Show_cb_Rewarded", "Show cb rewarded", None), ("Show_Adcolony", "Show AdColony", None),
+    ("Show_cb_Rewarded", "Show cb rewarded", None), ("Show_Adcolony", "Show Adcolony", None),
     ("Load", "Reload this panel", "AdTest"),
 ]
 
@@ -594,16 +600,16 @@ def ad_test_scene():
     buttons = []
     for i, (op, caption, arg) in enumerate(AD_TEST_BUTTONS):
         col, row = i % cols, i // cols
-        pos = (-(cols - 1) * (w + gap) / 2 + col * (w + gap), 130 - row * (h + gap))
+        pos = (-(cols - 1) * (w + gap) / 2 + col * (w + gap), 110 - row * (h + gap))
         buttons.append(button(op, caption, (0.5, 0.5), pos, (w, h), [bind(t, op, arg)], text_size=15))
     # The rewarded-video button a scene of the game would carry, through the switchboard.
-    buttons.append(button("Play_Rewarded_Videos", "Rewarded (switchboard)", (0.5, 0.5), (0, 130 - 5 * (h + gap)),
+    buttons.append(button("Play_Rewarded_Videos", "Rewarded (switchboard)", (0.5, 0.5), (0, 110 - 5 * (h + gap)),
                           (w + 40, h), [bind("/AdsManager", "Play_Rewarded_Videos", 1)], color=GREEN, text_size=15))
     return scene("Ad test panel: one button per facade operation, for trying every network and chain on a device.", [
         main_camera([0, 1, -10], [0, 0, 0], clear="SolidColor", background=SKY),
         canvas("Canvas", [
             backdrop(SKY),
-            label("Title", "Ad test panel", 30, NAVY, (0.5, 1), (0, -80), (600, 44), bold=True),
+            label("Title", "Ad test panel", 26, NAVY, (0.5, 1), (0, -72), (600, 34), bold=True),
             obj("Buttons", [rect(stretch=True)], buttons),
             button("BackButton", "< Back", (0, 0), (80, 30), (140, 40), [bind(t, "Load", "MAinMenu")], color=NAVY,
                    text_size=18),

@@ -18,6 +18,8 @@ struct CurlTransfer {
     bool overCap = false;
     HttpResponse response;
     char errorText[CURL_ERROR_SIZE] = {};
+    std::string postBody; // libcurl reads it during the transfer
+    curl_slist* headers = nullptr;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -39,7 +41,8 @@ public:
         multi_ = curl_multi_init();
     }
     ~CurlBackend() override {
-        for (auto& [id, t] : transfers_) release(*t);
+        for (auto& [id, t] : transfers_)
+            release(*t);
         transfers_.clear();
         if (multi_) curl_multi_cleanup(multi_);
     }
@@ -73,9 +76,20 @@ public:
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
         curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+        if (tr.postBody) {
+            t->postBody = *tr.postBody;
+            t->headers = curl_slist_append(nullptr, ("Content-Type: " + tr.contentType).c_str());
+            // No "Expect: 100-continue" round: servers that never send the interim answer would
+            // hold every larger upload for a second.
+            t->headers = curl_slist_append(t->headers, "Expect:");
+            curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->postBody.data());
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->postBody.size()));
+        }
         if (CURLMcode rc = curl_multi_add_handle(multi_, e); rc != CURLM_OK) {
             startFailures_.push_back({id, {false, curl_multi_strerror(rc), {}}});
             curl_easy_cleanup(e);
+            curl_slist_free_all(t->headers);
             return;
         }
         transfers_[id] = std::move(t);
@@ -92,7 +106,8 @@ public:
     }
 
     void poll(std::vector<Finished>& out) override {
-        for (auto& f : startFailures_) out.push_back(std::move(f));
+        for (auto& f : startFailures_)
+            out.push_back(std::move(f));
         startFailures_.clear();
         if (transfers_.empty()) return;
         int running = 0;
@@ -129,6 +144,8 @@ private:
         curl_multi_remove_handle(multi_, t.easy);
         curl_easy_cleanup(t.easy);
         t.easy = nullptr;
+        curl_slist_free_all(t.headers);
+        t.headers = nullptr;
     }
 
     CURLM* multi_ = nullptr;
@@ -138,6 +155,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<HttpBackend> makeCurlBackend() { return std::make_unique<CurlBackend>(); }
+std::unique_ptr<HttpBackend> makeCurlBackend() {
+    return std::make_unique<CurlBackend>();
+}
 
 } // namespace ws

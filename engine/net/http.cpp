@@ -43,7 +43,9 @@ HttpRequest& HttpRequest::operator=(HttpRequest&& o) noexcept {
     return *this;
 }
 
-bool HttpRequest::done() const { return !state_ || state_->done; }
+bool HttpRequest::done() const {
+    return !state_ || state_->done;
+}
 
 const HttpResult& HttpRequest::result() const {
     static const HttpResult none = failure("no request");
@@ -90,7 +92,9 @@ HttpRequest HttpClient::get(const HttpRequestOptions& o) {
                             o.connectTimeout.value_or(d.connectTimeout),
                             o.totalTimeout.value_or(d.totalTimeout),
                             o.maxRedirects.value_or(d.maxRedirects),
-                            d.userAgent};
+                            d.userAgent,
+                            o.postBody,
+                            o.contentType};
     s->id = core_->nextId++;
     core_->running[s->id] = s;
     core_->backend->start(s->id, t);
@@ -110,10 +114,16 @@ void HttpClient::poll() {
     }
 }
 
-std::size_t HttpClient::activeCount() const { return core_->backend->activeCount(); }
-const HttpClient::Defaults& HttpClient::defaults() const { return core_->defaults; }
+std::size_t HttpClient::activeCount() const {
+    return core_->backend->activeCount();
+}
+const HttpClient::Defaults& HttpClient::defaults() const {
+    return core_->defaults;
+}
 
-std::string httpUserAgent() { return std::string("Whistlestop/") + WS_VERSION; }
+std::string httpUserAgent() {
+    return std::string("Whistlestop/") + WS_VERSION;
+}
 
 namespace {
 
@@ -138,6 +148,11 @@ HttpRequest httpGet(const HttpRequestOptions& options) {
         return HttpRequest(s);
     }
     return net->client().get(options);
+}
+
+HttpRequest httpPost(HttpRequestOptions options, std::string body) {
+    options.postBody = std::move(body);
+    return httpGet(options);
 }
 
 } // namespace ws

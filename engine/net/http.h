@@ -46,6 +46,9 @@ struct HttpRequestOptions {
     std::optional<double> connectTimeout = std::nullopt;
     std::optional<double> totalTimeout = std::nullopt;
     std::optional<int> maxRedirects = std::nullopt;
+    // Set: the request is a POST of these bytes with this content type (uploads such as analytics).
+    std::optional<std::string> postBody = std::nullopt;
+    std::string contentType = "application/json";
 };
 
 struct HttpRequestState;
@@ -85,6 +88,8 @@ public:
         double connectTimeout, totalTimeout;
         int maxRedirects;
         std::string userAgent;
+        std::optional<std::string> postBody = std::nullopt;
+        std::string contentType = {};
     };
     struct Finished {
         Id id;
@@ -143,6 +148,8 @@ private:
 };
 
 HttpRequest httpGet(const HttpRequestOptions& options);
+// A POST of `body` (of options.contentType); otherwise as httpGet.
+HttpRequest httpPost(HttpRequestOptions options, std::string body);
 
 // The scenario command `http wait`.
 void registerNetTypes();

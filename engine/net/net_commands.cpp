@@ -16,7 +16,8 @@ namespace ws {
 
 void registerNetTypes() {
     ScenarioCommands::add("http", [](ScenarioContext& ctx, const ScenarioLine& l) {
-        if (l.argc() < 1 || l.arg(0) != "wait" || l.argc() > 2) return ctx.error("usage: http wait [SECONDS]");
+        if (l.argc() < 1 || l.arg(0) != "wait" || l.argc() > 2)
+            return ctx.error("usage: http wait [SECONDS]");
         double limit = 10;
         if (l.argc() == 2) {
             const std::string& s = l.arg(1);
@@ -30,7 +31,8 @@ void registerNetTypes() {
         const auto until = Clock::now() + std::chrono::duration<double>(limit);
         int quiet = 0;
         while (quiet < 10) {
-            if (Clock::now() > until) return ctx.error(fmt::format("transfers still running after {} s", limit));
+            if (Clock::now() > until)
+                return ctx.error(fmt::format("transfers still running after {} s", limit));
             ctx.runFrames(1);
             if (net->client().activeCount() == 0) {
                 ++quiet;

@@ -86,8 +86,9 @@ void ScenarioContext::runFrames(int n) {
     for (int i = 0; i < n && !Application::quitRequested; ++i) runner_.engine_.frame(runner_.dt_);
 }
 void ScenarioContext::advance(double seconds) {
-    double until = Time::unscaledTime + seconds - 1e-9;
-    while (Time::unscaledTime < until && !Application::quitRequested) runner_.engine_.frame(runner_.dt_);
+    // Real time: a full-screen ad holds the game's own clocks, and the wait must still end.
+    double until = Time::realTime + seconds - 1e-9;
+    while (Time::realTime < until && !Application::quitRequested) runner_.engine_.frame(runner_.dt_);
 }
 float ScenarioContext::dt() const { return runner_.dt_; }
 void ScenarioContext::setDt(float dt) { runner_.dt_ = dt; }

@@ -49,7 +49,9 @@ using mediation::Agent;
 using videoads::VideoAds;
 
 // Every video-network show is preceded by the default placement's test, also when it names one.
-bool kestrelReady() { return VideoAds::isReady(); }
+bool kestrelReady() {
+    return VideoAds::isReady();
+}
 
 void showKestrelRewarded() {
     videoads::ShowOptions options;
@@ -69,7 +71,9 @@ void pauseKestrelArm() {
     if (kestrelReady()) VideoAds::show();
 }
 
-const char* boolText(bool b) { return b ? "True" : "False"; }
+const char* boolText(bool b) {
+    return b ? "True" : "False";
+}
 
 } // namespace
 
@@ -98,9 +102,15 @@ void AdNetwork::showAdMob() {
 void AdNetwork::hideAdmob() {
     if (auto* c = AdmobBanner::instance()) c->hide();
 }
-void AdNetwork::IronSource_Banner_Load() { Agent::loadBanner(mediation::BannerSize::Banner, mediation::BannerPosition::Top); }
-void AdNetwork::IronSource_Banner_Display() { Agent::displayBanner(); }
-void AdNetwork::IronSource_Banner_Hide() { Agent::hideBanner(); }
+void AdNetwork::IronSource_Banner_Load() {
+    Agent::loadBanner(mediation::BannerSize::Banner, mediation::BannerPosition::Top);
+}
+void AdNetwork::IronSource_Banner_Display() {
+    Agent::displayBanner();
+}
+void AdNetwork::IronSource_Banner_Hide() {
+    Agent::hideBanner();
+}
 void AdNetwork::LoadBanner_fb() {
     if (auto* c = AdViewScene::instance()) c->LoadBanner();
 }
@@ -115,7 +125,9 @@ void AdNetwork::showAdMobInterstitial(int option) {
     if (auto* c = AdmobInterstitial::instance()) c->show(option);
 }
 
-void AdNetwork::IronSource_Interstitial_Load() { Agent::loadInterstitial(); }
+void AdNetwork::IronSource_Interstitial_Load() {
+    Agent::loadInterstitial();
+}
 
 void AdNetwork::IronSource_Interstitial_Show() {
     if (Agent::isInterstitialReady()) Agent::showInterstitial();
@@ -134,7 +146,9 @@ void AdNetwork::ShowInterstitialButtonClicked() {
         Log::info("kestrel-script: IronSource.Agent.isInterstitialReady - False");
 }
 
-void AdNetwork::LoadDemandOnlyInterstitial() { Log::info("kestrel-script: LoadDemandOnlyInterstitialButtonClicked"); }
+void AdNetwork::LoadDemandOnlyInterstitial() {
+    Log::info("kestrel-script: LoadDemandOnlyInterstitialButtonClicked");
+}
 
 void AdNetwork::ShowDemandOnlyInterstitial() {}
 
@@ -146,7 +160,9 @@ void AdNetwork::fb_ShowInterstitial(int option) {
     if (auto* c = InterstitialAdScene::instance()) c->ShowInterstitial(option);
 }
 
-void AdNetwork::IronSource_FireWall_Show() { Agent::showOfferwall(); }
+void AdNetwork::IronSource_FireWall_Show() {
+    Agent::showOfferwall();
+}
 
 // ---- Break-point ads.
 
@@ -289,10 +305,14 @@ std::string AdNetwork::rateUsLink() {
     return s.storeDetailsPage + "?id=" + s.PACKAGE_NAME + "&hl=en";
 }
 
-std::string AdNetwork::moreAppsLink() { return settings().MORE_APPS_URL; }
+std::string AdNetwork::moreAppsLink() {
+    return settings().MORE_APPS_URL;
+}
 
 void registerAdNetwork() {
-    types().add<AdNetwork>("AdNetwork").op("Show_RewardedVideo_Kestrel", &AdNetwork::Show_RewardedVideo_Kestrel);
+    types()
+        .add<AdNetwork>("AdNetwork")
+        .op("Show_RewardedVideo_Kestrel", &AdNetwork::Show_RewardedVideo_Kestrel);
     registerAdmobRewarded();
 }
 

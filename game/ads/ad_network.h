@@ -36,7 +36,6 @@ public:
     };
     static const Settings& settings();
 
-
     // ---- Banners.
     static void showAdMob();
     static void hideAdmob();

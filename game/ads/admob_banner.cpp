@@ -15,7 +15,9 @@ AdmobBanner* AdmobBanner::instance() {
     return banner;
 }
 
-void AdmobBanner::onCreate() { ad_singleton::claim(*this, _instance); }
+void AdmobBanner::onCreate() {
+    ad_singleton::claim(*this, _instance);
+}
 
 mobileads::AdRequest AdmobBanner::request() {
     return mobileads::AdRequest::Builder()
@@ -27,31 +29,26 @@ mobileads::AdRequest AdmobBanner::request() {
 
 void AdmobBanner::InstentiateBanner() {
     Log::info("[AdmobBanner]-> InstentiateBanner ()");
-    bannerView = mobileads::BannerView::create(AdNetwork::settings().AD_MOB_ID, mobileads::AdSize::SmartBanner,
-                                               mobileads::AdPosition::Top);
+    bannerView = mobileads::BannerView::create(AdNetwork::settings().AD_MOB_ID,
+                                               mobileads::AdSize::SmartBanner, mobileads::AdPosition::Top);
     bannerView->loadAd(request());
-    auto self = object().handleOf(this);
-    auto on = [self](void (AdmobBanner::*fn)()) {
-        return [self, fn] {
-            if (auto* b = self.get()) (b->*fn)();
-        };
-    };
-    bannerView->onAdLoaded.subscribe(on(&AdmobBanner::HandleAdLoaded));
-    bannerView->onAdFailedToLoad.subscribe([self](const mobileads::LoadError& e) {
-        if (auto* b = self.get()) b->HandleAdFailedToLoad(e);
-    });
-    bannerView->onAdOpening.subscribe(on(&AdmobBanner::HandleAdOpened));
+    using ad_singleton::whileAlive;
+    bannerView->onAdLoaded.subscribe(whileAlive(*this, &AdmobBanner::HandleAdLoaded));
+    bannerView->onAdFailedToLoad.subscribe(whileAlive(*this, &AdmobBanner::HandleAdFailedToLoad));
+    bannerView->onAdOpening.subscribe(whileAlive(*this, &AdmobBanner::HandleAdOpened));
     // Two handlers on the closed event, so a closed banner writes both lines.
-    bannerView->onAdClosed.subscribe(on(&AdmobBanner::HandleAdClosing));
-    bannerView->onAdClosed.subscribe(on(&AdmobBanner::HandleAdClosed));
-    bannerView->onAdLeftApplication.subscribe(on(&AdmobBanner::HandleAdLeftApplication));
+    bannerView->onAdClosed.subscribe(whileAlive(*this, &AdmobBanner::HandleAdClosing));
+    bannerView->onAdClosed.subscribe(whileAlive(*this, &AdmobBanner::HandleAdClosed));
+    bannerView->onAdLeftApplication.subscribe(whileAlive(*this, &AdmobBanner::HandleAdLeftApplication));
 }
 
 void AdmobBanner::show() {
     Log::info("[AdmobBanner]-> show ()");
     if (!bannerView) InstentiateBanner();
-    if (adLoaded) bannerView->show();
-    else bannerView->loadAd(request()); // a banner view shows what it loads
+    if (adLoaded)
+        bannerView->show();
+    else
+        bannerView->loadAd(request()); // a banner view shows what it loads
 }
 
 void AdmobBanner::hide() {
@@ -69,10 +66,18 @@ void AdmobBanner::HandleAdFailedToLoad(const mobileads::LoadError&) {
     Log::info("HandleAdFailedToLoad event received.");
 }
 
-void AdmobBanner::HandleAdOpened() { Log::info("HandleAdOpened event received."); }
-void AdmobBanner::HandleAdClosing() { Log::info("HandleAdClosing event received."); }
-void AdmobBanner::HandleAdClosed() { Log::info("HandleAdClosed event received."); }
-void AdmobBanner::HandleAdLeftApplication() { Log::info("HandleAdLeftApplication event received."); }
+void AdmobBanner::HandleAdOpened() {
+    Log::info("HandleAdOpened event received.");
+}
+void AdmobBanner::HandleAdClosing() {
+    Log::info("HandleAdClosing event received.");
+}
+void AdmobBanner::HandleAdClosed() {
+    Log::info("HandleAdClosed event received.");
+}
+void AdmobBanner::HandleAdLeftApplication() {
+    Log::info("HandleAdLeftApplication event received.");
+}
 
 void registerAdmobBanner() {
     types()

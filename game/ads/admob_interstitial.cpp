@@ -15,7 +15,9 @@ AdmobInterstitial* AdmobInterstitial::instance() {
     return c;
 }
 
-void AdmobInterstitial::onCreate() { ad_singleton::claim(*this, _instance); }
+void AdmobInterstitial::onCreate() {
+    ad_singleton::claim(*this, _instance);
+}
 
 void AdmobInterstitial::instantiateInterstitital() {
     Log::info("[AdmobInterstitial]-> instantiateInterstitital ()");
@@ -26,7 +28,9 @@ void AdmobInterstitial::ensureInterstitial() {
     if (!interstitial) instantiateInterstitital();
 }
 
-bool AdmobInterstitial::loaded() const { return interstitial && interstitial->isLoaded(); }
+bool AdmobInterstitial::loaded() const {
+    return interstitial && interstitial->isLoaded();
+}
 
 mobileads::AdRequest AdmobInterstitial::createAdRequest() {
     return mobileads::AdRequest::Builder().addKeyword("kestrelgame").build();
@@ -34,19 +38,13 @@ mobileads::AdRequest AdmobInterstitial::createAdRequest() {
 
 // Every load subscribes the callbacks once more, so after several loads an event logs once per load.
 void AdmobInterstitial::subscribeCallbacks() {
-    auto self = object().handleOf(this);
-    auto on = [self](void (AdmobInterstitial::*fn)()) {
-        return [self, fn] {
-            if (auto* c = self.get()) (c->*fn)();
-        };
-    };
-    interstitial->onAdLoaded.subscribe(on(&AdmobInterstitial::HandleAdLoaded));
-    interstitial->onAdFailedToLoad.subscribe([self](const mobileads::LoadError& e) {
-        if (auto* c = self.get()) c->HandleAdFailedToLoad(e);
-    });
-    interstitial->onAdOpening.subscribe(on(&AdmobInterstitial::HandleAdOpened));
-    interstitial->onAdClosed.subscribe(on(&AdmobInterstitial::HandleAdClosed));
-    interstitial->onAdLeftApplication.subscribe(on(&AdmobInterstitial::HandleAdLeftApplication));
+    using ad_singleton::whileAlive;
+    interstitial->onAdLoaded.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdLoaded));
+    interstitial->onAdFailedToLoad.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdFailedToLoad));
+    interstitial->onAdOpening.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdOpened));
+    interstitial->onAdClosed.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdClosed));
+    interstitial->onAdLeftApplication.subscribe(
+        whileAlive(*this, &AdmobInterstitial::HandleAdLeftApplication));
 }
 
 void AdmobInterstitial::PreLoad_Interstitial() {
@@ -106,16 +104,24 @@ void AdmobInterstitial::show(int opt_value) {
 
 void AdmobInterstitial::show_simple() {
     ensureInterstitial();
-    if (loaded()) interstitial->show();
-    else Log::info("Interstitial is not ready yet.");
+    if (loaded())
+        interstitial->show();
+    else
+        Log::info("Interstitial is not ready yet.");
 }
 
-void AdmobInterstitial::HandleAdLoaded() { Log::info("[AdmobInterstitial]->HandleAdLoaded event received."); }
+void AdmobInterstitial::HandleAdLoaded() {
+    Log::info("[AdmobInterstitial]->HandleAdLoaded event received.");
+}
 void AdmobInterstitial::HandleAdFailedToLoad(const mobileads::LoadError&) {
     Log::info("[AdmobInterstitial]->HandleAdFailedToLoad event received.");
 }
-void AdmobInterstitial::HandleAdOpened() { Log::info("[AdmobInterstitial]->HandleAdOpened event received."); }
-void AdmobInterstitial::HandleAdClosed() { Log::info("[AdmobInterstitial]->HandleAdClosed event received."); }
+void AdmobInterstitial::HandleAdOpened() {
+    Log::info("[AdmobInterstitial]->HandleAdOpened event received.");
+}
+void AdmobInterstitial::HandleAdClosed() {
+    Log::info("[AdmobInterstitial]->HandleAdClosed event received.");
+}
 void AdmobInterstitial::HandleAdLeftApplication() {
     Log::info("[AdmobInterstitial]->HandleAdLeftApplication event received.");
 }

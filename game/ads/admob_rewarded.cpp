@@ -15,7 +15,9 @@ Admob_Rewarded* Admob_Rewarded::instance() {
     return controller;
 }
 
-void Admob_Rewarded::onCreate() { ad_singleton::claim(*this, _instance); }
+void Admob_Rewarded::onCreate() {
+    ad_singleton::claim(*this, _instance);
+}
 
 void Admob_Rewarded::onDestroy() {
     if (!subscribed_) return;
@@ -43,10 +45,12 @@ void Admob_Rewarded::Admob_Rewarded_Events() {
     auto& s = *rewardBasedVideo;
     int* id = subscriptions_;
     *id++ = s.onAdLoaded.subscribe([this] { HandleRewardBasedVideoLoaded(); });
-    *id++ = s.onAdFailedToLoad.subscribe([this](const mobileads::LoadError& e) { HandleRewardBasedVideoFailedToLoad(e); });
+    *id++ = s.onAdFailedToLoad.subscribe(
+        [this](const mobileads::LoadError& e) { HandleRewardBasedVideoFailedToLoad(e); });
     *id++ = s.onAdOpening.subscribe([this] { HandleRewardBasedVideoOpened(); });
     *id++ = s.onAdStarted.subscribe([this] { HandleRewardBasedVideoStarted(); });
-    *id++ = s.onAdRewarded.subscribe([this](const mobileads::Reward& r) { HandleRewardBasedVideoRewarded(r); });
+    *id++ =
+        s.onAdRewarded.subscribe([this](const mobileads::Reward& r) { HandleRewardBasedVideoRewarded(r); });
     *id++ = s.onAdClosed.subscribe([this] { HandleRewardBasedVideoClosed(); });
     *id++ = s.onAdLeftApplication.subscribe([this] { HandleRewardBasedVideoLeftApplication(); });
     subscribed_ = true;
@@ -74,17 +78,23 @@ void Admob_Rewarded::HandleRewardBasedVideoFailedToLoad(const mobileads::LoadErr
     Log::info("HandleRewardBasedVideoFailedToLoad event received with message: " + args.message);
 }
 
-void Admob_Rewarded::HandleRewardBasedVideoOpened() { Log::info("HandleRewardBasedVideoOpened event received"); }
+void Admob_Rewarded::HandleRewardBasedVideoOpened() {
+    Log::info("HandleRewardBasedVideoOpened event received");
+}
 
-void Admob_Rewarded::HandleRewardBasedVideoStarted() { Log::info("HandleRewardBasedVideoStarted event received"); }
+void Admob_Rewarded::HandleRewardBasedVideoStarted() {
+    Log::info("HandleRewardBasedVideoStarted event received");
+}
 
 void Admob_Rewarded::HandleRewardBasedVideoRewarded(const mobileads::Reward& args) {
-    Log::info("HandleRewardBasedVideoRewarded event received for " + AdNetwork::rewardAmountText(args.amount) + " " +
-              args.type);
+    Log::info("HandleRewardBasedVideoRewarded event received for " +
+              AdNetwork::rewardAmountText(args.amount) + " " + args.type);
     Log::info("reward_admob_rew");
 }
 
-void Admob_Rewarded::HandleRewardBasedVideoClosed() { Log::info("HandleRewardBasedVideoClosed event received"); }
+void Admob_Rewarded::HandleRewardBasedVideoClosed() {
+    Log::info("HandleRewardBasedVideoClosed event received");
+}
 
 void Admob_Rewarded::HandleRewardBasedVideoLeftApplication() {
     Log::info("HandleRewardBasedVideoLeftApplication event received");

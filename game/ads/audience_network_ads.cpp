@@ -9,18 +9,13 @@
 
 namespace ws {
 
+using ad_singleton::whileAlive;
+
 namespace {
 
 void startNetworkOnPhones() {
-    if (Application::isMobile() && !audience::AudienceNetwork::isInitialized()) audience::AudienceNetwork::initialize();
-}
-
-// A callback that reaches the controller only while it exists.
-template <class T, class F>
-auto forController(T& self, F body) {
-    return [h = self.object().handleOf(&self), body](auto&&... args) {
-        if (T* c = h.get()) body(*c, std::forward<decltype(args)>(args)...);
-    };
+    if (Application::isMobile() && !audience::AudienceNetwork::isInitialized())
+        audience::AudienceNetwork::initialize();
 }
 
 ScreenOrientation currentOrientation() {
@@ -50,22 +45,22 @@ void InterstitialAdScene::LoadInterstitial() {
     if (interstitialAd) interstitialAd->dispose();
     interstitialAd = audience::InterstitialAd::create(AdNetwork::settings().FB_INTERSTITIAL_ID);
     interstitialAd->registerWith(object());
-    interstitialAd->didLoad = forController(*this, [](InterstitialAdScene& c) {
+    interstitialAd->didLoad = whileAlive(*this, [](InterstitialAdScene& c) {
         Log::info("Interstitial ad loaded.");
         c.isLoaded = true;
         c.didClose = false;
     });
-    interstitialAd->didFailWithError = forController(*this, [](InterstitialAdScene&, const std::string& error) {
+    interstitialAd->didFailWithError = whileAlive(*this, [](InterstitialAdScene&, const std::string& error) {
         Log::info("Interstitial ad failed to load with error: " + error);
     });
     interstitialAd->willLogImpression = [] { Log::info("Interstitial ad logged impression."); };
     interstitialAd->didClick = [] { Log::info("Interstitial ad clicked."); };
-    interstitialAd->didClose = forController(*this, [](InterstitialAdScene& c) {
+    interstitialAd->didClose = whileAlive(*this, [](InterstitialAdScene& c) {
         Log::info("Interstitial ad did close.");
         c.didClose = true;
         c.interstitialAd->dispose(); // kept until the next load: this callback lives in it
     });
-    interstitialAd->activityDestroyed = forController(*this, [](InterstitialAdScene& c) {
+    interstitialAd->activityDestroyed = whileAlive(*this, [](InterstitialAdScene& c) {
         if (c.didClose) return;
         Log::info("Interstitial activity destroyed without being closed first.");
         Log::info("Game should resume.");
@@ -109,7 +104,7 @@ void RewardedVideoAdScene::LoadRewardedVideo() {
     if (rewardedVideoAd) rewardedVideoAd->dispose();
     rewardedVideoAd = audience::RewardedVideoAd::create(AdNetwork::settings().FB_REWARDED_ID);
     rewardedVideoAd->registerWith(object());
-    rewardedVideoAd->didLoad = forController(*this, [](RewardedVideoAdScene& c) {
+    rewardedVideoAd->didLoad = whileAlive(*this, [](RewardedVideoAdScene& c) {
         Log::info("RewardedVideo ad loaded.");
         c.isLoaded = true;
         c.didClose = false;
@@ -120,13 +115,15 @@ void RewardedVideoAdScene::LoadRewardedVideo() {
     rewardedVideoAd->willLogImpression = [] { Log::info("RewardedVideo ad logged impression."); };
     rewardedVideoAd->didClick = [] { Log::info("RewardedVideo ad clicked."); };
     rewardedVideoAd->didSucceed = [] { Log::info("Rewarded video ad validated by server"); };
-    rewardedVideoAd->didFail = [] { Log::info("Rewarded video ad not validated, or no response from server"); };
-    rewardedVideoAd->didClose = forController(*this, [](RewardedVideoAdScene& c) {
+    rewardedVideoAd->didFail = [] {
+        Log::info("Rewarded video ad not validated, or no response from server");
+    };
+    rewardedVideoAd->didClose = whileAlive(*this, [](RewardedVideoAdScene& c) {
         Log::info("Rewarded video ad did close.");
         c.didClose = true;
         c.rewardedVideoAd->dispose(); // kept until the next load: this callback lives in it
     });
-    rewardedVideoAd->activityDestroyed = forController(*this, [](RewardedVideoAdScene& c) {
+    rewardedVideoAd->activityDestroyed = whileAlive(*this, [](RewardedVideoAdScene& c) {
         if (c.didClose) return;
         Log::info("Rewarded video activity destroyed without being closed first.");
         Log::info("Game should resume. User should not get a reward.");
@@ -164,7 +161,7 @@ void AdViewScene::LoadBanner() {
     adView = audience::BannerAd::create(AdNetwork::settings().FB_BANNER_ID, audience::BannerSize::Height50);
     adView->registerWith(object());
     currentAdViewPosition = AdViewPosition::Custom;
-    adView->didLoad = forController(*this, [](AdViewScene& c) {
+    adView->didLoad = whileAlive(*this, [](AdViewScene& c) {
         c.currentScreenOrientation = currentOrientation();
         c.placeAt(AdViewPosition::Custom);
     });
@@ -215,7 +212,8 @@ void AdViewScene::onLateUpdate() {
 }
 
 std::vector<std::pair<std::string, AdViewPosition>> enumNames(AdViewPosition) {
-    return {{"custom", AdViewPosition::Custom}, {"top", AdViewPosition::Top}, {"bottom", AdViewPosition::Bottom}};
+    return {
+        {"custom", AdViewPosition::Custom}, {"top", AdViewPosition::Top}, {"bottom", AdViewPosition::Bottom}};
 }
 
 std::vector<std::pair<std::string, ScreenOrientation>> enumNames(ScreenOrientation) {

@@ -20,8 +20,7 @@ public:
 
     // `Method` of `receiver`. A component receiver is held by handle: once it is destroyed the
     // announcement passes it by instead of calling into freed memory.
-    template <auto Method, class T>
-    static Rewarded_video_delegate bind(T& receiver) {
+    template <auto Method, class T> static Rewarded_video_delegate bind(T& receiver) {
         Rewarded_video_delegate d;
         d.receiver_ = &receiver;
         d.op_ = &opTag<Method>;
@@ -44,8 +43,7 @@ public:
     bool operator()(int value, const std::string& name) const;
 
 private:
-    template <auto Method>
-    static constexpr char opTag = 0;
+    template <auto Method> static constexpr char opTag = 0;
 
     void* receiver_ = nullptr;
     const void* op_ = nullptr;

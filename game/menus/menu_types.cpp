@@ -4,6 +4,7 @@
 #include "game/menus/career_summary.h"
 #include "game/menus/free_ride.h"
 #include "game/menus/level_selection.h"
+#include "game/menus/locked_level_hint.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/panel_switch.h"
 #include "game/menus/scene_switch.h"
@@ -20,6 +21,7 @@ void registerMenuTypes() {
     registerSceneSwitch();
     registerFreeRideController();
     registerCareerSummary();
+    registerLockedLevelHint();
 }
 
 } // namespace ws

@@ -4,6 +4,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
+#include "game/telemetry/analytics_events.h"
 #include "game/telemetry/console_switch.h"
 #include "game/telemetry/log_console.h"
 #include "game/telemetry/take_screenshot.h"
@@ -28,6 +29,7 @@ void registerTelemetryTypes() {
         .op("toggleErrorLog", &UpdateLogInText::toggleErrorLog)
         .op("toggleStack", &UpdateLogInText::toggleStack);
     types().add<ConsoleSwitch>("ConsoleSwitch").field("console", &ConsoleSwitch::console);
+    registerAnalyticsEventTypes();
     types().add<TakeScreenshot>("TakeScreenshot").field("screenshotCount", &TakeScreenshot::screenshotCount);
 }
 

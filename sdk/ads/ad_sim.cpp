@@ -129,6 +129,14 @@ SimConfig config(Network n, Format f) {
 
 // ---- the model ---------------------------------------------------------------------------------
 
+namespace {
+bool g_modelAlive = true;
+}
+
+Model::~Model() { g_modelAlive = false; }
+
+bool modelAlive() { return g_modelAlive; }
+
 Model& model() {
     static Model m;
     return m;
@@ -394,6 +402,8 @@ void install(Engine& engine) {
     engine.addModule(std::make_unique<AdSimModule>());
     model().installed = true;
     model().now = 0;
+    // An ad left open by an earlier engine of the process must not hold this one's time.
+    model().session.reset();
     buildOverlay();
 }
 

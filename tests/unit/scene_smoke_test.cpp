@@ -8,7 +8,9 @@
 #include "engine/settings/settings.h"
 #include "game/game_types.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -43,7 +45,10 @@ TEST_P(SceneSmoke, LoadsAndRunsHeadless) {
     int sub = ws::Log::subscribe([&](const ws::LogMessage& m) {
         if (m.kind == ws::LogKind::Error || m.kind == ws::LogKind::Exception) errors.push_back(m.text);
     });
-    auto dir = fs::temp_directory_path() / ("ws-smoke-" + name);
+    // One folder per process: several builds' tests may run this scene at the same time, and the
+    // scene may write to its data folder (the analytics queue).
+    auto dir = fs::temp_directory_path() / fmt::format("ws-smoke-{}-{}", name.substr(name.find('/') + 1), ::getpid());
+    fs::remove_all(dir);
     fs::create_directories(dir);
     ws::Application::dataPath = dir;
     ws::Application::headless = true;
@@ -68,6 +73,8 @@ TEST_P(SceneSmoke, LoadsAndRunsHeadless) {
     }
     ws::Log::unsubscribe(sub);
     ws::Application::quitRequested = false;
+    ws::Application::dataPath.clear();
+    fs::remove_all(dir);
     fs::remove_all(dir);
 }
 

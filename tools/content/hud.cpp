@@ -37,6 +37,20 @@ Json gameController(const BuildContext& cx) {
     return o;
 }
 
+Json analytics() {
+    Json o = object("Analytics");
+    // The game has no currency, score or weapons: those keys stay empty and their events carry
+    // 0.0 and "". The gatherer's train key stays empty too: it reads a number, and the chosen
+    // train is stored by name (the events carry that name).
+    addComponent(o, Json{{"type", "Game_Custome_Events"},
+                         {"is_Level_Number", true},
+                         {"Pref_Name_Level_Number_", keys::Level},
+                         {"is_Selected_Character_Name", true},
+                         {"Pref_Character_Name_", keys::SelectedCars}});
+    addComponent(o, Json{{"type", "Basic_Analytics_Manager"}, {"Pref_selected_Level_no", keys::Level}});
+    return o;
+}
+
 Json cameras(const BuildContext& cx) {
     Json all = object("Cameras");
     Vec3 start = cx.track->pointAt(cx.trainStart);

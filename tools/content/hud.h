@@ -14,5 +14,7 @@ Json gameController(const BuildContext& cx);
 // The "Cameras" object: the three views behind and above the train, and the map.
 Json cameras(const BuildContext& cx);
 std::vector<Json> interfaces();
+// "Analytics": the custom events sent when the level starts, and the gathered context.
+Json analytics();
 
 } // namespace ws::content

@@ -43,6 +43,7 @@ bool buildGamePlay(const BuildInput& in, BuildOutput& result, std::string& error
     Json objects = Json::array();
     objects.push_back(gameController(cx));
     objects.push_back(objectivesManager());
+    objects.push_back(analytics());
     objects.push_back(environment());
     Json world;
     if (!buildWorld(cx, world)) return false;

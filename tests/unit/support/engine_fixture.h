@@ -42,8 +42,9 @@ public:
         for (int i = 0; i < n; ++i) engine->frame(dt);
     }
     void advance(double seconds, float dt = 1.0f / 60.0f) {
-        double until = Time::unscaledTime + seconds - 1e-9;
-        while (Time::unscaledTime < until) engine->frame(dt);
+        // Real time: a full-screen ad holds the game's own clocks, and the wait must still end.
+        double until = Time::realTime + seconds - 1e-9;
+        while (Time::realTime < until) engine->frame(dt);
     }
     bool logged(const std::string& line) const {
         for (auto& l : log)

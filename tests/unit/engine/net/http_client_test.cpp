@@ -23,7 +23,9 @@ class HttpClientTest : public ::testing::Test {
 public:
     void SetUp() override {
         auto& s = server.routes();
-        s.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+        s.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("hello", "text/plain");
+        });
         s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
             res.set_content("<html>not here</html>", "text/html");
@@ -42,8 +44,10 @@ public:
         });
         s.Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
-                if (offset >= 5000) sink.done();
-                else sink.write(std::string(500, 'y').data(), 500);
+                if (offset >= 5000)
+                    sink.done();
+                else
+                    sink.write(std::string(500, 'y').data(), 500);
                 return true;
             });
         });
@@ -87,9 +91,10 @@ TEST_F(HttpClientTest, EndsAsAResponseOrATransportFailure) {
         {"refused", refusedUrl("/x"), false, 0, "", "connect"},
         {"never answers", silent.url("/x"), false, 0, "", "timed out", 0, false, 0.3},
         {"cut short", server.url("/cut"), false, 0, "", "90 bytes remaining"},
-        {"declared over the cap", server.url("/big"), false, 0, "", "the response is larger than 1000 bytes", 1000},
-        {"chunked over the cap", server.url("/big-chunked"), false, 0, "", "the response is larger than 1000 bytes",
+        {"declared over the cap", server.url("/big"), false, 0, "", "the response is larger than 1000 bytes",
          1000},
+        {"chunked over the cap", server.url("/big-chunked"), false, 0, "",
+         "the response is larger than 1000 bytes", 1000},
         {"exactly the cap", server.url("/big"), true, 200, std::string(5000, 'x'), "", 5000},
         {"redirect loop", server.url("/loop"), false, 0, "", "Maximum (3) redirects followed"},
         {"redirect to a file", server.url("/to-file"), false, 0, "", "file"},

@@ -1,11 +1,11 @@
 // The ad controllers on the phone profile, against the simulated networks: what each operation
 // asks of its SDK, the callbacks' lines, and the edge cases of loads, shows and closes.
+#include "engine/platform/screen.h"
 #include "game/ads/ad_controller_types.h"
 #include "game/ads/ad_network.h"
 #include "game/ads/admob_banner.h"
 #include "game/ads/admob_interstitial.h"
 #include "game/ads/audience_network_ads.h"
-#include "engine/platform/screen.h"
 #include "sdk/ads/ad_sim.h"
 #include "tests/unit/sdk/ads/ad_sdk_fixture.h"
 
@@ -37,14 +37,16 @@ public:
         for (auto& c : adsim::calls()) {
             if (c.network != n) continue;
             std::string args;
-            for (auto& a : c.args) args += (args.empty() ? "" : ", ") + a;
+            for (auto& a : c.args)
+                args += (args.empty() ? "" : ", ") + a;
             out.push_back(c.call + "(" + args + ")");
         }
         adsim::clearCalls();
         return out;
     }
     Lines take() { return std::exchange(log, {}); }
-    void drive(const char* network, const char* format, const char* state, std::vector<std::string> args = {}) {
+    void drive(const char* network, const char* format, const char* state,
+               std::vector<std::string> args = {}) {
         std::string why;
         ASSERT_TRUE(adsim::drive(network, format, state, args, why)) << why;
     }
@@ -54,7 +56,8 @@ public:
 TEST_F(AdControllersOnPhone, FirstHideOfARunMakesTheBannerLoadsItAndHidesIt) {
     AdNetwork::hideAdmob();
     const std::string unit = ids().AD_MOB_ID;
-    const std::string request = "testDevice=SIMULATOR, testDevice=" + ids().testDeviceId + ", keyword=kestrelgame";
+    const std::string request =
+        "testDevice=SIMULATOR, testDevice=" + ids().testDeviceId + ", keyword=kestrelgame";
     EXPECT_EQ(takeCalls(adsim::Network::MobileAds),
               (Lines{"createBanner(" + unit + ", smart, top)", "loadBanner(" + unit + ", " + request + ")",
                      "hideBanner(" + unit + ")"}));
@@ -74,8 +77,10 @@ TEST_F(AdControllersOnPhone, ShowBeforeAnyLoadRequestsAgainEachTime) {
     AdNetwork::showAdMob();
     AdNetwork::showAdMob();
     auto calls = takeCalls(adsim::Network::MobileAds);
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto& c) { return c.starts_with("loadBanner("); }), 3);
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto& c) { return c.starts_with("showBanner("); }), 0);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto& c) { return c.starts_with("loadBanner("); }),
+              3);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto& c) { return c.starts_with("showBanner("); }),
+              0);
 }
 
 TEST_F(AdControllersOnPhone, AFailedBannerLoadIsOnlyLoggedAndTheNextShowLoadsAgain) {
@@ -103,7 +108,8 @@ TEST_F(AdControllersOnPhone, TheBannerSurvivesSceneLoadsAndIsNeverDoubled) {
         EXPECT_EQ(adsim::overlay().banners, 1);
     }
     auto calls = takeCalls(adsim::Network::MobileAds);
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto& c) { return c.starts_with("createBanner("); }), 1);
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(), [](auto& c) { return c.starts_with("createBanner("); }), 1);
 }
 
 TEST_F(AdControllersOnPhone, InterstitialShowWithNothingLoadedRunsTheOptionsBackfill) {
@@ -116,8 +122,9 @@ TEST_F(AdControllersOnPhone, InterstitialShowWithNothingLoadedRunsTheOptionsBack
         {1, {"Interstitial is not ready yet.Show_Cross_Promo", "no instance found-cross promo-"}},
         {2, {"Interstitial is not ready yet.IronSource_Rewarded_Show", "do nothing"}},
         {3, {"Interstitial is not ready yet.fb_ShowInterstitial", "fb not available!!!do nothing!!!"}},
-        {4, {"Interstitial is not ready yet.mix", "kestrel backfil", "no instance found-cross promo-",
-             "_is_AlternateAd_counter:0:fb_ShowInterstitial_Kestrel_backfill"}},
+        {4,
+         {"Interstitial is not ready yet.mix", "kestrel backfil", "no instance found-cross promo-",
+          "_is_AlternateAd_counter:0:fb_ShowInterstitial_Kestrel_backfill"}},
         {9, {}},
         {-1, {}},
     };
@@ -132,8 +139,9 @@ TEST_F(AdControllersOnPhone, InterstitialShowWithNothingLoadedRunsTheOptionsBack
 TEST_F(AdControllersOnPhone, WithAnInterstitialLoadedEveryOptionShowsIt) {
     const std::string unit = ids().AD_MOB_INTERSTITIAL_ID;
     AdNetwork::PreLoad_AdMobInterstitial();
-    EXPECT_EQ(takeCalls(adsim::Network::MobileAds),
-              (Lines{"createInterstitial(" + unit + ")", "loadInterstitial(" + unit + ", keyword=kestrelgame)"}));
+    EXPECT_EQ(
+        takeCalls(adsim::Network::MobileAds),
+        (Lines{"createInterstitial(" + unit + ")", "loadInterstitial(" + unit + ", keyword=kestrelgame)"}));
     wait(3);
     EXPECT_EQ(take(), (Lines{"[AdmobInterstitial]-> instantiateInterstitital ()",
                              "[AdmobInterstitial]->HandleAdLoaded event received."}));
@@ -144,7 +152,8 @@ TEST_F(AdControllersOnPhone, WithAnInterstitialLoadedEveryOptionShowsIt) {
         takeCalls(adsim::Network::MobileAds);
         AdNetwork::showAdMobInterstitial(option);
         auto calls = takeCalls(adsim::Network::MobileAds);
-        EXPECT_NE(std::find(calls.begin(), calls.end(), "showInterstitial(" + unit + ")"), calls.end()) << option;
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "showInterstitial(" + unit + ")"), calls.end())
+            << option;
         EXPECT_TRUE(take().empty()) << "no backfill for option " << option;
         drive("admob", "interstitial", "closed");
         frames(2);
@@ -156,8 +165,9 @@ TEST_F(AdControllersOnPhone, InterstitialTestDeviceRequestAndTheOlderComponent) 
     takeCalls(adsim::Network::MobileAds);
     c->requestInterstitial();
     EXPECT_EQ(takeCalls(adsim::Network::MobileAds),
-              (Lines{"loadInterstitial(" + ids().AD_MOB_INTERSTITIAL_ID + ", testDevice=SIMULATOR, testDevice=" +
-                     ids().interstitialTestDeviceId + ", keyword=kestrel)"}));
+              (Lines{"loadInterstitial(" + ids().AD_MOB_INTERSTITIAL_ID +
+                     ", testDevice=SIMULATOR, testDevice=" + ids().interstitialTestDeviceId +
+                     ", keyword=kestrel)"}));
     take();
     c->show_simple();
     EXPECT_EQ(take(), (Lines{"Interstitial is not ready yet."}));
@@ -165,22 +175,24 @@ TEST_F(AdControllersOnPhone, InterstitialTestDeviceRequestAndTheOlderComponent) 
     auto& holder = SceneObject::create("Legacy");
     auto& legacy = holder.addComponent<Admob_>();
     legacy.ShowInterstitial();
-    EXPECT_EQ(take(), (Lines{"Interstitial is not ready yet.", "no instance found-cross promo-", "_is_AlternateAd--False"}));
+    EXPECT_EQ(take(), (Lines{"Interstitial is not ready yet.", "no instance found-cross promo-",
+                             "_is_AlternateAd--False"}));
     takeCalls(adsim::Network::MobileAds);
     legacy.RequestInterstitial();
     EXPECT_EQ(take(), (Lines{"reques"}));
     auto calls = takeCalls(adsim::Network::MobileAds);
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1], "loadInterstitial(" + ids().AD_MOB_INTERSTITIAL_ID + ", testDevice=SIMULATOR, testDevice=" +
-                            ids().legacyInterstitialTestDeviceId + ", keyword=kestrelgame)");
+    EXPECT_EQ(calls[1], "loadInterstitial(" + ids().AD_MOB_INTERSTITIAL_ID +
+                            ", testDevice=SIMULATOR, testDevice=" + ids().legacyInterstitialTestDeviceId +
+                            ", keyword=kestrelgame)");
 }
 
 TEST_F(AdControllersOnPhone, AudienceInterstitialOptionsAndASingleUseAd) {
     AdNetwork::fb_ShowInterstitial(0);
     AdNetwork::fb_ShowInterstitial(1);
     AdNetwork::fb_ShowInterstitial(7);
-    EXPECT_EQ(take(), (Lines{"fb not available!!!do nothing!!!", "fb not available!!!bacckfill IronSource_Rewarded_Show!!!",
-                             "do nothing"}));
+    EXPECT_EQ(take(), (Lines{"fb not available!!!do nothing!!!",
+                             "fb not available!!!bacckfill IronSource_Rewarded_Show!!!", "do nothing"}));
 
     AdNetwork::fb_LoadInterstitial();
     wait(3);
@@ -199,7 +211,8 @@ TEST_F(AdControllersOnPhone, AudienceInterstitialOptionsAndASingleUseAd) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Interstitial ad did close."), lines.end());
     EXPECT_TRUE(c->didClose);
     auto calls = takeCalls(adsim::Network::Audience);
-    EXPECT_NE(std::find_if(calls.begin(), calls.end(), [](auto& s) { return s.starts_with("disposeInterstitial("); }),
+    EXPECT_NE(std::find_if(calls.begin(), calls.end(),
+                           [](auto& s) { return s.starts_with("disposeInterstitial("); }),
               calls.end());
 }
 
@@ -219,7 +232,9 @@ TEST_F(AdControllersOnPhone, AudienceRewardedVideoShowsOnceAndNeverAnnounces) {
     AdNetwork::fb_ShowRewardedVideo();
     AdNetwork::fb_ShowRewardedVideo();
     auto calls = takeCalls(adsim::Network::Audience);
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto& s) { return s.starts_with("showRewardedVideo("); }), 1);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](auto& s) { return s.starts_with("showRewardedVideo("); }),
+              1);
     drive("audience", "rewarded", "finished");
     wait(1);
     auto lines = take();

@@ -23,18 +23,23 @@ public:
     // A scene that carries one controller of each class on a root object of its own.
     static std::string placedScene(const std::string& suffix) {
         return R"({"objects": [
-          {"name": "Banner)" + suffix + R"(", "components": [{"type": "AdmobBanner"}]},
-          {"name": "Inter)" + suffix + R"(", "components": [{"type": "AdmobInterstitial"}]},
-          {"name": "FbInter)" + suffix + R"(", "components": [{"type": "InterstitialAdScene"}]},
-          {"name": "FbRewarded)" + suffix + R"(", "components": [{"type": "RewardedVideoAdScene"}]},
-          {"name": "FbBanner)" + suffix + R"(", "components": [{"type": "AdViewScene"}]}]})";
+          {"name": "Banner)" +
+               suffix + R"(", "components": [{"type": "AdmobBanner"}]},
+          {"name": "Inter)" +
+               suffix + R"(", "components": [{"type": "AdmobInterstitial"}]},
+          {"name": "FbInter)" +
+               suffix + R"(", "components": [{"type": "InterstitialAdScene"}]},
+          {"name": "FbRewarded)" +
+               suffix + R"(", "components": [{"type": "RewardedVideoAdScene"}]},
+          {"name": "FbBanner)" +
+               suffix + R"(", "components": [{"type": "AdViewScene"}]}]})";
     }
-    template <class T>
-    std::vector<T*> live() {
+    template <class T> std::vector<T*> live() {
         std::vector<T*> out;
         engine->forEachObject([&](SceneObject& o) {
             if (!o.isDestroyed())
-                for (auto* c : o.getComponents<T>()) out.push_back(c);
+                for (auto* c : o.getComponents<T>())
+                    out.push_back(c);
         });
         return out;
     }

@@ -26,8 +26,8 @@ using Lines = std::vector<std::string>;
 struct World {
     bool mediation = false, kestrel = false, admob = false, audience = false, promo = false;
     std::string describe() const {
-        return fmt::format("mediation={} kestrel={} admob={} audience={} promo={}", mediation, kestrel, admob, audience,
-                           promo);
+        return fmt::format("mediation={} kestrel={} admob={} audience={} promo={}", mediation, kestrel, admob,
+                           audience, promo);
     }
 };
 
@@ -49,23 +49,41 @@ public:
         hop("IronSource_Rewarded_Show");
         if (w_.mediation) return show("ironSource showRewardedVideo \"\"");
         switch (option) {
-        case 0: return log("do nothing");
-        case 1: log("addmob backfil"); return admobInterstitial(0);
-        case 2: log("fb backfil"); return audienceInterstitial(0);
-        case 3: log("kestrel backfil"); return kestrelAd();
-        default: return;
+        case 0:
+            return log("do nothing");
+        case 1:
+            log("addmob backfil");
+            return admobInterstitial(0);
+        case 2:
+            log("fb backfil");
+            return audienceInterstitial(0);
+        case 3:
+            log("kestrel backfil");
+            return kestrelAd();
+        default:
+            return;
         }
     }
     void admobInterstitial(int option) {
         hop("showAdMobInterstitial");
         if (w_.admob) return show("AdMob show");
         switch (option) {
-        case 0: return log("Interstitial is not ready yet.");
-        case 1: log("Interstitial is not ready yet.Show_Cross_Promo"); return crossPromo();
-        case 2: log("Interstitial is not ready yet.IronSource_Rewarded_Show"); return ironSourceRewarded(0);
-        case 3: log("Interstitial is not ready yet.fb_ShowInterstitial"); return audienceInterstitial(0);
-        case 4: log("Interstitial is not ready yet.mix"); return mediationFirst();
-        default: return;
+        case 0:
+            return log("Interstitial is not ready yet.");
+        case 1:
+            log("Interstitial is not ready yet.Show_Cross_Promo");
+            return crossPromo();
+        case 2:
+            log("Interstitial is not ready yet.IronSource_Rewarded_Show");
+            return ironSourceRewarded(0);
+        case 3:
+            log("Interstitial is not ready yet.fb_ShowInterstitial");
+            return audienceInterstitial(0);
+        case 4:
+            log("Interstitial is not ready yet.mix");
+            return mediationFirst();
+        default:
+            return;
         }
     }
     void audienceInterstitial(int option) {
@@ -95,8 +113,10 @@ public:
     void alternationA(bool first) {
         hop("Game_Over_Pause_Ads");
         if (first) {
-            if (w_.mediation) show("ironSource showRewardedVideo \"DefaultRewardedVideo\"");
-            else crossPromo();
+            if (w_.mediation)
+                show("ironSource showRewardedVideo \"DefaultRewardedVideo\"");
+            else
+                crossPromo();
         } else if (w_.kestrel) {
             show("Kestrel Ads show");
         }
@@ -120,26 +140,34 @@ public:
     void rewarded1() {
         hop("Show_Rewarded_Ads_All_Option_1");
         log("showCal");
-        if (w_.kestrel) kestrelRewarded();
-        else admobRewarded();
+        if (w_.kestrel)
+            kestrelRewarded();
+        else
+            admobRewarded();
     }
     void rewarded2() {
         hop("Show_Rewarded_Ads_All_Option_2");
         log("showCal");
-        if (w_.mediation) show("ironSource showRewardedVideo \"Rewarded\"");
-        else if (w_.kestrel) kestrelRewarded();
+        if (w_.mediation)
+            show("ironSource showRewardedVideo \"Rewarded\"");
+        else if (w_.kestrel)
+            kestrelRewarded();
     }
     void rewarded3() {
         hop("Show_Rewarded_Ads_All_Option_3");
         log("Show_Rewarded_Ads_All_Option_3");
-        if (w_.mediation) show("ironSource showRewardedVideo \"Rewarded\"");
-        else admobRewarded();
+        if (w_.mediation)
+            show("ironSource showRewardedVideo \"Rewarded\"");
+        else
+            admobRewarded();
     }
     void kestrelOnly() {
         hop("Show_RewardedVideo_Kestrel");
         log("showCal");
-        if (w_.kestrel) kestrelRewarded();
-        else log("something...");
+        if (w_.kestrel)
+            kestrelRewarded();
+        else
+            log("something...");
     }
 
 private:
@@ -149,9 +177,9 @@ private:
 
 struct Entry {
     std::string name;
-    std::function<void()> run;            // the facade operation
-    std::function<void(Chains&)> expect;  // its chain
-    bool secondCall = false;              // an alternation's second arm: run once before
+    std::function<void()> run;           // the facade operation
+    std::function<void(Chains&)> expect; // its chain
+    bool secondCall = false;             // an alternation's second arm: run once before
 };
 
 std::vector<Entry> entries() {
@@ -168,14 +196,17 @@ std::vector<Entry> entries() {
         out.push_back({"fb_ShowInterstitial(" + std::to_string(option) + ")",
                        [option] { AdNetwork::fb_ShowInterstitial(option); },
                        [option](Chains& c) { c.audienceInterstitial(option); }});
-    out.push_back({"Game_Over_Pause_Ads_opt_3", &AdNetwork::Game_Over_Pause_Ads_opt_3, [](Chains& c) { c.mediationFirst(); }});
+    out.push_back({"Game_Over_Pause_Ads_opt_3", &AdNetwork::Game_Over_Pause_Ads_opt_3,
+                   [](Chains& c) { c.mediationFirst(); }});
     out.push_back({"Kestrel_Ad_Show", &AdNetwork::Kestrel_Ad_Show, [](Chains& c) { c.kestrelAd(); }});
     out.push_back({"Show_Cross_Promo", &AdNetwork::Show_Cross_Promo, [](Chains& c) { c.crossPromo(); }});
     for (bool second : {false, true}) {
-        out.push_back({std::string("Game_Over_Pause_Ads") + (second ? " (second)" : ""), &AdNetwork::Game_Over_Pause_Ads,
-                       [second](Chains& c) { c.alternationA(!second); }, second});
+        out.push_back({std::string("Game_Over_Pause_Ads") + (second ? " (second)" : ""),
+                       &AdNetwork::Game_Over_Pause_Ads, [second](Chains& c) { c.alternationA(!second); },
+                       second});
         out.push_back({std::string("Game_Over_Pause_Ads_opt_2") + (second ? " (second)" : ""),
-                       &AdNetwork::Game_Over_Pause_Ads_opt_2, [second](Chains& c) { c.alternationB(!second); }, second});
+                       &AdNetwork::Game_Over_Pause_Ads_opt_2,
+                       [second](Chains& c) { c.alternationB(!second); }, second});
     }
     out.push_back({"Show_Rewarded_Ads_All_Option_1", &AdNetwork::Show_Rewarded_Ads_All_Option_1,
                    [](Chains& c) { c.rewarded1(); }});
@@ -194,12 +225,17 @@ Lines showsSince(size_t from) {
     const auto& calls = adsim::calls();
     for (size_t i = from; i < calls.size(); ++i) {
         const auto& r = calls[i];
-        if (r.network == adsim::Network::Mediation && r.call == "showRewardedVideo") out.push_back("ironSource showRewardedVideo \"" + r.arg + "\"");
+        if (r.network == adsim::Network::Mediation && r.call == "showRewardedVideo")
+            out.push_back("ironSource showRewardedVideo \"" + r.arg + "\"");
         else if (r.network == adsim::Network::Video && r.call == "show")
-            out.push_back(r.arg == videoads::kDefaultPlacement ? "Kestrel Ads show" : "Kestrel Ads show \"" + r.arg + "\"");
-        else if (r.network == adsim::Network::MobileAds && r.call == "showInterstitial") out.push_back("AdMob show");
-        else if (r.network == adsim::Network::MobileAds && r.call == "showRewardedVideo") out.push_back("AdMob rewarded show");
-        else if (r.network == adsim::Network::Audience && r.call == "showInterstitial") out.push_back("Audience Network show");
+            out.push_back(r.arg == videoads::kDefaultPlacement ? "Kestrel Ads show"
+                                                               : "Kestrel Ads show \"" + r.arg + "\"");
+        else if (r.network == adsim::Network::MobileAds && r.call == "showInterstitial")
+            out.push_back("AdMob show");
+        else if (r.network == adsim::Network::MobileAds && r.call == "showRewardedVideo")
+            out.push_back("AdMob rewarded show");
+        else if (r.network == adsim::Network::Audience && r.call == "showInterstitial")
+            out.push_back("Audience Network show");
     }
     return out;
 }
@@ -225,7 +261,8 @@ public:
         adsim::resetForNewRun();
         AdNetwork::resetForNewRun();
         Cross_Promo_Handler::resetForNewRun();
-        const std::string listener = R"({"name": "Listener", "components": [{"type": "MediationEventListener"}]})";
+        const std::string listener =
+            R"({"name": "Listener", "components": [{"type": "MediationEventListener"}]})";
         const std::string promo = R"({"name": "Promo", "components": [{"type": "Cross_Promo_Handler"}]})";
         scenes["Play"] = R"({"objects": [)" + listener + (w.promo ? ", " + promo : "") + "]}";
         ASSERT_TRUE(engine->loadSceneNow("Play"));
@@ -242,7 +279,8 @@ public:
         drive("admob", "rewarded", w.admob);
         drive("audience", "interstitial", w.audience);
         frames(1); // the audience controller learns of its load from the delivered event
-        controllersOnTheSdk = AdmobInterstitial::instance()->interstitial && InterstitialAdScene::instance()->interstitialAd;
+        controllersOnTheSdk =
+            AdmobInterstitial::instance()->interstitial && InterstitialAdScene::instance()->interstitialAd;
         // A handler that is there but refuses: promotions wait for a mediation availability report,
         // which the forced fills above may have sent.
         Cross_Promo_Handler::_start_My_cp = false;
@@ -292,8 +330,10 @@ TEST_F(AdFallbackGraph, EveryEntryInEveryReadinessEndsAsItsTablesSayWithoutComin
         }
     }
     EXPECT_EQ(walked + skipped, 32 * entries().size());
-    if (skipped) std::cout << "[ NOTE ] " << skipped << " cases wait for interstitial controllers on the SDK\n";
-    EXPECT_EQ(longest, 5u) << "showAdMobInterstitial(4) with nothing anywhere: opt_3, mediation, Kestrel, promotion";
+    if (skipped)
+        std::cout << "[ NOTE ] " << skipped << " cases wait for interstitial controllers on the SDK\n";
+    EXPECT_EQ(longest, 5u)
+        << "showAdMobInterstitial(4) with nothing anywhere: opt_3, mediation, Kestrel, promotion";
 }
 
 } // namespace

@@ -13,7 +13,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 Lines rewards;
-void onReward(int value, const std::string& name) { rewards.push_back(std::to_string(value) + " " + name); }
+void onReward(int value, const std::string& name) {
+    rewards.push_back(std::to_string(value) + " " + name);
+}
 
 class AdCallbacks : public ::testing::Test {
 protected:
@@ -45,10 +47,15 @@ TEST_F(AdCallbacks, LogOnlyHandlersWriteTheirLines) {
     };
     const Case cases[] = {
         {&AdNetwork::InterstitialAdReadyEvent, "kestrel-script: I got InterstitialAdReadyEvent"},
-        {[] { AdNetwork::InterstitialAdLoadFailedEvent({509, "No fill"}); },
+        {[] {
+             AdNetwork::InterstitialAdLoadFailedEvent({509, "No fill"});
+         },
          "kestrel-script: I got InterstitialAdLoadFailedEvent, code: 509, description : No fill"},
-        {&AdNetwork::InterstitialAdShowSucceededEvent, "kestrel-script: I got InterstitialAdShowSucceededEvent"},
-        {[] { AdNetwork::InterstitialAdShowFailedEvent({520, "No internet"}); },
+        {&AdNetwork::InterstitialAdShowSucceededEvent,
+         "kestrel-script: I got InterstitialAdShowSucceededEvent"},
+        {[] {
+             AdNetwork::InterstitialAdShowFailedEvent({520, "No internet"});
+         },
          "kestrel-script: I got InterstitialAdShowFailedEvent, code :  520, description : No internet"},
         {&AdNetwork::InterstitialAdClickedEvent, "kestrel-script: I got InterstitialAdClickedEvent"},
         {&AdNetwork::InterstitialAdOpenedEvent, "kestrel-script: I got InterstitialAdOpenedEvent"},
@@ -62,7 +69,8 @@ TEST_F(AdCallbacks, LogOnlyHandlersWriteTheirLines) {
          "HandleRewardBasedVideoFailedToLoad event received with message: Network Error"},
         {&AdNetwork::HandleRewardBasedVideoOpened, "HandleRewardBasedVideoOpened event received"},
         {&AdNetwork::HandleRewardBasedVideoStarted, "HandleRewardBasedVideoStarted event received"},
-        {&AdNetwork::HandleRewardBasedVideoLeftApplication, "HandleRewardBasedVideoLeftApplication event received"},
+        {&AdNetwork::HandleRewardBasedVideoLeftApplication,
+         "HandleRewardBasedVideoLeftApplication event received"},
         {[] { AdNetwork::AdCallbackhandler_Kestrel(videoads::ShowResult(7)); }, "callback"},
     };
     for (auto& c : cases) {
@@ -85,7 +93,8 @@ TEST_F(AdCallbacks, RewardsAnnouncedByTheirSources) {
                              "kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 1 name = Coins",
                              "callback", "Ad Finished. Rewarding player...",
                              "HandleRewardBasedVideoRewarded event received for 10 coins"}));
-    EXPECT_EQ(rewards, (Lines{"1 Rewarded", "1 name", "1 HandleRewardBasedVideoRewarded---- event received for 10 coins"}));
+    EXPECT_EQ(rewards, (Lines{"1 Rewarded", "1 name",
+                              "1 HandleRewardBasedVideoRewarded---- event received for 10 coins"}));
 }
 
 TEST_F(AdCallbacks, MobileAdsAmountInGeneralDecimalForm) {
@@ -93,18 +102,26 @@ TEST_F(AdCallbacks, MobileAdsAmountInGeneralDecimalForm) {
         double amount;
         const char* text;
     };
-    const Case cases[] = {{10, "10"}, {2.5, "2.5"}, {0, "0"}, {1.0 / 3, "0.333333333333333"},
-                          {123456789.125, "123456789.125"}, {0.1 + 0.2, "0.3"}, {-4, "-4"}};
+    const Case cases[] = {{10, "10"},
+                          {2.5, "2.5"},
+                          {0, "0"},
+                          {1.0 / 3, "0.333333333333333"},
+                          {123456789.125, "123456789.125"},
+                          {0.1 + 0.2, "0.3"},
+                          {-4, "-4"}};
     for (auto& c : cases) {
         AdNetwork::HandleRewardBasedVideoRewarded({"gems", c.amount});
-        EXPECT_EQ(take(), Lines{std::string("HandleRewardBasedVideoRewarded event received for ") + c.text + " gems"});
+        EXPECT_EQ(take(), Lines{std::string("HandleRewardBasedVideoRewarded event received for ") + c.text +
+                                " gems"});
     }
 }
 
 TEST_F(AdCallbacks, FailedRewardedShowsStartExactlyOneNextAttempt) {
     AdNetwork::RewardedVideoAdShowFailedEvent({1022, "Show Fail"});
-    EXPECT_EQ(take(), (Lines{"kestrel-script: I got RewardedVideoAdShowFailedEvent, code :  1022, description : Show Fail",
-                             "showCal"}));
+    EXPECT_EQ(
+        take(),
+        (Lines{"kestrel-script: I got RewardedVideoAdShowFailedEvent, code :  1022, description : Show Fail",
+               "showCal"}));
     AdNetwork::AdCallbackhandler_Kestrel(videoads::ShowResult::Failed);
     EXPECT_EQ(take(), (Lines{"callback", "I swear this has never happened to me before", "showCal"}));
     EXPECT_TRUE(rewards.empty());
@@ -115,7 +132,8 @@ TEST_F(AdCallbacks, ClosedMobileAdsVideoRequestsTheNextOne) {
     AdNetwork::HandleRewardBasedVideoClosed();
     EXPECT_EQ(take(), (Lines{"HandleRewardBasedVideoClosed event received"}));
     size_t loads = 0;
-    for (auto& r : adsim::calls()) loads += r.network == adsim::Network::MobileAds && r.call == "loadRewardedVideo";
+    for (auto& r : adsim::calls())
+        loads += r.network == adsim::Network::MobileAds && r.call == "loadRewardedVideo";
     EXPECT_EQ(loads, 1u);
     EXPECT_EQ(AdNetwork::rewardBasedVideo, &mobileads::RewardedVideoService::instance());
     EXPECT_TRUE(AdNetwork::rewardBasedEventHandlersSet);

@@ -4,15 +4,20 @@
 #include "engine/settings/settings.h"
 #include "game/ads/ad_network.h"
 #include "game/game_types.h"
+#include "game/promo/cross_promo_handler.h"
 #include "sdk/ads/ad_sim.h"
 #include "tests/unit/support/engine_fixture.h"
+
+#include <algorithm>
 
 namespace ws::test {
 namespace {
 
 using Lines = std::vector<std::string>;
 Lines rewards;
-void onReward(int value, const std::string& name) { rewards.push_back(std::to_string(value) + " " + name); }
+void onReward(int value, const std::string& name) {
+    rewards.push_back(std::to_string(value) + " " + name);
+}
 
 class AdStartup : public EngineFixture {
 public:
@@ -24,13 +29,16 @@ public:
         adsim::install(*engine);
         adsim::resetForNewRun();
         AdNetwork::resetForNewRun();
+        Cross_Promo_Handler::resetForNewRun();
         rewards.clear();
-        scenes["Play"] = R"({"objects": [{"name": "Listener", "components": [{"type": "MediationEventListener"}]}]})";
+        scenes["Play"] =
+            R"({"objects": [{"name": "Listener", "components": [{"type": "MediationEventListener"}]}]})";
         ASSERT_TRUE(engine->loadSceneNow("Play"));
     }
     void TearDown() override {
         AdNetwork::resetForNewRun();
         adsim::resetForNewRun();
+        Cross_Promo_Handler::resetForNewRun();
         Application::platform = Platform::Desktop;
         EngineFixture::TearDown();
     }
@@ -46,13 +54,15 @@ public:
         for (auto& r : adsim::calls())
             if (r.network == n) {
                 std::string line = r.call;
-                for (auto& a : r.args) line += " " + a;
+                for (auto& a : r.args)
+                    line += " " + a;
                 out.push_back(line);
             }
         adsim::clearCalls();
         return out;
     }
-    void drive(const char* network, const char* format, const char* state, std::vector<std::string> args = {}) {
+    void drive(const char* network, const char* format, const char* state,
+               std::vector<std::string> args = {}) {
         std::string why;
         ASSERT_TRUE(adsim::drive(network, format, state, args, why)) << why;
     }
@@ -81,7 +91,8 @@ TEST_F(AdStartup, PhonesStartTheMediationNetworkAndSubscribeOnce) {
         AdNetwork::resetForNewRun(); // a fresh run
         adsim::resetForNewRun();
         Application::platform = p;
-        const Lines started{"kestrel-script: MyAppStart Start called", "kestrel-script: IronSource.Agent.init"};
+        const Lines started{"kestrel-script: MyAppStart Start called",
+                            "kestrel-script: IronSource.Agent.init"};
         const Lines calls{"init " + AdNetwork::settings().appKey, "validateIntegration"};
         AdNetwork::loadAdNetwork();
         EXPECT_EQ(gameLines(), started);
@@ -98,8 +109,13 @@ TEST_F(AdStartup, PhonesStartTheMediationNetworkAndSubscribeOnce) {
 TEST_F(AdStartup, AfterTwoBootsAGrantedRewardIsAnnouncedOnce) {
     Application::platform = Platform::Android;
     AdNetwork::Rewarded_ad_Announcements += Rewarded_video_delegate(&onReward);
-    AdNetwork::loadAdNetwork();
-    AdNetwork::loadAdNetwork();
+    // The real boot screen, twice: each makes a listener and starts the network.
+    scenes.erase("Play");
+    for (int boot = 0; boot < 2; ++boot) {
+        ASSERT_TRUE(engine->loadSceneNow("Loading"));
+        frames(1);
+    }
+    ASSERT_TRUE(engine->loadSceneNow("MAinMenu"));
     frames(1);
     drive("ironsource", "rewarded", "available");
     frames(1);
@@ -107,20 +123,25 @@ TEST_F(AdStartup, AfterTwoBootsAGrantedRewardIsAnnouncedOnce) {
     drive("ironsource", "rewarded", "rewarded", {"5", "Coins"});
     log.clear();
     frames(1);
-    EXPECT_EQ(gameLines(), (Lines{"kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Rewarded",
-                                  "kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Coins"}));
+    for (const char* line : {"kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Rewarded",
+                             "kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Coins"})
+        EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << line;
     EXPECT_EQ(rewards, (Lines{"1 Rewarded"}));
 }
 
-TEST_F(AdStartup, AvailabilityReportsReachTheLogAsTheyHappen) {
+TEST_F(AdStartup, AvailabilityReportsOpenAndCloseThePromotionGate) {
     Application::platform = Platform::Android;
     AdNetwork::loadAdNetwork();
     frames(1);
     log.clear();
+    EXPECT_FALSE(Cross_Promo_Handler::_start_My_cp);
     drive("ironsource", "rewarded", "available");
     frames(1);
+    EXPECT_TRUE(Cross_Promo_Handler::_start_My_cp) << "the promotion may show";
     drive("ironsource", "rewarded", "unavailable");
+    drive("ironsource", "rewarded", "loadfailed");
     frames(1);
+    EXPECT_FALSE(Cross_Promo_Handler::_start_My_cp) << "blocked again";
     const Lines lines = gameLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "kestrel-script: I got RewardedVideoAvailabilityChangedEvent, value = True");

@@ -65,11 +65,13 @@ TEST_F(AdNetworkTest, AlternationsFlipEveryCallWhateverWasShown) {
     AdNetwork::Game_Over_Pause_Ads(); // mediation arm: promotion
     AdNetwork::Game_Over_Pause_Ads(); // the video network's arm: nothing
     AdNetwork::Game_Over_Pause_Ads();
-    EXPECT_EQ(take(), (Lines{"no instance found-cross promo-", "_is_AlternateAd--False", "_is_AlternateAd--True",
-                             "no instance found-cross promo-", "_is_AlternateAd--False"}));
+    EXPECT_EQ(take(),
+              (Lines{"no instance found-cross promo-", "_is_AlternateAd--False", "_is_AlternateAd--True",
+                     "no instance found-cross promo-", "_is_AlternateAd--False"}));
     AdNetwork::Game_Over_Pause_Ads_opt_2(); // the video network's arm first
     AdNetwork::Game_Over_Pause_Ads_opt_2();
-    EXPECT_EQ(take(), (Lines{"_is_AlternateAd--False", "no instance found-cross promo-", "_is_AlternateAd--True"}));
+    EXPECT_EQ(take(),
+              (Lines{"_is_AlternateAd--False", "no instance found-cross promo-", "_is_AlternateAd--True"}));
     EXPECT_FALSE(AdNetwork::_is_AlternateAd) << "the two alternations keep their own flags";
 }
 

@@ -122,7 +122,8 @@ TEST_F(AllAdsManagerTest, TestPanelButtonsWithNoEffectChangeNothingAndLogNothing
     frames(1);
     EXPECT_TRUE(log.empty()); // the panel does nothing until a button is pressed
     auto* panel = engine->activeScene().findPath("/AdTest")->getComponent<Test1>();
-    for (const char* name : {"Show_Interstitial", "Show_cb", "Show_cb_Rewarded", "Show_Adcolony", "iron_rewar"}) {
+    for (const char* name :
+         {"Show_Interstitial", "Show_cb", "Show_cb_Rewarded", "Show_Adcolony", "iron_rewar"}) {
         const OpInfo* op = TypeRegistry::op(panel->type(), name);
         ASSERT_NE(op, nullptr) << name;
         ResolveContext ctx;

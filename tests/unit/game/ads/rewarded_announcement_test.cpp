@@ -10,11 +10,15 @@ std::vector<std::string> heard;
 
 struct Listener {
     std::string tag;
-    void onReward(int value, const std::string& name) { heard.push_back(tag + ":" + std::to_string(value) + ":" + name); }
+    void onReward(int value, const std::string& name) {
+        heard.push_back(tag + ":" + std::to_string(value) + ":" + name);
+    }
     void other(int, const std::string&) { heard.push_back(tag + ":other"); }
 };
 
-void freeListener(int value, const std::string& name) { heard.push_back("free:" + std::to_string(value) + ":" + name); }
+void freeListener(int value, const std::string& name) {
+    heard.push_back("free:" + std::to_string(value) + ":" + name);
+}
 
 class ListenerComponent : public Behaviour {
 public:
@@ -77,7 +81,8 @@ TEST_F(RewardedAnnouncement, SubscriberChangingTheListDuringAnAnnouncement) {
     struct SelfRemoving {
         void onReward(int, const std::string&) {
             heard.push_back("self");
-            AdNetwork::Rewarded_ad_Announcements -= Rewarded_video_delegate::bind<&SelfRemoving::onReward>(*this);
+            AdNetwork::Rewarded_ad_Announcements -=
+                Rewarded_video_delegate::bind<&SelfRemoving::onReward>(*this);
         }
     } self;
     Listener after{"after"};

@@ -25,13 +25,15 @@ TEST_F(PromoCatalogueTest, ParsesTheAndroidListAndRefusesAnyMalformedDocument) {
         int apps = 0;
     };
     const std::vector<Case> cases = {
-        {"full", R"({"Version": 7, "AppsList-Android": [{"AppTitle": "A", "Image_1_Url": "http://x/a.png", "Id": "a.b"},
+        {"full",
+         R"({"Version": 7, "AppsList-Android": [{"AppTitle": "A", "Image_1_Url": "http://x/a.png", "Id": "a.b"},
                      {"AppTitle": "B", "Image_1_Url": "http://x/b.png", "Id": "c.d"}], "AppsList-iOS": [{}]})",
          true, 7, 2},
         {"no app list", R"({"Version": 3})", true, 3, 0},
         {"no version", R"({"AppsList-Android": [{"Id": "a.b"}]})", true, 0, 1},
         {"only the iOS list", R"({"Version": 1, "AppsList-iOS": [{"Id": "a.b"}]})", true, 1, 0},
-        {"other members ignored", R"({"Version": 2, "Promo": {"x": [1]}, "AppsList-Android": []})", true, 2, 0},
+        {"other members ignored", R"({"Version": 2, "Promo": {"x": [1]}, "AppsList-Android": []})", true, 2,
+         0},
         {"empty text", "", false},
         {"not JSON", "<html>404 Not Found</html>", false},
         {"cut short", R"({"Version": 1, "AppsList-Andr)", false},
@@ -68,15 +70,16 @@ TEST_F(PromoCatalogueTest, ParsesTheAndroidListAndRefusesAnyMalformedDocument) {
     log.clear();
     d->Items[0].Print();
     d->Print();
-    EXPECT_EQ(log, (std::vector<std::string>{"Title: Only a title, icon url: , id: ", "Version: 0, AppsCount: 2"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"Title: Only a title, icon url: , id: ", "Version: 0, AppsCount: 2"}));
 }
 
 TEST_F(PromoCatalogueTest, FirstRunDownloadsCachesAndListsEveryApp) {
     http.serveCatalogue(3);
     Handler& h = boot(http.url("/catalogue.json"));
     settle();
-    EXPECT_EQ(files(), (std::vector<std::string>{"MoreAppIcon_0.png", "MoreAppIcon_1.png", "MoreAppIcon_2.png",
-                                                 "Vellard_MoreApps.json"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"MoreAppIcon_0.png", "MoreAppIcon_1.png",
+                                                 "MoreAppIcon_2.png", "Vellard_MoreApps.json"}));
     EXPECT_EQ(readAll(cache()), http.catalogue(3));
     EXPECT_EQ(readAll(icon(1)), http.replies["/icon1.png"].body);
     ASSERT_TRUE(h._currentDesc);
@@ -84,8 +87,10 @@ TEST_F(PromoCatalogueTest, FirstRunDownloadsCachesAndListsEveryApp) {
     EXPECT_EQ(h.Not_installed_Apps, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(http.hitCount("/catalogue.json"), 1); // no second download in that run
     const std::string dataLine = "MoreAppsPage: data path: " + cache().string();
-    std::vector<std::string> wanted = {dataLine, "MoreAppsPage: First time file load", "3_currentDesc.AppsCount",
-                                       "iddd" "com.example.app0"};
+    std::vector<std::string> wanted = {dataLine, "MoreAppsPage: First time file load",
+                                       "3_currentDesc.AppsCount",
+                                       "iddd"
+                                       "com.example.app0"};
     std::vector<std::string> seen;
     for (auto& l : log)
         if (std::find(wanted.begin(), wanted.end(), l) != wanted.end()) seen.push_back(l);
@@ -112,7 +117,8 @@ TEST_F(PromoCatalogueTest, ALaterRunStartsFromTheCacheThenRefreshesOnceAndDropsV
     EXPECT_EQ(count("3_currentDesc.AppsCount"), 1u);
     EXPECT_EQ(count("MoreAppsPage: First time file load"), 0u);
     settle();
-    EXPECT_EQ(files(), (std::vector<std::string>{"MoreAppIcon_0.png", "MoreAppIcon_1.png", "Vellard_MoreApps.json"}));
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"MoreAppIcon_0.png", "MoreAppIcon_1.png", "Vellard_MoreApps.json"}));
     EXPECT_EQ(readAll(cache()), http.catalogue(2, 5));
     EXPECT_NE(readAll(icon(0)), firstIcon0); // every icon fetched afresh after the replacement
     EXPECT_EQ(h._currentDesc->AppsCount, 2);
@@ -201,17 +207,18 @@ TEST_F(PromoCatalogueTest, ACacheThatDoesNotParseStopsThePassAndStartsNoRefresh)
 TEST_F(PromoCatalogueTest, IconFailuresAreLoggedAndLeaveTheAppUnlisted) {
     nlohmann::json list = nlohmann::json::array();
     auto app = [&](int i, const std::string& url) {
-        list.push_back({{"AppTitle", "App " + std::to_string(i)}, {"Image_1_Url", url},
+        list.push_back({{"AppTitle", "App " + std::to_string(i)},
+                        {"Image_1_Url", url},
                         {"Id", "com.example.app" + std::to_string(i)}});
     };
     http.set("/text.png", {200, "this is not a picture", "text/plain"});
     http.set("/huge.png", {200, std::string(5000, 'p'), "image/png"});
     http.setPng("/fine.png", 12, 7);
-    app(0, http.url("/text.png"));       // stored as downloaded; shows no picture
-    app(1, http.url("/huge.png"));       // over promo.icon_max_bytes
-    app(2, refusedUrl("/icon.png"));     // no connection
-    app(3, "file:///etc/hostname");      // downloaded URLs are http or https only
-    app(4, http.url("/missing.png"));    // a 404 page is stored like any body
+    app(0, http.url("/text.png"));    // stored as downloaded; shows no picture
+    app(1, http.url("/huge.png"));    // over promo.icon_max_bytes
+    app(2, refusedUrl("/icon.png"));  // no connection
+    app(3, "file:///etc/hostname");   // downloaded URLs are http or https only
+    app(4, http.url("/missing.png")); // a 404 page is stored like any body
     app(5, http.url("/fine.png"));
     list.push_back({{"AppTitle", "No icon"}, {"Id", "com.example.none"}}); // no URL at all
     http.set("/catalogue.json", {200, nlohmann::json{{"Version", 1}, {"AppsList-Android", list}}.dump()});
@@ -219,13 +226,14 @@ TEST_F(PromoCatalogueTest, IconFailuresAreLoggedAndLeaveTheAppUnlisted) {
     Handler& h = boot(http.url("/catalogue.json"));
     settle();
     EXPECT_EQ(h.Not_installed_Apps, (std::vector<int>{0, 4, 5}));
-    EXPECT_EQ(files(), (std::vector<std::string>{"MoreAppIcon_0.png", "MoreAppIcon_4.png", "MoreAppIcon_5.png",
-                                                 "Vellard_MoreApps.json"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"MoreAppIcon_0.png", "MoreAppIcon_4.png",
+                                                 "MoreAppIcon_5.png", "Vellard_MoreApps.json"}));
     EXPECT_EQ(readAll(icon(0)), "this is not a picture");
     EXPECT_EQ(count("MoreAppsPage: Failded to load image"), 4u);
     EXPECT_EQ(count("catalogue.json: Error: the response is larger than 4000 bytes"), 1u);
     int named = 0;
-    for (auto& l : log) named += l.rfind("catalogue.json: Error: ", 0) == 0;
+    for (auto& l : log)
+        named += l.rfind("catalogue.json: Error: ", 0) == 0;
     EXPECT_EQ(named, 4); // the catalogue's file name, whichever icon failed
     // App 0 is preset without a picture: its file is no PNG.
     ASSERT_TRUE(h.itemData);
@@ -250,7 +258,8 @@ class PromoPageTest : public PromoFixture {
 public:
     Handler& listed(int apps, const std::vector<std::string>& installed = {}) {
         std::string list;
-        for (auto& p : installed) list += (list.empty() ? "" : ", ") + ("\"" + p + "\"");
+        for (auto& p : installed)
+            list += (list.empty() ? "" : ", ") + ("\"" + p + "\"");
         std::string err;
         EXPECT_TRUE(Settings::get().set("platform.installed_packages", "[" + list + "]", &err)) << err;
         http.serveCatalogue(apps);
@@ -260,7 +269,12 @@ public:
         return h;
     }
     SceneObject& dialog() { return *engine->persistentScene().findPath("/CrossPromo/Canvas/Dialog"); }
-    std::string title() { return engine->persistentScene().findPath("/CrossPromo/Canvas/Dialog/Title")->getComponent<Text>()->text; }
+    std::string title() {
+        return engine->persistentScene()
+            .findPath("/CrossPromo/Canvas/Dialog/Title")
+            ->getComponent<Text>()
+            ->text;
+    }
 };
 
 TEST_F(PromoPageTest, SequenceModeWalksTheListAndWraps) {
@@ -353,13 +367,15 @@ TEST_F(PromoPageTest, TheButtonClosesTheDialogWithItsAnimationAndOpensTheStorePa
 }
 
 TEST_F(PromoPageTest, AnIdThatIsNotAPackageNameNeverReachesTheOpener) {
-    for (std::string bad : {"com.example.app; rm -rf /", "com.example/../x", "com.example.app&hl=xx", "", ".a",
-                            "a..b", "1a.b"}) {
+    for (std::string bad : {"com.example.app; rm -rf /", "com.example/../x", "com.example.app&hl=xx", "",
+                            ".a", "a..b", "1a.b"}) {
         SCOPED_TRACE(bad);
         newRun(false);
-        http.set("/catalogue.json",
-                 {200, nlohmann::json{{"AppsList-Android", {{{"AppTitle", "X"}, {"Image_1_Url", http.url("/i.png")},
-                                                             {"Id", bad}}}}}.dump()});
+        http.set(
+            "/catalogue.json",
+            {200, nlohmann::json{{"AppsList-Android",
+                                  {{{"AppTitle", "X"}, {"Image_1_Url", http.url("/i.png")}, {"Id", bad}}}}}
+                      .dump()});
         http.setPng("/i.png", 4, 4);
         Handler& h = boot(http.url("/catalogue.json"));
         settle();
@@ -367,7 +383,8 @@ TEST_F(PromoPageTest, AnIdThatIsNotAPackageNameNeverReachesTheOpener) {
         h.getBtnAction();
         EXPECT_TRUE(UrlOpener::opened().empty());
         int refused = 0;
-        for (auto& l : log) refused += l.rfind("MoreAppsPage: store link refused", 0) == 0;
+        for (auto& l : log)
+            refused += l.rfind("MoreAppsPage: store link refused", 0) == 0;
         EXPECT_EQ(refused, 1);
     }
 }
@@ -393,7 +410,8 @@ public:
         screens = engine->persistentScene().findPath("/CrossPromo")->getComponent<AdScreenHandler>();
     }
     SceneObject& dialog(int i) {
-        return *engine->persistentScene().findPath(i == 0 ? "/CrossPromo/Canvas/Dialog" : "/CrossPromo/Canvas/Other");
+        return *engine->persistentScene().findPath(i == 0 ? "/CrossPromo/Canvas/Dialog"
+                                                          : "/CrossPromo/Canvas/Other");
     }
     AdScreenHandler* screens = nullptr;
 };

@@ -28,7 +28,9 @@ public:
         std::sort(out.begin(), out.end());
         return out;
     }
-    static size_t at(const std::string& output, const std::string& line) { return output.find("\nI " + line + "\n"); }
+    static size_t at(const std::string& output, const std::string& line) {
+        return output.find("\nI " + line + "\n");
+    }
 
     std::filesystem::path base;
     CatalogueServer http;
