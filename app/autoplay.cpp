@@ -11,6 +11,13 @@
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/slider.h"
+#include "game/menus/level_selection.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/train_selection.h"
+#include "game/movement/slider_controller.h"
+#include "game/play/catalogue.h"
+#include "game/play/game_controller.h"
+#include "game/play/level_complete.h"
 #include "sdk/ads/ad_sim.h"
 
 #include <fmt/format.h>
@@ -18,9 +25,10 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <typeindex>
 #include <vector>
 
 namespace ws {
@@ -106,8 +114,8 @@ private:
     void enterScene() {
         scene_ = engine_.activeSceneName();
         found_.clear();
-        if (scene_ == "GamePlay") levelStart_ = Time::time;
-        if (scene_ == "LevelEnd") levelTime_ = Time::time - levelStart_;
+        if (scene_ == scenes::GamePlay) levelStart_ = Time::time;
+        if (scene_ == scenes::LevelEnd) levelTime_ = Time::time - levelStart_;
         sceneSince_ = Time::unscaledTime;
         nextActionAt_ = Time::unscaledTime + kThinkSeconds;
         visit_ = {};
@@ -118,36 +126,24 @@ private:
     // The first active component of a type in the scene. The player asks every frame, so the
     // object found is kept for the scene and checked again before it is used: walking a whole
     // level's objects each frame costs more than the level's own frame.
-    Component* find(const std::string& typeName) {
-        const TypeInfo* t = types().find(typeName);
-        if (!t) return nullptr;
-        auto ofType = [&](SceneObject& o) -> Component* {
+    template <class T>
+    T* find() {
+        auto ofType = [&](SceneObject& o) -> T* {
             for (auto& c : o.components())
-                if (c->type() && c->type()->isA(t) && !c->isDestroyed()) return c.get();
+                if (auto* hit = dynamic_cast<T*>(c.get()); hit && !c->isDestroyed()) return hit;
             return nullptr;
         };
-        if (auto it = found_.find(typeName); it != found_.end())
+        if (auto it = found_.find(typeid(T)); it != found_.end())
             if (SceneObject* o = it->second.get(); o && o->activeInHierarchy())
-                if (Component* c = ofType(*o)) return c;
-        Component* hit = nullptr;
+                if (T* c = ofType(*o)) return c;
+        T* hit = nullptr;
         engine_.forEachObject([&](SceneObject& o) {
             if (!hit && o.activeInHierarchy()) hit = ofType(o);
         });
-        if (hit) found_[typeName] = hit->object().handle();
+        if (hit) found_[typeid(T)] = hit->object().handle();
         return hit;
     }
-    SceneObject* ref(Component& c, const std::string& field, int index = 0) {
-        const FieldInfo* f = TypeRegistry::field(c.type(), field);
-        return f && f->target ? f->target(c, index) : nullptr;
-    }
-    bool shown(Component& c, const std::string& field) {
-        SceneObject* o = ref(c, field);
-        return o && o->activeInHierarchy();
-    }
-    nlohmann::json value(Component& c, const std::string& field) {
-        const FieldInfo* f = TypeRegistry::field(c.type(), field);
-        return f ? f->get(c) : nlohmann::json();
-    }
+    static bool shown(const Handle<SceneObject>& o) { return o && o->activeInHierarchy(); }
     // The scene's buttons, collected once and again only after its hierarchy changed.
     const std::vector<Handle<SceneObject>>& sceneButtons() {
         if (buttonsVersion_ != engine_.hierarchyVersion() || buttonsScene_ != scene_) {
@@ -239,19 +235,19 @@ private:
 
     // ---- one step per frame, by screen ---------------------------------------------------------
     bool act() {
-        if (scene_ == "Loading") return !patienceOver(kMenuPatience) || stop("the boot screen never moved on");
-        if (scene_ == "Home" || scene_ == "MAinMenu") return menu();
-        if (scene_ == "CarChooseScene 1") return trainPicker();
-        if (scene_ == "LevelSelection") return levelPicker();
-        if (scene_ == "GamePlay") return level();
-        if (scene_ == "LevelEnd") return result();
+        if (scene_ == scenes::Loading) return !patienceOver(kMenuPatience) || stop("the boot screen never moved on");
+        if (scene_ == scenes::Home || scene_ == scenes::MainMenu) return menu();
+        if (scene_ == scenes::CarChoose) return trainPicker();
+        if (scene_ == scenes::LevelSelection) return levelPicker();
+        if (scene_ == scenes::GamePlay) return level();
+        if (scene_ == scenes::LevelEnd) return result();
         return stop("no plan for scene \"" + scene_ + "\"");
     }
 
     bool menu() {
         if (patienceOver(kMenuPatience)) return stop("the menu never moved on");
         if (!ready() || visit_.pressed) return true;
-        Component* m = find("MainMenu");
+        auto* m = find<MainMenu>();
         if (!m) return stop("no MainMenu in " + scene_);
         visit_.pressed = true;
         return press(*m, "PlayButton_OnClickListener");
@@ -260,13 +256,13 @@ private:
     bool trainPicker() {
         if (patienceOver(kMenuPatience)) return stop("the train picker never moved on");
         if (!ready() || visit_.pressed) return true;
-        Component* p = find("CarSelectionScript");
+        auto* p = find<CarSelectionScript>();
         if (!p) return stop("no CarSelectionScript in " + scene_);
         const int want = *trainIndex();
-        if (value(*p, "CurrentcarIndex").get<int>() != want) return press(*p, "Next_SwitchCar");
+        if (p->CurrentcarIndex != want) return press(*p, "Next_SwitchCar");
         if (!press(*p, "Play_Btn_Selection")) return false;
         visit_.pressed = true;
-        if (shown(*p, "Dailouge") || shown(*p, "Dialouge2"))
+        if (shown(p->Dailouge) || shown(p->Dialouge2))
             return stop("the " + (opts_.train.empty() ? std::string("green") : opts_.train) + " train is locked");
         return true;
     }
@@ -274,16 +270,15 @@ private:
     bool levelPicker() {
         if (patienceOver(kMenuPatience)) return stop("the level picker never moved on");
         if (!ready() || visit_.pressed) return true;
-        Component* p = find("MissionSelection");
+        auto* p = find<MissionSelection>();
         if (!p) return stop("no MissionSelection in " + scene_);
         // The open levels are the buttons whose lock overlay is hidden.
         int open = 0;
-        for (int i = 0;; ++i) {
-            SceneObject* b = ref(*p, "Buttons", i);
+        for (auto& b : p->Buttons) {
             if (!b) break;
             SceneObject* lock = b->child(0);
             if (lock && lock->activeSelf()) break;
-            open = i + 1;
+            ++open;
         }
         int level = opts_.level > 0 && played_ == 0 ? opts_.level : open;
         if (level < 1) return stop("no level is open");
@@ -297,29 +292,29 @@ private:
         if (patienceOver(kLevelPatience)) return stop("the level never ended");
         if (visit_.okPressed && visit_.drivingSince < 0) {
             // The press shows the driving view; this frame is the first one drawn with it.
-            Component* gc = find("GameController");
-            if (gc && shown(*gc, "MainCanves") && !shown(*gc, "ObjectiveDialouge")) visit_.drivingSince = Time::time;
+            auto* gc = find<GameController>();
+            if (gc && shown(gc->MainCanves) && !shown(gc->ObjectiveDialouge)) visit_.drivingSince = Time::time;
         }
         if (shotDue()) {
             shotTaken_ = done_ = true;
-            line(fmt::format("shot of level {} at {:.1f} s of driving", prefs().getInt("Level"),
+            line(fmt::format("shot of level {} at {:.1f} s of driving", prefs().getInt(keys::Level),
                              Time::time - visit_.drivingSince));
             return true;
         }
         if (!ready()) return true;
-        Component* gc = find("GameController");
+        auto* gc = find<GameController>();
         if (!gc) return stop("no GameController in GamePlay");
-        if (shown(*gc, "Toturial")) return press(*gc, "TutorialCancel_Button_Click");
+        if (shown(gc->Toturial)) return press(*gc, "TutorialCancel_Button_Click");
         // The same panel serves as the station message, with its button hidden, so only a panel
         // showing its button is waiting for the player. After the tutorial it opens over the
         // driving view, which is why the HUD being up does not mean it was dismissed.
-        if (shown(*gc, "ObjectiveDialouge") && buttonFor(gc, "ObjectiveDialogueOk_Button_Click", nullptr)) {
+        if (shown(gc->ObjectiveDialouge) && buttonFor(gc, "ObjectiveDialogueOk_Button_Click", nullptr)) {
             visit_.okPressed = true;
             return press(*gc, "ObjectiveDialogueOk_Button_Click");
         }
         // Pushed up at the start, and again whenever a stop hands the driving view back with the
         // throttle at rest.
-        if (shown(*gc, "MainCanves") && (!visit_.throttle || throttleAtRest())) {
+        if (shown(gc->MainCanves) && (!visit_.throttle || throttleAtRest())) {
             if (!fullThrottle()) return false;
             visit_.throttle = true;
         }
@@ -339,17 +334,17 @@ private:
 
     bool result() {
         if (!ready()) return true;
-        Component* r = find("LevelCompleteScript");
+        auto* r = find<LevelCompleteScript>();
         if (!r) return stop("no LevelCompleteScript in LevelEnd");
-        if (shown(*r, "RateDialog")) return press(*r, "RateDialogNoButton_NoButton_OnClickListener");
+        if (shown(r->RateDialog)) return press(*r, "RateDialogNoButton_NoButton_OnClickListener");
         if (!visit_.reported) {
             visit_.reported = true;
             ++played_;
-            const bool complete = shown(*r, "CompleteText");
-            const bool timeUp = shown(*r, "TimesUptext");
+            const bool complete = shown(r->CompleteText);
+            const bool timeUp = shown(r->TimesUptext);
             if (complete) ++completed_;
             else ++failed_;
-            line(fmt::format("level {} {} in {:.1f} s", prefs().getInt("Level"),
+            line(fmt::format("level {} {} in {:.1f} s", prefs().getInt(keys::Level),
                              complete ? "completed" : timeUp ? "failed (time up)" : "failed", levelTime_));
             if (!complete || played_ >= opts_.levels) {
                 done_ = true;
@@ -373,8 +368,8 @@ private:
     const AppOptions& opts_;
     std::chrono::steady_clock::time_point start_;
     std::string scene_;
-    std::map<std::string, Handle<SceneObject>> found_; // find() results in this scene, by type
-    std::vector<Handle<SceneObject>> buttons_;          // objects with a button, in scene order
+    std::map<std::type_index, Handle<SceneObject>> found_; // find() results in this scene, by type
+    std::vector<Handle<SceneObject>> buttons_;             // objects with a button, in scene order
     unsigned long long buttonsVersion_ = ~0ull;
     std::string buttonsScene_;
     double sceneSince_ = 0;
@@ -393,13 +388,12 @@ private:
 
 // The throttle is the slider the level's SliderController reads: pushed all the way up.
 Slider* Autoplay::Impl::throttleSlider() {
-    Component* sc = find("SliderController");
-    SceneObject* obj = sc ? ref(*sc, "SliderObject") : nullptr;
-    return obj ? obj->getComponent<Slider>() : nullptr;
+    auto* sc = find<SliderController>();
+    return sc ? sc->SliderObject.get() : nullptr;
 }
 
 bool Autoplay::Impl::fullThrottle() {
-    if (!find("SliderController")) return stop("no SliderController in GamePlay");
+    if (!find<SliderController>()) return stop("no SliderController in GamePlay");
     Slider* slider = throttleSlider();
     if (!slider) return stop("the throttle has no slider");
     slider->setValue(slider->maxValue);
@@ -419,13 +413,13 @@ void Autoplay::interrupted(const std::string& why) { impl_->interrupted(why); }
 int Autoplay::finish() { return impl_->finish(); }
 
 int runAutoplay(Engine& engine, const AppOptions& opts) {
-    if (!SceneLoader::sceneExists("Loading")) {
+    if (!SceneLoader::sceneExists(scenes::Loading)) {
         Log::error("autoplay: no boot scene \"Loading\" in assets/scenes");
         return 1;
     }
     Autoplay player(engine, opts);
     if (int rc = player.begin()) return rc;
-    if (!engine.loadSceneNow("Loading")) {
+    if (!engine.loadSceneNow(scenes::Loading)) {
         player.interrupted("the boot scene did not load");
         player.finish();
         return 1;

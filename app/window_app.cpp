@@ -5,6 +5,7 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/log/log.h"
 #include "engine/settings/settings.h"
+#include "game/play/catalogue.h"
 
 #include <algorithm>
 
@@ -21,7 +22,8 @@ WindowRunOptions windowOptions(const AppOptions& opts) {
     if (s.has("window.height")) w.window.height = std::clamp(s.getInt("window.height"), 120, 4320);
     if (s.has("window.fullscreen")) w.window.fullscreen = s.getBool("window.fullscreen");
     if (s.has("window.vsync")) w.window.vsync = s.getBool("window.vsync");
-    if (s.has("window.first_scene")) w.scene = s.getString("window.first_scene");
+    w.scene = s.has("window.first_scene") ? s.getString("window.first_scene") : "";
+    if (w.scene.empty()) w.scene = scenes::Loading; // where a player starts
     if (opts.fixedDt) w.fixedDt = opts.dt;
     w.screenshot = opts.screenshot;
     return w;
@@ -37,12 +39,12 @@ int runWindowed(Engine& engine, const AppOptions& opts) {
 }
 
 int runWindowedAutoplay(Engine& engine, const AppOptions& opts) {
-    if (!SceneLoader::sceneExists("Loading")) {
+    if (!SceneLoader::sceneExists(scenes::Loading)) {
         Log::error("autoplay: no boot scene \"Loading\" in assets/scenes");
         return 1;
     }
     WindowRunOptions w = windowOptions(opts);
-    w.scene = "Loading"; // the demo starts where a player starts, whatever the first-scene setting
+    w.scene = scenes::Loading; // the demo starts where a player starts, whatever the first-scene setting
     // A picture in fixed steps has nobody watching it in real time: no need to wait for the clock.
     if (!w.screenshot.empty() && w.fixedDt > 0) w.paceFps = 0;
 

@@ -39,7 +39,7 @@ Routine DebugProbe::deactivateSelfAfter(float seconds) {
 void DebugProbe::DeactivateSelfAfter(float seconds) { startRoutine(deactivateSelfAfter(seconds)); }
 
 void DebugProbe::LoadScene(const std::string& name) {
-    Engine::get().loadScene(name);
+    loadScene(name);
     logInfo("{}: load of {} requested", label, name);
 }
 

@@ -75,9 +75,9 @@ std::coroutine_handle<> Routine::await_suspend(std::coroutine_handle<promise_typ
     return h_;
 }
 
-void Routine::await_resume() {
-    // The parent's wait is cleared here; the child frame dies with this temporary.
-}
+// The finished child hands straight back to its parent (final_suspend), whose next wait replaces
+// Wait::Child; the child's frame dies with the awaited temporary.
+void Routine::await_resume() {}
 
 void WaitSeconds::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
     auto& p = h.promise();
@@ -135,10 +135,10 @@ EngineModule& Engine::addModule(std::unique_ptr<EngineModule> m) {
 }
 
 void Engine::loadScene(const std::string& name) { pendingLoad_ = name; }
+void loadScene(const std::string& name) { Engine::get().loadScene(name); }
 
 bool Engine::loadSceneNow(const std::string& name) {
     pendingLoad_ = name;
-    std::string before = active_->name();
     applySceneLoad();
     return active_->name() == name;
 }
@@ -384,8 +384,6 @@ void Engine::frame(float unscaledDt) {
     // 3. fixed steps
     if (Time::timeScale > 0) {
         fixedOwed_ += Time::deltaTime;
-        float scaledUnscaled = Time::deltaTime;
-        (void)scaledUnscaled;
         while (fixedOwed_ + 1e-7 >= Time::fixedDeltaTime) {
             fixedOwed_ -= Time::fixedDeltaTime;
             Time::inFixedStep = true;

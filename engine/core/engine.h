@@ -82,8 +82,6 @@ public:
 
     void frame(float unscaledDt);
 
-    // Scene switching by name: takes effect at the end of the frame.
-    void loadScene(const std::string& name);
     // Loads at once (outside a frame), for the runner and tools. Returns false on a load error.
     bool loadSceneNow(const std::string& name);
     bool loadPending() const { return !pendingLoad_.empty(); }
@@ -131,30 +129,39 @@ public:
     };
     const std::vector<Behaviour*>& behavioursInOrder() { return order().all; }
     const BehaviourOrder& order();
-    void markHierarchyDirty() {
-        orderDirty_ = true;
-        tagsDirty_ = true;
-        ++hierarchyVersion_;
-    }
     // Changes whenever objects or components are added, removed or moved (not on activation):
     // callers that keep what they found in the hierarchy know when to look again.
     unsigned long long hierarchyVersion() const { return hierarchyVersion_; }
     // Objects with the tag, in scene order, of any activity (for SceneObject's tag lookups).
     const std::vector<SceneObject*>& objectsWithTag(const std::string& tag);
-    void markTagsDirty() { tagsDirty_ = true; }
     // Objects in scene order (active scene roots, then the surviving objects).
     void forEachObject(const std::function<void(SceneObject&)>& fn);
 
-    // Internal services for SceneObject and Behaviour.
+    size_t routineCount() const { return routines_.size(); }
+    bool inFrame() const { return inFrame_; }
+
+private:
+    // The engine's own services for scenes, objects, components and behaviours; game
+    // code reaches them through those types (destroy, setActive, startRoutine) and loadScene().
+    friend class Scene;
+    friend class SceneObject;
+    friend class Component;
+    friend class Behaviour;
+    friend void loadScene(const std::string& name);
+
+    void loadScene(const std::string& name);
+    void markHierarchyDirty() {
+        orderDirty_ = true;
+        tagsDirty_ = true;
+        ++hierarchyVersion_;
+    }
+    void markTagsDirty() { tagsDirty_ = true; }
     void queueStart(Behaviour& b);
     void queueDestroy(std::shared_ptr<SceneObject> obj);
     void queueDestroy(std::shared_ptr<Component> c);
     RoutineHandle startRoutine(Behaviour& owner, Routine r);
     void cancelRoutinesOf(const Component& owner);
-    size_t routineCount() const { return routines_.size(); }
-    bool inFrame() const { return inFrame_; }
 
-private:
     void runStarts();
     void runRoutines();
     void applyDestroys();
@@ -184,5 +191,8 @@ private:
     double fixedOwed_ = 0;
     bool inFrame_ = false;
 };
+
+// Switches to the scene of that name at the end of the frame: how game code changes scenes.
+void loadScene(const std::string& name);
 
 } // namespace ws

@@ -83,7 +83,6 @@ private:
         h_ = {};
     }
     handle_type h_;
-    handle_type parent_;
 };
 
 // Awaitables.

@@ -42,8 +42,16 @@ void Log::write(LogKind kind, std::string_view text, std::string_view stackTrace
     --s.depth;
 }
 
+namespace {
+std::string place(const std::source_location& where) {
+    return fmt::format("{}:{} ({})", where.file_name(), where.line(), where.function_name());
+}
+} // namespace
+
+void Log::info(std::string_view text, std::source_location where) { write(LogKind::Log, text, place(where)); }
+
 void Log::error(std::string_view text, std::source_location where) {
-    write(LogKind::Error, text, fmt::format("{}:{} ({})", where.file_name(), where.line(), where.function_name()));
+    write(LogKind::Error, text, place(where));
 }
 
 int Log::subscribe(Subscriber s) {

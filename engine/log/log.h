@@ -7,6 +7,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace ws {
 
@@ -23,7 +24,8 @@ public:
     using Subscriber = std::function<void(const LogMessage&)>;
 
     static void write(LogKind kind, std::string_view text, std::string_view stackTrace = {});
-    static void info(std::string_view text) { write(LogKind::Log, text); }
+    // Information and errors carry the place they were logged from as their stack trace.
+    static void info(std::string_view text, std::source_location where = std::source_location::current());
     static void error(std::string_view text, std::source_location where = std::source_location::current());
     static void warning(std::string_view text) { write(LogKind::Warning, text); }
 
@@ -36,13 +38,23 @@ public:
     static void closeFile();
 };
 
+// A format string checked at compile time, with the place it was written: the defaulted location
+// is taken where logInfo or logError is called, not here.
 template <class... A>
-void logInfo(fmt::format_string<A...> f, A&&... args) {
-    Log::info(fmt::format(f, std::forward<A>(args)...));
+struct LogFormat {
+    template <class S>
+    consteval LogFormat(const S& s, std::source_location w = std::source_location::current()) : text(s), where(w) {}
+    fmt::format_string<A...> text;
+    std::source_location where;
+};
+
+template <class... A>
+void logInfo(LogFormat<std::type_identity_t<A>...> f, A&&... args) {
+    Log::info(fmt::format(f.text, std::forward<A>(args)...), f.where);
 }
 template <class... A>
-void logError(fmt::format_string<A...> f, A&&... args) {
-    Log::error(fmt::format(f, std::forward<A>(args)...), std::source_location::current());
+void logError(LogFormat<std::type_identity_t<A>...> f, A&&... args) {
+    Log::error(fmt::format(f.text, std::forward<A>(args)...), f.where);
 }
 
 } // namespace ws

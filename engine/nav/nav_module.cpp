@@ -180,10 +180,11 @@ bool NavModule::Impl::quietState(std::vector<float>& out) const {
         if (!ag->active) continue;
         if (ag->targetState != DT_CROWDAGENT_TARGET_NONE || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
         const dtCrowdAgentParams& p = ag->params;
-        out.insert(out.end(), {float(i), ag->npos[0], ag->npos[1], ag->npos[2], ag->vel[0], ag->vel[1], ag->vel[2],
-                               ag->dvel[0], ag->dvel[1], ag->dvel[2], ag->nvel[0], ag->nvel[1], ag->nvel[2],
-                               p.radius, p.height, p.maxAcceleration, p.maxSpeed, p.collisionQueryRange,
-                               p.separationWeight, float(p.updateFlags)});
+        const float values[] = {float(i), ag->npos[0], ag->npos[1], ag->npos[2], ag->vel[0], ag->vel[1], ag->vel[2],
+                                ag->dvel[0], ag->dvel[1], ag->dvel[2], ag->nvel[0], ag->nvel[1], ag->nvel[2],
+                                p.radius, p.height, p.maxAcceleration, p.maxSpeed, p.collisionQueryRange,
+                                p.separationWeight, float(p.updateFlags)};
+        out.insert(out.end(), std::begin(values), std::end(values));
     }
     return true;
 }

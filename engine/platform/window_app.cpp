@@ -5,7 +5,6 @@
 #include "engine/platform/input_feed.h"
 #include "engine/platform/screen.h"
 #include "engine/render/render_module.h"
-#include "engine/scene/scene_loader.h"
 
 #include <chrono>
 #include <thread>
@@ -41,11 +40,9 @@ int runWindowed(Engine& engine, const WindowRunOptions& o) {
     }
     syncSize(window, *render);
 
-    std::string scene = o.scene;
-    if (scene.empty()) scene = SceneLoader::sceneExists("Loading") ? "Loading" : "TestWorld";
     int rc = 0;
-    if (!engine.loadSceneNow(scene)) {
-        logError("window: first scene \"{}\" did not load", scene);
+    if (!engine.loadSceneNow(o.scene)) {
+        logError("window: first scene \"{}\" did not load", o.scene);
         rc = 1;
     }
 

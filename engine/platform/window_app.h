@@ -22,7 +22,7 @@ enum class FrameStep { Continue, Stop, SaveAndStop };
 
 struct WindowRunOptions {
     WindowOptions window;
-    std::string scene;      // first scene; empty: "Loading" when it exists, else "TestWorld"
+    std::string scene;      // first scene, the app's choice
     int frames = -1;        // stop after this many frames (-1: run until closed)
     std::string screenshot; // PNG of the last frame (after `frames`, or on the driver's SaveAndStop)
     float fixedDt = 0;      // > 0: advance game time by this per frame instead of by the clock

@@ -72,7 +72,8 @@ public:
     const std::vector<LogLine>& log() const;
     size_t& logCursor();
 
-    // Resolves a target (see DESIGN §6). On failure returns nullopt and sets `why`.
+    // Resolves a target (syntax in docs/DESIGN-NOTES.md, "Scenario runner"). On failure returns
+    // nullopt and sets `why`.
     std::optional<ScenarioTarget> resolve(const std::string& target, std::string& why);
     // Value comparison for `expect field`: numbers to 1e-4, booleans, quoted strings.
     static bool valueMatches(const nlohmann::json& actual, const ScenarioWord& expected);

@@ -47,7 +47,6 @@ struct PendingField {
 
 struct BuildState {
     std::string file;
-    std::vector<std::shared_ptr<SceneObject>>* roots = nullptr;
     std::map<std::string, SceneObject*> ids;
     std::vector<PendingField> fields;
     std::vector<std::string> prefabStack;
@@ -213,7 +212,6 @@ std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::str
         inner.prefabStack.push_back(pname);
         inner.built = st.built;
         std::vector<std::shared_ptr<SceneObject>> roots;
-        inner.roots = &roots;
         const nlohmann::json& doc = pre->doc;
         static const nlohmann::json none;
         const nlohmann::json& objs = doc.is_object() && doc.contains("objects") ? doc["objects"] : none;
@@ -312,7 +310,6 @@ bool SceneLoader::buildObjects(const nlohmann::json& doc, const std::string& fil
                                std::vector<std::shared_ptr<SceneObject>>& roots, std::string& error) {
     BuildState st;
     st.file = file;
-    st.roots = &roots;
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
         error = file + ": expected { \"objects\": [ ... ] }";
         return false;

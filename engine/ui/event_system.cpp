@@ -227,7 +227,11 @@ void EventSystem::refreshFitters() {
 void EventSystem::fitSizes() {
     if (!Engine::exists()) return;
     if (fittersVersion_ != Engine::get().hierarchyVersion()) refreshFitters();
-    if (fitters_.empty()) return;
+    // Mostly there are none on screen (the log console's, while it is closed).
+    bool any = false;
+    for (auto& f : fitters_)
+        if (SceneObject* o = f.object.get(); o && o->activeInHierarchy()) any = true;
+    if (!any) return;
     for (Canvas* root : rootCanvases())
         for (auto& f : fitters_) {
             SceneObject* o = f.object.get();

@@ -26,7 +26,7 @@ void Test1::admob_rewa() {
     AdNetwork::Admob_Rewarded_Show_Video();
 }
 void Test1::Load(std::string namel) {
-    Engine::get().loadScene(namel);
+    loadScene(namel);
 }
 void Test1::iron_banner() {
     AdNetwork::IronSource_Banner_Load();
@@ -46,7 +46,7 @@ void Test1::show_kestrel_vid() {
 
 Routine Test1::delay(std::string name) {
     co_await waitSeconds(0.5);
-    Engine::get().loadScene(name);
+    loadScene(name);
 }
 
 void AdTestSwitch::onCreate() {

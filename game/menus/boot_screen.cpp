@@ -28,7 +28,7 @@ Routine Loading::bootTimer() {
     loadMenuLevel();
 }
 
-void Loading::loadMenuLevel() { Engine::get().loadScene(SceneName); }
+void Loading::loadMenuLevel() { loadScene(SceneName); }
 
 void registerLoading() {
     types()

@@ -62,7 +62,7 @@ void CareerSummary::Continue() {
     }
     store.save();
     logInfo("career: level {}", level);
-    Engine::get().loadScene(scenes::GamePlay);
+    loadScene(scenes::GamePlay);
     if (SceneObject* img = Loading_image.get()) img->setActive(true);
 }
 

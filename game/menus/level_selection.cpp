@@ -40,13 +40,13 @@ void MissionSelection::myBtnUpFunctions(int btn) {
     prefs().setInt(keys::Level, btn);
     prefs().save();
     if (auto* img = loadingImage.get()) img->setActive(true);
-    Engine::get().loadScene(scenes::GamePlay);
+    loadScene(scenes::GamePlay);
     logInfo("Button---Level_No.{}", btn);
 }
 
 void MissionSelection::BackButton_OnClickListener() {
     if (auto* img = loadingImage.get()) img->setActive(true);
-    Engine::get().loadScene(scenes::MainMenu);
+    loadScene(scenes::MainMenu);
 }
 
 void registerMissionSelection() {

@@ -23,7 +23,7 @@ void MainMenu::onStart() {
 
 void MainMenu::PlayButton_OnClickListener() {
     playClickSound(clickSound);
-    Engine::get().loadScene(scenes::CarChoose);
+    loadScene(scenes::CarChoose);
 }
 
 void MainMenu::MoreButton_OnClickListener() {
@@ -45,7 +45,7 @@ void MainMenu::Exit_NoButton_OnClickListener() { playClickSound(clickSound); }
 
 void MainMenu::Privacy() { UrlOpener::open(Settings::get().getString("privacy.url")); }
 
-void MainMenu::back() { Engine::get().loadScene(scenes::Loading); }
+void MainMenu::back() { loadScene(scenes::Loading); }
 
 void registerMainMenu() {
     types()

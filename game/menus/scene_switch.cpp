@@ -8,7 +8,7 @@ namespace ws {
 void SceneSwitch::Load() {
     if (SceneName.empty()) return;
     if (resetTimeScale) Time::timeScale = 1;
-    Engine::get().loadScene(SceneName);
+    loadScene(SceneName);
     if (auto* img = loadingImage.get()) img->setActive(true);
 }
 

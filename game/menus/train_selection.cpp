@@ -100,7 +100,7 @@ void CarSelectionScript::Play_Btn_Selection() {
         choose(0);
         setActive(Loading_image, true);
         setActive(MainCanves, false);
-        Engine::get().loadScene(scenes::LevelSelection);
+        loadScene(scenes::LevelSelection);
         break;
     case 1:
     case 2: {
@@ -112,7 +112,7 @@ void CarSelectionScript::Play_Btn_Selection() {
         if (!view(CurrentcarIndex)) return;
         choose(CurrentcarIndex);
         setActive(MainCanves, false);
-        Engine::get().loadScene(scenes::LevelSelection);
+        loadScene(scenes::LevelSelection);
         break;
     }
     default:
@@ -136,12 +136,12 @@ void CarSelectionScript::Cancel_Btn() {
 }
 
 void CarSelectionScript::Goes_Free_Mode() {
-    Engine::get().loadScene(scenes::FreeMode);
+    loadScene(scenes::FreeMode);
     setActive(Loading_image, true);
 }
 
 void CarSelectionScript::Goes_Career_Mode() {
-    Engine::get().loadScene(scenes::SceneChooseScreen);
+    loadScene(scenes::SceneChooseScreen);
     setActive(Loading_image, true);
 }
 

@@ -85,12 +85,12 @@ void GameController::ResumeBtn() {
 
 void GameController::HomeBtn() {
     Time::timeScale = 1;
-    Engine::get().loadScene(scenes::Home);
+    loadScene(scenes::Home);
 }
 
 void GameController::RestartBtn() {
     Time::timeScale = 1;
-    Engine::get().loadScene(scenes::GamePlay);
+    loadScene(scenes::GamePlay);
 }
 
 void GameController::switchcamra() {
@@ -142,7 +142,7 @@ Routine GameController::LevelCompleteDelay() {
     auto& store = prefs();
     store.setString(keys::LevelEnd, values::Complete);
     store.save();
-    Engine::get().loadScene(scenes::LevelEnd);
+    loadScene(scenes::LevelEnd);
 }
 
 void GameController::LevelFailed() {
@@ -157,12 +157,12 @@ Routine GameController::Delay() {
     auto& store = prefs();
     store.setString(keys::LevelEnd, values::GameOver);
     store.save();
-    Engine::get().loadScene(scenes::LevelEnd);
+    loadScene(scenes::LevelEnd);
 }
 
-void BroadCasted_Messages::Load_FinalScene() { Engine::get().loadScene(scenes::LevelEnd); }
+void BroadCasted_Messages::Load_FinalScene() { loadScene(scenes::LevelEnd); }
 
-void BroadCasted_Messages::Load_Home() { Engine::get().loadScene(scenes::Home); }
+void BroadCasted_Messages::Load_Home() { loadScene(scenes::Home); }
 
 void enableComponent::onStart() {
     int level = prefs().getInt(keys::Level);

@@ -68,20 +68,20 @@ void LevelCompleteScript::NextButton_OnClickListener() {
     NextStep next = nextAfter(store.getInt(keys::Level));
     store.setInt(keys::Level, next.level);
     store.save();
-    Engine::get().loadScene(next.scene);
+    loadScene(next.scene);
     setActive(loading, true);
 }
 
 void LevelCompleteScript::RefreshButton_OnClickListener() {
     playClick();
     setActive(loading, true);
-    Engine::get().loadScene(scenes::GamePlay);
+    loadScene(scenes::GamePlay);
 }
 
 void LevelCompleteScript::homeButton_OnClickListener() {
     playClick();
     setActive(loading, true);
-    Engine::get().loadScene(scenes::Home);
+    loadScene(scenes::Home);
 }
 
 void LevelCompleteScript::RateDialogYesButton_YesButton_OnClickListener() {

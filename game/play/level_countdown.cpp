@@ -69,7 +69,7 @@ void Timer::onUpdate() {
         store.setString(keys::LevelEnd, values::GameOver);
         store.setInt(keys::TimeUp, 1);
         store.save();
-        Engine::get().loadScene(scenes::LevelEnd);
+        loadScene(scenes::LevelEnd);
     }
 }
 

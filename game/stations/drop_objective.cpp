@@ -79,7 +79,7 @@ Routine announceCompletion(Handle<SceneObject> mainCanvas) {
 
 Routine loadResult() {
     co_await waitSeconds(ResultLoadDelay);
-    Engine::get().loadScene(scenes::LevelEnd);
+    loadScene(scenes::LevelEnd);
 }
 
 } // namespace stations

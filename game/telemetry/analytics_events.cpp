@@ -54,7 +54,7 @@ void Basic_Analytics_Manager::onCreate() {
     if (Scene* s = object().scene()) cuurent_Scene_name = s->name();
 }
 
-void Basic_Analytics_Manager::nextScene(const std::string& name) { Engine::get().loadScene(name); }
+void Basic_Analytics_Manager::nextScene(const std::string& name) { loadScene(name); }
 
 void registerAnalyticsEventTypes() {
     types()

@@ -83,6 +83,7 @@ SimConfig config(Network n, Format f);
 
 class Model {
 public:
+    ~Model();
     // Clock in real seconds: runs while the game's frame time is held by a full-screen ad.
     double now = 0;
 
@@ -151,6 +152,9 @@ private:
 };
 
 Model& model();
+// False once the model is gone at process exit: objects the game still holds then (class-wide
+// controllers, the rewarded service) must not reach for it.
+bool modelAlive();
 void record(Network n, const std::string& call, std::vector<std::string> args = {});
 
 // Per-network hooks the model calls at a fresh run and after each delivery pass.

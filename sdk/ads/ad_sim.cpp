@@ -129,6 +129,14 @@ SimConfig config(Network n, Format f) {
 
 // ---- the model ---------------------------------------------------------------------------------
 
+namespace {
+bool g_modelAlive = true;
+}
+
+Model::~Model() { g_modelAlive = false; }
+
+bool modelAlive() { return g_modelAlive; }
+
 Model& model() {
     static Model m;
     return m;

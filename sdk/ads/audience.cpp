@@ -82,7 +82,9 @@ AdBase::AdBase(Format format, std::string placementId)
     ad_->singleUse = format != Format::Banner;
 }
 
-AdBase::~AdBase() { model().dispose(ad_); }
+AdBase::~AdBase() {
+    if (adsim::modelAlive()) model().dispose(ad_);
+}
 
 void AdBase::registerWith(SceneObject& object) {
     rec(std::string("register") + formatWord(ad_->format), {placementId_, object.name()});

@@ -93,7 +93,9 @@ BannerView::BannerView(const std::string& adUnitId, AdSize size, AdPosition posi
     ad_->bannerHeight = 50;
 }
 
-BannerView::~BannerView() { model().dispose(ad_); }
+BannerView::~BannerView() {
+    if (adsim::modelAlive()) model().dispose(ad_);
+}
 
 std::shared_ptr<BannerView> BannerView::create(const std::string& adUnitId, AdSize size, AdPosition position) {
     rec("createBanner", {adUnitId, size == AdSize::SmartBanner ? "smart" : "banner", position == AdPosition::Top ? "top" : "bottom"});
@@ -130,7 +132,9 @@ bool BannerView::isVisible() const { return isLoaded() && !ad_->hidden && adsim:
 InterstitialAd::InterstitialAd(const std::string& adUnitId)
     : adUnitId_(adUnitId), ad_(model().make(Network::MobileAds, Format::Interstitial, adUnitId)) {}
 
-InterstitialAd::~InterstitialAd() { model().dispose(ad_); }
+InterstitialAd::~InterstitialAd() {
+    if (adsim::modelAlive()) model().dispose(ad_);
+}
 
 std::shared_ptr<InterstitialAd> InterstitialAd::create(const std::string& adUnitId) {
     rec("createInterstitial", {adUnitId});
@@ -169,7 +173,9 @@ RewardedVideoService::RewardedVideoService() : ad_(model().make(Network::MobileA
     };
 }
 
-RewardedVideoService::~RewardedVideoService() { model().dispose(ad_); }
+RewardedVideoService::~RewardedVideoService() {
+    if (adsim::modelAlive()) model().dispose(ad_);
+}
 
 RewardedVideoService& RewardedVideoService::instance() {
     if (!g_service) g_service = std::make_unique<RewardedVideoService>();

@@ -393,6 +393,40 @@ TEST_F(PreferenceStoreTest, ADamagedIndexLosesNoSave) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+TEST_F(PreferenceStoreTest, AFileFoundDamagedAtASaveIsMovedAsideAndTheSaveLandsInAFreshOne) {
+    PreferenceStore s;
+    ASSERT_TRUE(s.open(file));
+    s.setInt("Level", 2);
+    s.setString("SelectedCArs", "AircraftPropellerred");
+    s.save();
+    s.close();
+    ASSERT_TRUE(s.open(file));
+    ASSERT_EQ(fs::file_size(file), 3u * 4096) << "schema, table and index pages";
+    // The key index is damaged under the open store; another connection's commit of the table
+    // alone makes the store read its pages again.
+    {
+        std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(2 * 4096);
+        f.put(char(0xff)); // no such page type
+    }
+    rawExec(file, "UPDATE prefs NOT INDEXED SET value = 'AircraftPropellerred' WHERE key = 'SelectedCArs';"
+                  "PRAGMA wal_checkpoint(TRUNCATE)");
+    ASSERT_FALSE(HasFatalFailure());
+    errors.clear();
+    s.setInt("unlocking_no_pref", 3);
+    s.save();
+    ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors.back());
+    EXPECT_TRUE(errorMentions(file.string(), "is damaged", "moved")) << errors.front();
+    EXPECT_EQ(asideFiles().size(), 1u);
+    s.close();
+    errors.clear();
+    ASSERT_TRUE(s.open(file));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(s.getInt("Level"), 2);
+    EXPECT_EQ(s.getString("SelectedCArs"), "AircraftPropellerred");
+    EXPECT_EQ(s.getInt("unlocking_no_pref"), 3);
+}
+
 TEST_F(PreferenceStoreTest, CopiesStartedTogetherOnAFreshFolderAllKeepTheirSaves) {
     constexpr int kRounds = 8, kCopies = 6;
     for (int round = 0; round < kRounds; ++round) {
