@@ -3,6 +3,7 @@
 // throttle, dismissing panels, Next on the result screen. One line per scene and per level result.
 // The player is the same headless and in the window; only the frame loop around it differs.
 #include "app/autoplay.h"
+#include "app/peak_memory.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
@@ -22,8 +23,7 @@
 
 #include <fmt/format.h>
 
-#include <sys/resource.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -39,11 +39,7 @@ constexpr double kMenuPatience = 30.0;     // a menu screen that has not moved o
 constexpr double kLevelPatience = 15 * 60; // longer than any countdown: the level must have ended
 constexpr double kAdPatience = 120;        // real seconds: an ad whose Close never comes is stuck
 
-double peakMemoryMiB() {
-    rusage use{};
-    if (getrusage(RUSAGE_SELF, &use) != 0) return 0;
-    return double(use.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
+double peakMemoryMiB() { return double(std::max(0L, peakMemoryKiB())) / 1024.0; }
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // `whistlestop --bench workload`: the standard workload, headless, as fast as the machine allows.
 #include "app/app_options.h"
+#include "app/peak_memory.h"
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
 #include "engine/scene/scene_loader.h"
@@ -8,22 +9,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace ws {
-
-namespace {
-
-long peakMemoryKiB() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
-
-} // namespace
 
 int runBenchWorkload(Engine& engine, const AppOptions& o) {
     if (o.bench != "workload") {

@@ -1,6 +1,6 @@
 #pragma once
-// Button feedback of the menu screens: the clip played once, as a one-shot, on the audio source of
-// the scene's main camera (the object tagged "MainCamera").
+// Button feedback of the screens: the clip played once, as a one-shot, on the audio source of the
+// scene's main camera (the first object tagged "MainCamera" that has one).
 #include <memory>
 
 namespace ws {

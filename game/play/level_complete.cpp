@@ -6,6 +6,7 @@
 #include "engine/platform/platform_services.h"
 #include "engine/prefs/preference_store.h"
 #include "game/ads/ad_network.h"
+#include "game/menus/click_sound.h"
 #include "game/play/catalogue.h"
 #include "game/play/play_services.h"
 
@@ -101,7 +102,7 @@ void LevelCompleteScript::RateDialogNoButton_NoButton_OnClickListener() {
 }
 
 void LevelCompleteScript::playClick() {
-    if (AudioSource* source = mainCameraAudio(); source && clickSound) source->playOneShot(clickSound);
+    playClickSound(clickSound);
 }
 
 } // namespace ws
