@@ -81,7 +81,7 @@ public:
     void update(double dt) override {
         for (auto& [id, s] : sources_) {
             advance(s.main, dt, s.params.pitch, s.params.loop);
-            std::erase_if(s.oneShots, [&](Voice& v) { return !advance(v, dt, s.params.pitch, false); });
+            std::erase_if(s.oneShots, [&, &s = s](Voice& v) { return !advance(v, dt, s.params.pitch, false); });
         }
     }
 
