@@ -88,7 +88,9 @@ TEST(GridNav, StepsUpToTheClimbConnectHigherOnesDoNot) {
         bool complete = true;
         ASSERT_TRUE(nav.findPath({-4, 0, 0}, {4, c.step, 0}, corners, &complete)) << c.step;
         EXPECT_EQ(complete, c.connected) << "step " << c.step;
-        if (!c.connected) EXPECT_LT(corners.back().x, 0.0f) << "a cut-off path ends on the start's side";
+        if (!c.connected) {
+            EXPECT_LT(corners.back().x, 0.0f) << "a cut-off path ends on the start's side";
+        }
     }
 }
 
@@ -99,9 +101,9 @@ TEST(GridNav, FarApartPlatformsAreSeparateAndTurnedBoxesKeepTheirShape) {
     EXPECT_EQ(nav.gridCount(), 2);
     float y = 0;
     EXPECT_TRUE(nav.heightAt({500, 0, 0}, y));
-    // Along the turned platform's length it is walkable, across its axis-aligned footprint it is not.
-    EXPECT_TRUE(nav.heightAt({500 + 10, 0, -10}, y));
-    EXPECT_FALSE(nav.heightAt({500 + 10, 0, 10}, y));
+    // Turned by 45 degrees its length runs along (+x, +z): walkable there, not across it.
+    EXPECT_TRUE(nav.heightAt({500 + 7, 0, 7}, y));
+    EXPECT_FALSE(nav.heightAt({500 + 7, 0, -7}, y));
     std::vector<Vec3> corners;
     bool complete = true;
     ASSERT_TRUE(nav.findPath({0, 0, 0}, {500, 0, 0}, corners, &complete));
@@ -123,14 +125,18 @@ TEST(GridNav, MoveSlidesAlongAnEdgeInsteadOfLeavingTheGrid) {
     EXPECT_NEAR(stay.x, 5.5f, 1e-4);
 }
 
-TEST(GridNav, NothingWalkableWithoutAFlatEnoughTop) {
-    GridNav nav;
-    NavBox steep = box({0, 0, 0}, {4, 1, 4});
-    // Tip it onto an edge: its most upward face is at 60 degrees.
+TEST(GridNav, OnlyFacesWithinTheMaxSlopeAreWalkable) {
+    // A box tipped by 60 degrees about z: its faces now slope by 30 and 60 degrees.
+    NavBox tipped = box({0, 0, 0}, {4, 1, 4});
     const float c = std::cos(glm::radians(60.0f)), s = std::sin(glm::radians(60.0f));
-    for (auto& p : steep)
+    for (auto& p : tipped)
         p = Vec3(c * p.x - s * p.y, s * p.x + c * p.y, p.z);
-    EXPECT_FALSE(nav.build({steep}, {}, GridNavConfig{}));
+    GridNav nav;
+    GridNavConfig steepOk;
+    EXPECT_TRUE(nav.build({tipped}, {}, steepOk)) << "the 30-degree face is within 45";
+    GridNavConfig strict;
+    strict.agentMaxSlope = 20;
+    EXPECT_FALSE(nav.build({tipped}, {}, strict));
     EXPECT_TRUE(nav.empty());
 }
 
