@@ -1,5 +1,6 @@
 #include "game/movement/drive_keys.h"
 
+#include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/ui/button.h"
@@ -29,6 +30,14 @@ float DriveKeys::push() {
 }
 
 void DriveKeys::onUpdate() {
+    // The window went to the background mid-level: pause as the pause button does, so the player
+    // comes back to the pause panel rather than to a train already moving.
+    const bool lostFocus = focused_ && !Application::focused;
+    focused_ = Application::focused;
+    if (lostFocus && !shown(pausePanel) && !shown(helpPanel)) {
+        press(pauseButton);
+        return;
+    }
     if (Input::getKeyDown("escape")) {
         if (shown(helpPanel)) press(helpOkButton);
         else if (shown(pausePanel)) press(resumeButton);

@@ -4,6 +4,7 @@
 // Escape presses the pause or the resume button as a finger would.
 //   up / w, controller right trigger: throttle up;   down / s, left trigger: throttle down;
 //   escape: pause, or resume when paused (closes the help panel when it is open).
+// Losing the window's focus presses the pause button too (unless a panel is already up).
 #include "engine/core/object.h"
 
 namespace ws {
@@ -24,6 +25,9 @@ public:
 
     // How far the keys and triggers push the throttle this frame, in -1..1.
     static float push();
+
+private:
+    bool focused_ = true;
 };
 
 } // namespace ws
