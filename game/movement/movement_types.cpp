@@ -5,6 +5,7 @@
 #include "game/movement/drive_keys.h"
 #include "game/movement/slider_controller.h"
 #include "game/movement/traffic_cars.h"
+#include "game/movement/vehicle_presentation.h"
 #include "game/movement/way_points.h"
 
 namespace ws {
@@ -55,6 +56,8 @@ void registerMovementTypes() {
 
     types().add<TrafficControllerAI>("TrafficControllerAI");
     types().add<Traffic_RayCast>("Traffic_RayCast").field("tag", &Traffic_RayCast::tag);
+
+    registerVehiclePresentationTypes();
 }
 
 } // namespace ws
