@@ -3,6 +3,7 @@
 #include "engine/core/registry.h"
 #include "engine/ui/slider.h"
 #include "game/movement/drive_keys.h"
+#include "game/movement/hover_car.h"
 #include "game/movement/slider_controller.h"
 #include "game/movement/traffic_cars.h"
 #include "game/movement/vehicle_presentation.h"
@@ -58,6 +59,7 @@ void registerMovementTypes() {
     types().add<Traffic_RayCast>("Traffic_RayCast").field("tag", &Traffic_RayCast::tag);
 
     registerVehiclePresentationTypes();
+    registerHoverTypes();
 }
 
 } // namespace ws
