@@ -92,11 +92,17 @@ def bind(target, op, arg=None):
     return b
 
 
+def nav_keys(**flags):
+    # How the keyboard and the controller treat a widget: back (Escape, B), start (Start),
+    # preferred (the focus's first stop), skip (never focused).
+    return [dict({"type": "NavKeys"}, **flags)] if flags else []
+
+
 def button(name, caption, anchor, pos, size, on_click, color=TEAL, text_size=22, text_color=CREAM, extra=None,
-           active=True):
+           active=True, nav=None):
     children = (extra or []) + [fill_label(caption, text_size, text_color)]
-    return obj(name, [rect(anchor, pos, size), image(color), {"type": "Button", "onClick": on_click}], children,
-               active=active)
+    return obj(name, [rect(anchor, pos, size), image(color), {"type": "Button", "onClick": on_click}]
+               + nav_keys(**(nav or {})), children, active=active)
 
 
 def canvas(name, children, order=0, active=True):
@@ -266,10 +272,11 @@ def menu_scene(name):
         canvas("Canvas", [
             label("Title", "Whistlestop", 58, NAVY, (0.5, 1), (0, -60), (700, 80), bold=True),
             button("PlayButton", "Play", (0.5, 0.5), col(0), (240, 56), [bind(m, "PlayButton_OnClickListener")],
-                   color=RED, text_size=28),
+                   color=RED, text_size=28, nav={"preferred": True}),
             button("MoreButton", "More games", (0.5, 0.5), col(1), (240, 48), [bind(m, "MoreButton_OnClickListener")]),
             button("PrivacyButton", "Privacy", (0.5, 0.5), col(2), (240, 48), [bind(m, "Privacy")]),
-            button("ExitButton", "Exit", (0.5, 0.5), col(3), (240, 48), [bind(m, "Open")]),
+            # Escape on the menu asks whether to leave, and again answers No.
+            button("ExitButton", "Exit", (0.5, 0.5), col(3), (240, 48), [bind(m, "Open")], nav={"back": True}),
             button("BackButton", "< Back", (0, 1), (70, -30), (120, 40), [bind(m, "back")], color=NAVY, text_size=18),
             ad_test_entry(),
             obj("ExitPanel", [rect(stretch=True), image(SHADE)], [
@@ -278,7 +285,8 @@ def menu_scene(name):
                     button("YesButton", "Yes", (0.5, 0), (-90, 45), (140, 48),
                            [bind(m, "Exit_YesButton_OnClickListener")], color=RED),
                     button("NoButton", "No", (0.5, 0), (90, 45), (140, 48),
-                           [bind(m, "Exit_NoButton_OnClickListener"), bind(m, "Close")], color=GREEN),
+                           [bind(m, "Exit_NoButton_OnClickListener"), bind(m, "Close")], color=GREEN,
+                           nav={"back": True, "preferred": True}),
                 ]),
             ], active=False),
         ]),
@@ -313,7 +321,8 @@ def lock_dialog(name, train, level):
         obj("Box", [rect((0.5, 0.5), (0, 0), (440, 210)), image(NAVY)], [
             label("Title", f"The {train} is locked", 26, CREAM, (0.5, 1), (0, -40), (420, 40), bold=True),
             label("Hint", f"Complete level {level} to unlock it.", 20, SKY, (0.5, 1), (0, -90), (420, 40)),
-            button("CancelButton", "OK", (0.5, 0), (0, 45), (160, 48), [bind(p, "Cancel_Btn")], color=TEAL),
+            button("CancelButton", "OK", (0.5, 0), (0, 45), (160, 48), [bind(p, "Cancel_Btn")], color=TEAL,
+                   nav={"back": True}),
         ]),
     ], active=False)
 
@@ -330,7 +339,7 @@ def train_picker_scene():
             button("PreviousButton", "<", (0, 0.5), (60, 0), (70, 90), [bind(p, "Previous_SwitchCar")], text_size=40),
             button("NextButton", ">", (1, 0.5), (-60, 0), (70, 90), [bind(p, "Next_SwitchCar")], text_size=40),
             button("PlayButton", "Play", (0.5, 0), (0, 50), (220, 56), [bind(p, "Play_Btn_Selection")], color=RED,
-                   text_size=28),
+                   text_size=28, nav={"preferred": True}),
             button("FreeModeButton", "Free ride", (0, 0), (100, 40), (160, 44), [bind(p, "Goes_Free_Mode")],
                    color=NAVY, text_size=18),
             obj("HoverParkButton", [rect((0, 0), (100, 92), (160, 44)), image(NAVY),
@@ -341,6 +350,10 @@ def train_picker_scene():
                    color=NAVY, text_size=18),
             button("LockButton", "Locked", (0.5, 0.5), (0, -20), (150, 60), [bind(p, "LockDialogue_Btn")],
                    color=SHADE, text_size=24, active=False),
+            obj("BackButton", [rect((0, 1), (70, -30), (120, 40)), image(NAVY),
+                               {"type": "Button", "onClick": [bind("/Canvas/BackButton", "Load")]},
+                               {"type": "SceneSwitch", "SceneName": "MAinMenu",
+                                "loadingImage": "/LoadingCanvas/LoadingImage"}], [fill_label("< Back", 18)]),
             lock_dialog("RedTrainLocked", "red train", 2),
             lock_dialog("YellowTrainLocked", "yellow train", 5),
         ]),
@@ -452,7 +465,9 @@ def throttle(trains, value):
                              "direction": "BottomToTop", "fillRect": "./FillArea/Fill",
                              "handleRect": "./HandleArea/Handle"},
                             {"type": "SliderController", "SliderObject": ".", "AllTrain": trains},
-                            {"type": "DriveKeys", "throttle": ".", "pauseButton": "/Canvas/HomeButton"}], [
+                            {"type": "DriveKeys", "throttle": ".", "pauseButton": "/Canvas/HomeButton"},
+                            # The drive keys move it already: the focus passes it by.
+                            {"type": "NavKeys", "skip": True}], [
         stretch("FillArea", [-16, -16], [fill]),
         stretch("HandleArea", [0, -24], [handle]),
         label("Caption", "THROTTLE", 13, WHITE, (0.5, 1), (0, 16), (100, 22), bold=True),
