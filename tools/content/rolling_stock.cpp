@@ -86,8 +86,8 @@ Json steamCoach() {
     Json p = Json::array();
     p.push_back(part("box", Vec3(0, 0.85f, 0), Vec3(2.2f, 0.4f, 11), "TrainDark"));
     for (float z : {-4.0f, 4.0f}) {
-        p.push_back(part("box", Vec3(0, 0.5f, z), Vec3(1.9f, 0.45f, 2.6f), "TrainDark")); // bogie
-        both(p, "box", Vec3(1.0f, 0.5f, z), Vec3(0.08f, 0.3f, 2.2f), "Steel");
+        p.push_back(part("box", Vec3(0, 0.5f, z), Vec3(1.3f, 0.45f, 2.6f), "TrainDark")); // bogie, inside the wheels
+        both(p, "box", Vec3(0.9f, 0.95f, z), Vec3(0.1f, 0.12f, 2.4f), "Steel");
     }
     p.push_back(part("box", Vec3(0, 2.05f, 0), Vec3(2.6f, 2.1f, 12)));
     p.push_back(part("cylinder", Vec3(0, 3.1f, 0), Vec3(2.66f, 12.1f, 0.7f), "Cream", kAlongZ)); // roof
@@ -105,8 +105,8 @@ Json dieselLoco() {
     Json p = Json::array();
     p.push_back(part("box", Vec3(0, 1.05f, 0), Vec3(2.5f, 0.45f, 11.4f), "TrainDark")); // underframe
     for (float z : {-3.7f, 3.7f}) {
-        p.push_back(part("box", Vec3(0, 0.6f, z), Vec3(2.1f, 0.55f, 3.4f), "TrainDark")); // bogies
-        both(p, "box", Vec3(1.08f, 0.62f, z), Vec3(0.08f, 0.3f, 3.0f), "Steel");
+        p.push_back(part("box", Vec3(0, 0.6f, z), Vec3(1.5f, 0.55f, 3.4f), "TrainDark")); // bogies
+        both(p, "box", Vec3(1.0f, 1.05f, z), Vec3(0.12f, 0.14f, 3.2f), "Steel");
     }
     p.push_back(part("box", Vec3(0, 0.6f, 0), Vec3(1.9f, 0.75f, 3.2f), "TrainDark"));        // fuel tank
     p.push_back(part("box", Vec3(0, 2.3f, -2.2f), Vec3(2.1f, 2.1f, 6.6f)));                  // hood
@@ -135,8 +135,8 @@ Json intercityCoach() {
     Json p = Json::array();
     p.push_back(part("box", Vec3(0, 0.95f, 0), Vec3(2.4f, 0.35f, 11.6f), "TrainDark"));
     for (float z : {-4.2f, 4.2f}) {
-        p.push_back(part("box", Vec3(0, 0.55f, z), Vec3(2.0f, 0.5f, 2.6f), "TrainDark"));
-        both(p, "box", Vec3(1.02f, 0.55f, z), Vec3(0.08f, 0.26f, 2.2f), "Steel");
+        p.push_back(part("box", Vec3(0, 0.55f, z), Vec3(1.3f, 0.5f, 2.6f), "TrainDark"));
+        both(p, "box", Vec3(0.9f, 0.92f, z), Vec3(0.1f, 0.12f, 2.4f), "Steel");
     }
     for (float z : {-1.3f, 1.3f}) p.push_back(part("box", Vec3(0, 0.6f, z), Vec3(1.6f, 0.5f, 1.8f), "TrainDark"));
     p.push_back(part("box", Vec3(0, 2.38f, 0), Vec3(2.75f, 2.55f, 11.8f)));                        // body
@@ -171,10 +171,10 @@ void unitBody(Json& p, float from, float to, bool pantograph) {
     }
 }
 void unitRunningGear(Json& p, float front, float rear, float from, float to) {
-    p.push_back(part("box", Vec3(0, 1.1f, (from + to) / 2), Vec3(2.6f, 0.6f, to - from), "TrainDark")); // skirt
+    p.push_back(part("box", Vec3(0, 1.15f, (from + to) / 2), Vec3(2.6f, 0.3f, to - from), "TrainDark")); // skirt
     for (float z : {front, rear}) {
-        p.push_back(part("box", Vec3(0, 0.55f, z), Vec3(2.0f, 0.5f, 2.6f), "TrainDark"));
-        both(p, "box", Vec3(1.02f, 0.55f, z), Vec3(0.08f, 0.26f, 2.2f), "Steel");
+        p.push_back(part("box", Vec3(0, 0.55f, z), Vec3(1.3f, 0.5f, 2.6f), "TrainDark"));
+        both(p, "box", Vec3(0.9f, 0.92f, z), Vec3(0.1f, 0.12f, 2.4f), "Steel");
     }
 }
 

@@ -124,5 +124,32 @@ TEST_F(DriverWheelScene, AWheelWithoutARadiusSaysSo) {
     EXPECT_TRUE(logged("DriverWheel on Flat: the radius must be above 0 (the wheel stays still)"));
 }
 
+// The player's trains as the game has them: every wheel of every car turns, each wheel as the
+// driver of its size on that car, and a small wheel faster than a large one.
+TEST_F(EngineFixture, ThePlayerTrainsWheelsTurnWithTheirCars) {
+    registerMovementTypes();
+    ASSERT_TRUE(engine->loadSceneNow("TestRollingStock"));
+    frames(60); // 1.5 units rolled at 1.5 units a second
+    for (const char* train : {"green", "red", "yellow"}) {
+        SceneObject* root = SceneObject::find(train);
+        ASSERT_TRUE(root) << train;
+        for (auto& car : root->children()) {
+            SceneObject* wheels = car->findChild("Wheels");
+            ASSERT_TRUE(wheels) << train << " " << car->name();
+            ASSERT_GE(wheels->children().size(), 8u) << train << " " << car->name();
+            for (auto& w : wheels->children()) {
+                // The wheel's own turn about x, with the angle the driver of its size has.
+                const float radius = w->transform().localScale.y / 2;
+                const float expected = driverwheel::rolled(0, 1.5f, radius);
+                const Quat q = w->transform().localRotation;
+                EXPECT_NEAR(std::abs(q.y) + std::abs(q.z), 0, 1e-4) << train << " " << car->name() << " " << w->name();
+                float a = glm::degrees(2 * std::atan2(q.x, q.w));
+                if (a < 0) a += 360;
+                EXPECT_NEAR(a, expected, 0.5) << train << " " << car->name() << " " << w->name();
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace ws::test
