@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the menu scenes as JSON into assets/scenes: "Loading", "Home" and "MAinMenu" (the same
 main menu, reached from play and from the level picker), "CarChooseScene 1", "LevelSelection",
-"SceneChooseScreen" (the career entry) and "FreeMode" (the free ride). The scenes are generated so
+"SceneChooseScreen" (the career entry), "FreeMode" (the free ride) and "HoverPark" (the hover vehicle's
+free drive). The scenes are generated so
 that ten level buttons, three train views and the shared look stay consistent; edit this file and
 run it from the repository root:
 
@@ -30,12 +31,15 @@ WHITE = "#ffffff"
 RENDER_TYPES = {"Camera", "MeshRenderer", "Light", "RenderSettings"}
 
 
-def obj(name, components=None, children=None, active=True, tag=None, position=None, rotation=None, scale=None):
+def obj(name, components=None, children=None, active=True, tag=None, position=None, rotation=None, scale=None,
+        layer=None):
     if not RENDER:
         components = [c for c in (components or []) if c["type"] not in RENDER_TYPES]
     o = {"name": name}
     if tag:
         o["tag"] = tag
+    if layer is not None:
+        o["layer"] = layer
     if not active:
         o["active"] = False
     if position is not None:
@@ -183,7 +187,24 @@ def load_player_trains():
         with open(os.path.join(ASSETS, "prefabs", t["prefab"] + ".json")) as f:
             cars = json.load(f)["objects"][0]["children"]
         out.append({"name": t["name"], "prefab": t["prefab"], "material": cars[0]["components"][0]["material"],
-                    "cars": [(c["name"], c["position"][2]) for c in cars]})
+                    "cars": [(c["name"], c["position"][2]) for c in cars], "looks": [looks(c) for c in cars]})
+    return out
+
+
+def looks(o):
+    # What a car of a train prefab shows: its drawn objects (body and wheels) without what drives
+    # them, for a train that stands in a menu backdrop.
+    out = {"name": o["name"]}
+    for k in ("position", "rotation", "scale"):
+        if k in o:
+            out[k] = o[k]
+    comps = [c for c in o.get("components", []) if c["type"] == "MeshRenderer"]
+    if comps:
+        out["components"] = comps
+    kids = [looks(c) for c in o.get("children", [])]
+    kids = [k for k in kids if "components" in k or "children" in k]
+    if kids:
+        out["children"] = kids
     return out
 
 
@@ -191,10 +212,17 @@ PLAYER = load_player_trains()
 CAR_OFFSETS = PLAYER[0]["cars"]  # (name, offset along the train) of the locomotive and its coaches
 
 
-def train_model(material):
-    # A locomotive and one coach on the track, nose towards +z.
-    return [mesh("Locomotive", "Locomotive", [0, 0.58, 0], material=material),
-            mesh("Coach", "Coach", [0, 0.58, CAR_OFFSETS[1][1]], material=material)]
+def train_model(train):
+    # A player train's locomotive and first coach on the track, nose towards +z, as the train
+    # prefab draws them (body and wheels).
+    if not RENDER:
+        return [obj("Locomotive", position=[0, 0.58, 0]), obj("Coach", position=[0, 0.58, CAR_OFFSETS[1][1]])]
+    cars = []
+    for look, name in zip(train["looks"][:2], ("Locomotive", "Coach")):
+        car = dict(look, name=name)
+        car["position"] = [0, 0.58, look["position"][2]]
+        cars.append(car)
+    return cars
 
 
 def world(station=True):
@@ -264,7 +292,7 @@ def menu_scene(name):
     col = lambda i: (0, 40 - i * 62)
     return scene("Main menu: Play, More, Privacy, Exit with its confirmation, back to the boot screen.", [
         main_camera([-16, 7, -26], [12, 30, 0]),
-        obj("World", [], world() + [obj("Train", [], train_model("TrainGreen"), position=[0, 0, -2])]),
+        obj("World", [], world() + [obj("Train", [], train_model(PLAYER[0]), position=[0, 0, -2])]),
         canvas("Canvas", [
             label("Title", "Whistlestop", 58, NAVY, (0.5, 1), (0, -60), (700, 80), bold=True),
             button("PlayButton", "Play", (0.5, 0.5), col(0), (240, 56), [bind(m, "PlayButton_OnClickListener")],
@@ -294,16 +322,16 @@ def menu_scene(name):
 
 # ---- Train picker ------------------------------------------------------------------------------
 # (name, material, title, note) of each train, in the player's order.
-TRAINS = [(p["name"], p["material"], title, note) for p, (title, note) in zip(PLAYER, [
+TRAINS = [(p["name"], p, title, note) for p, (title, note) in zip(PLAYER, [
     ("Green Train", "always open"),
     ("Red Train", "opens after level 2"),
     ("Yellow Train", "opens after level 5"),
 ])]
 
 
-def train_view(name, color, title, note, active):
+def train_view(name, train, title, note, active):
     # The view's object name is the train's name; its caption canvas shows and hides with it.
-    return obj(name, [], train_model(color) + [
+    return obj(name, [], train_model(train) + [
         canvas("Caption", [
             label("Name", title, 30, NAVY, (0.5, 1), (0, -92), (500, 44), bold=True),
             label("Note", note, 18, NAVY, (0.5, 1), (0, -124), (500, 26)),
@@ -338,6 +366,10 @@ def train_picker_scene():
                    text_size=28, nav={"preferred": True}),
             button("FreeModeButton", "Free ride", (0, 0), (100, 40), (160, 44), [bind(p, "Goes_Free_Mode")],
                    color=NAVY, text_size=18),
+            obj("HoverParkButton", [rect((0, 0), (100, 92), (160, 44)), image(NAVY),
+                                    {"type": "Button", "onClick": [bind("/Canvas/HoverParkButton", "Load")]},
+                                    {"type": "SceneSwitch", "SceneName": "HoverPark",
+                                     "loadingImage": "/LoadingCanvas/LoadingImage"}], [fill_label("Hover park", 18)]),
             button("CareerButton", "Career", (1, 0), (-100, 40), (160, 44), [bind(p, "Goes_Career_Mode")],
                    color=NAVY, text_size=18),
             button("LockButton", "Locked", (0.5, 0.5), (0, -20), (150, 60), [bind(p, "LockDialogue_Btn")],
@@ -569,9 +601,121 @@ def free_ride_scene():
             throttle(trains, 0),
             corner_button("HomeButton", "Home", (0, 1), (80, -30), "Home"),
             corner_button("TrainsButton", "Change train", (1, 1), (-80, -30), "CarChooseScene 1"),
+            corner_button("HoverParkButton", "Hover park", (1, 1), (-80, -78), "HoverPark"),
         ]),
         canvas("LoadingCanvas", [loading_picture()], order=10),
         obj("FreeRide", [{"type": "FreeRideController", "Trains": trains, "TrainName": "/Canvas/TrainName"}]),
+    ])
+
+
+# ---- Hover park --------------------------------------------------------------------------------
+# The hover vehicle's free drive: open ground walled in, ramps, a lake to skim across, cones to
+# weave through. The vehicle's body is on layer 8, "Characters" (assets/layers.json), which its
+# own probes leave out; its four hover points sit inside its box, level with its centre.
+HOVER_START = [0, 2.2, -6]
+HOVER_DROP_TILT = [0, 0, 24]  # it drops in rolled and rights itself as it settles
+PARK_HALF = 110
+WEDGE = ([[-0.5, -0.5, -0.5], [0.5, -0.5, -0.5], [-0.5, -0.5, 0.5], [0.5, -0.5, 0.5], [-0.5, 0.5, -0.5],
+          [0.5, 0.5, -0.5]],
+         [0, 1, 3, 0, 3, 2, 0, 4, 5, 0, 5, 1, 4, 2, 3, 4, 3, 5, 0, 2, 4, 1, 5, 3])
+
+
+def hover_car():
+    points = [[-0.85, 0, 1.45], [0.85, 0, 1.45], [-0.85, 0, -1.45], [0.85, 0, -1.45]]
+    return obj("HoverCar", [
+        {"type": "RigidBody", "mass": 10, "drag": 2, "angularDrag": 2.5},
+        {"type": "BoxCollider", "size": [2.0, 0.6, 3.6]},
+        {"type": "HoverCarControl", "m_hoverForce": 40, "m_StabilizedHoverHeight": 3,
+         "HoverPoints": [f"/HoverCar/HoverPoint{i}" for i in range(4)],
+         "m_forwardAcl": 250, "m_backwardAcl": 62.5, "m_turnStrength": 40},
+        {"type": "HoverAdvancedControls", "JumpForce": 130},
+        {"type": "AudioSource", "clip": "engine_hum", "loop": True, "volume": 0.7, "pitch": 0.5},
+        {"type": "VehicleSound", "minPitch": 0.5, "maxPitch": 1.0, "maxSpeed": 8},
+    ], [mesh("Model", "HoverCar", [0, 0, 0])] +
+       [obj(f"HoverPoint{i}", position=p) for i, p in enumerate(points)] +
+       [obj("CamAnchor", tag="cam", position=[0, 1, 0])],
+       tag="car", position=HOVER_START, rotation=HOVER_DROP_TILT, layer=8)
+
+
+def ramp(name, position, size, yaw):
+    # A wedge, low end towards where yaw turns -z; its collider is the same wedge.
+    return obj(name, [{"type": "MeshRenderer", "mesh": "wedge", "material": "Concrete"},
+                      {"type": "MeshCollider", "vertices": WEDGE[0], "triangles": WEDGE[1]}],
+               position=[position[0], size[1] / 2, position[1]], rotation=[0, yaw, 0], scale=size)
+
+
+def park_walls():
+    h, t = 1.2, 1.0
+    sides = [("North", [0, h / 2, PARK_HALF], [2 * PARK_HALF + t, h, t]),
+             ("South", [0, h / 2, -PARK_HALF], [2 * PARK_HALF + t, h, t]),
+             ("East", [PARK_HALF, h / 2, 0], [t, h, 2 * PARK_HALF]),
+             ("West", [-PARK_HALF, h / 2, 0], [t, h, 2 * PARK_HALF])]
+    return [obj(n, [{"type": "MeshRenderer", "mesh": "box", "material": "Kerb"}, {"type": "BoxCollider"}],
+                position=p, scale=sc) for n, p, sc in sides]
+
+
+def stick_pad():
+    # The on-screen stick on a pad the player can drag to where the thumb rests; the stick takes
+    # its own presses, the pad's rim and grip move the pad.
+    knob = obj("Knob", [rect((0.5, 0.5), (0, 0), (64, 64)),
+                        {"type": "Image", "sprite": "Knob", "color": CREAM, "raycastTarget": False}])
+    stick = obj("Stick", [rect((0.5, 0.5), (0, -14), (150, 150)), {"type": "Image", "sprite": "Knob", "color": "#1d355799"},
+                          {"type": "Joystick", "handle": "/Canvas/StickPad/Stick/Knob"}], [knob])
+    grip = label("Grip", "drag to move", 12, SKY, (0.5, 1), (0, -12), (170, 18))
+    return obj("StickPad", [rect((0, 0), (112, 112), (190, 206)), image("#1d355755"), {"type": "Draggable"}],
+               [grip, stick])
+
+
+def hover_park_scene():
+    trees = [("TreePine", [-30, 0, -40]), ("TreeRound", [34, 0, -28]), ("TreePine", [60, 0, 40]),
+             ("TreeRound", [-70, 0, -70]), ("Bush", [14, 0, -20]), ("TreePine", [-85, 0, 60]),
+             ("TreeRound", [80, 0, -80]), ("Bush", [-18, 0, 6]), ("TreePine", [90, 0, 90]),
+             ("TreeRound", [-95, 0, -20]), ("Bush", [40, 0, 70]), ("TreePine", [5, 0, -95])]
+    cones = [obj(f"Cone{i}", [{"type": "MeshRenderer", "mesh": "cone", "material": "Marker"},
+                              {"type": "BoxCollider", "size": [0.7, 1, 0.7]}],
+                 position=[30 + (4 if i % 2 else -4), 0.5, -10 - 12 * i], scale=[0.8, 1, 0.8]) for i in range(6)]
+    park = "/HoverPark"
+    camera = obj("FollowCamera", [{"type": "Camera", "fieldOfView": 60},
+                                  {"type": "SmoothFollow", "distance": 9, "height": 2.0},
+                                  {"type": "AudioSource", "playOnAwake": False}, {"type": "AudioListener"}],
+                 tag="MainCamera", position=[HOVER_START[0], HOVER_START[1] + 3.0, HOVER_START[2] - 9],
+                 rotation=[10, 0, 0])
+    jump = obj("JumpButton", [rect((1, 0), (-95, 95), (120, 120)), image(RED),
+                              {"type": "Button", "onClick": [bind("/Canvas/JumpButton", "Jump")]},
+                              {"type": "HoverAdvanced_CS", "jumpforce": 130}], [fill_label("Jump", 26)])
+    return scene("Hover park: the hover vehicle's free drive over open ground, ramps and a lake; "
+                 "stick or keys, a jump button, Home.", [
+        camera,
+        obj("RenderSettings", [{"type": "RenderSettings", "skybox": "SkyDay"}]),
+        obj("Sun", [{"type": "Light", "color": "#fff4e0", "intensity": 0.8}], rotation=[50, -35, 0]),
+        obj("Ground", [{"type": "MeshCollider", "size": [2 * PARK_HALF + 20, 2 * PARK_HALF + 20]}],
+            [mesh("Grass", "plane", [0, 0, 0], scale=[600, 1, 600], material="Grass", shadows=False)]),
+        obj("Lake", [{"type": "MeshCollider", "size": [40, 34]}],
+            [mesh("Water", "plane", [0, 0, 0], scale=[40, 1, 34], material="Water", shadows=False)],
+            position=[-38, 0.03, 30]),
+        obj("Ramps", [], [ramp("Ramp1", [0, 24], [6, 1.6, 10], 180), ramp("Ramp2", [-38, 58], [8, 2.4, 14], 180),
+                          ramp("Ramp3", [45, 30], [7, 2.0, 12], -90), ramp("Ramp4", [-20, -40], [6, 1.2, 9], 0)]),
+        obj("Cones", [], cones),
+        obj("Walls", [], park_walls()),
+        obj("Trees", [], [prefab(f"Tree{i}", n, p) for i, (n, p) in enumerate(trees)]),
+        hover_car(),
+        canvas("Canvas", [
+            label("Title", "Hover park", 30, NAVY, (0.5, 1), (0, -28), (400, 44), bold=True),
+            obj("Gauge", [rect((0.5, 1), (0, -72), (300, 34)), image("#1d3557b3"), {"type": "Draggable"}],
+                [label("Readout", "", 18, CREAM, (0.5, 0.5), (0, 0), (290, 30), bold=True)]),
+            label("KeysHint", "W/S or Up/Down: drive   A/D or Left/Right: turn   Space: jump   Esc: home", 15, NAVY,
+                  (0.5, 1), (0, -104), (700, 24)),
+            stick_pad(),
+            jump,
+            obj("HomeButton", [rect((0, 1), (80, -30), (140, 40)), image(NAVY),
+                               {"type": "Button", "onClick": [bind("/Canvas/HomeButton", "Load")]},
+                               {"type": "SceneSwitch", "SceneName": "Home", "loadingImage": "/LoadingCanvas/LoadingImage"}],
+                [fill_label("Home", 18)]),
+            button("ResetButton", "Reset", (1, 1), (-80, -30), (140, 40), [bind(park, "Reset")], color=NAVY, text_size=18),
+        ]),
+        canvas("LoadingCanvas", [loading_picture()], order=10),
+        obj("HoverPark", [{"type": "HoverParkController", "Vehicle": "/HoverCar", "HomeButton": "/Canvas/HomeButton",
+                           "DesktopOnly": ["/Canvas/KeysHint"], "Readout": "/Canvas/Gauge/Readout"}]),
     ])
 
 
@@ -644,4 +788,5 @@ write("CarChooseScene 1", with_ads(train_picker_scene(), show_Banner=True))
 write("LevelSelection", with_ads(level_picker_scene(), show_Banner=True, is_Rewarded_Add=True))
 write("SceneChooseScreen", with_ads(career_scene(), show_Banner=True))
 write("FreeMode", with_ads(free_ride_scene(), hide_Banner=True))
+write("HoverPark", with_ads(hover_park_scene(), hide_Banner=True))
 write("AdTest", ad_test_scene())
