@@ -6,6 +6,7 @@
 //   escape, controller B: pause, or resume when paused (closes the help panel when it is open);
 //   controller Start: the same, where the scene has a pause panel.
 // The arrows the keys drive with are taken from the menu navigation while the throttle is live.
+// Losing the window's focus presses the pause button too (unless a panel is already up).
 #include "engine/core/object.h"
 
 namespace ws {
@@ -26,6 +27,9 @@ public:
 
     // How far the keys and triggers push the throttle this frame, in -1..1.
     static float push();
+
+private:
+    bool focused_ = true;
 };
 
 } // namespace ws
