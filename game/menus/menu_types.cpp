@@ -6,6 +6,7 @@
 #include "game/menus/hover_park.h"
 #include "game/menus/level_selection.h"
 #include "game/menus/locked_level_hint.h"
+#include "game/menus/locked_play_look.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/panel_switch.h"
 #include "game/menus/scene_switch.h"
@@ -24,6 +25,7 @@ void registerMenuTypes() {
     registerHoverParkController();
     registerCareerSummary();
     registerLockedLevelHint();
+    registerLockedPlayLook();
 }
 
 } // namespace ws
