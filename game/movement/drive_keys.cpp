@@ -4,6 +4,7 @@
 #include "engine/input/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
+#include "game/menus/settings_panel.h"
 
 #include <algorithm>
 
@@ -29,7 +30,8 @@ float DriveKeys::push() {
 }
 
 void DriveKeys::onUpdate() {
-    if (Input::getKeyDown("escape")) {
+    // Escape over the settings panel closes that panel only.
+    if (Input::getKeyDown("escape") && !SettingsPanel::holdsEscape()) {
         if (shown(helpPanel)) press(helpOkButton);
         else if (shown(pausePanel)) press(resumeButton);
         else press(pauseButton);
@@ -37,6 +39,7 @@ void DriveKeys::onUpdate() {
     }
     // While the game stands still (pause, help) the throttle under the panel is out of reach.
     if (Time::timeScale <= 0) return;
+    if (Input::getKeyDown("h") || Input::getKeyDown("controller y")) press(hornButton);
     Slider* s = throttle ? throttle.get() : getComponent<Slider>();
     if (!s || !s->isActiveAndEnabled() || !s->isInteractable()) return;
     float p = push();

@@ -3,7 +3,8 @@
 // (so the throttle stays the one source of speed and the slider shows what the keys did), and
 // Escape presses the pause or the resume button as a finger would.
 //   up / w, controller right trigger: throttle up;   down / s, left trigger: throttle down;
-//   escape: pause, or resume when paused (closes the help panel when it is open).
+//   escape: pause, or resume when paused (closes the help panel when it is open);
+//   h, controller Y: the horn (the HUD's horn button).
 #include "engine/core/object.h"
 
 namespace ws {
@@ -19,6 +20,7 @@ public:
     Handle<SceneObject> pausePanel;
     Handle<SceneObject> helpPanel;
     Handle<SceneObject> helpOkButton;
+    Handle<SceneObject> hornButton;
 
     void onUpdate() override;
 
