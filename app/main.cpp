@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
                    "Window autoplay: write --screenshot this many seconds of game time after the level's "
                    "objective panel was dismissed, then end")
         ->check(finiteIn(0, 1e6));
+    cli.add_flag("--frame-stats", o.frameStats,
+                 "Window or autoplay: print one line at exit, frame-stats: frames N median X ms p95 Y ms p99 Z ms");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -1,6 +1,7 @@
 #include "app/window_app.h"
 
 #include "app/autoplay.h"
+#include "engine/core/frame_times.h"
 #include "engine/platform/window_app.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/log/log.h"
@@ -8,6 +9,7 @@
 #include "game/play/catalogue.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace ws {
 
@@ -29,13 +31,27 @@ WindowRunOptions windowOptions(const AppOptions& opts) {
     return w;
 }
 
+// --frame-stats: every displayed frame's update, render and swap (not the pacing sleep).
+void keepFrameTimes(WindowRunOptions& w, FrameTimes& times) {
+    w.onFrame = [&times](const FrameInfo& f) { times.add(f.milliseconds); };
+}
+
+void printFrameTimes(const FrameTimes& times) {
+    std::printf("%s\n", times.summary().c_str());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int runWindowed(Engine& engine, const AppOptions& opts) {
     WindowRunOptions w = windowOptions(opts);
     w.frames = opts.frames;
     if (!w.screenshot.empty() && w.frames <= 0) w.frames = 60; // a capture needs an end
-    return runWindowed(engine, w);
+    FrameTimes times;
+    if (opts.frameStats) keepFrameTimes(w, times);
+    const int rc = runWindowed(engine, w);
+    if (opts.frameStats) printFrameTimes(times);
+    return rc;
 }
 
 int runWindowedAutoplay(Engine& engine, const AppOptions& opts) {
@@ -60,9 +76,12 @@ int runWindowedAutoplay(Engine& engine, const AppOptions& opts) {
         ended = true;
         return FrameStep::Stop;
     };
+    FrameTimes times;
+    if (opts.frameStats) keepFrameTimes(w, times);
     const int windowRc = runWindowed(engine, w);
     if (!ended) player.interrupted(windowRc != 0 ? "the window or the boot scene did not open" : "the window was closed");
     const int rc = player.finish();
+    if (opts.frameStats) printFrameTimes(times);
     return windowRc != 0 ? windowRc : rc;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/nav/nav_module.h"
 #include "engine/net/http.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs/preference_store.h"
 #include "engine/platform/platform_services.h"
 #include "engine/render/render_module.h"
 #include "engine/render/render_settings.h"
@@ -21,6 +22,8 @@ void registerEngineTypes() {
     registerCoreTypes();
     registerAudioTypes();
     registerPlatformTypes();
+    registerPrefsTypes();
+    registerInputTypes();
     registerNetTypes();
     registerPhysicsTypes();
     registerAnimTypes();

@@ -101,6 +101,7 @@ public:
     void beginFrame() override { Input::advanceFrame(); }
 };
 
-void registerInputScenarioCommands();
+// The input subsystem has no component types; this registers its scenario commands.
+void registerInputTypes();
 
 } // namespace ws

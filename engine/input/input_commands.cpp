@@ -20,7 +20,7 @@ bool readXY(ScenarioContext& ctx, const ScenarioLine& l, size_t first, Vec2& out
 
 } // namespace
 
-void registerInputScenarioCommands() {
+void registerInputTypes() {
     ScenarioCommands::addResetHook([] { Input::reset(); });
     ScenarioCommands::add("touch", [](ScenarioContext& ctx, const ScenarioLine& l) {
         const char* usage = "touch began|moved|ended X Y [FINGER]";

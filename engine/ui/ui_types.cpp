@@ -53,6 +53,7 @@ std::vector<std::pair<std::string, SliderDirection>> enumNames(SliderDirection) 
 }
 
 void registerUiTypes() {
+    registerUiScenarioCommands();
     registerSpriteAssets();
     auto& t = types();
     t.add<RectTransform>("RectTransform")

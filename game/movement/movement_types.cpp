@@ -4,9 +4,11 @@
 #include "engine/core/registry.h"
 #include "engine/ui/slider.h"
 #include "game/movement/drive_keys.h"
+#include "game/movement/hover_car.h"
 #include "game/movement/slider_controller.h"
 #include "game/movement/traffic_cars.h"
 #include "game/movement/train_sound.h"
+#include "game/movement/vehicle_presentation.h"
 #include "game/movement/way_points.h"
 
 namespace ws {
@@ -69,6 +71,9 @@ void registerMovementTypes() {
 
     types().add<TrafficControllerAI>("TrafficControllerAI");
     types().add<Traffic_RayCast>("Traffic_RayCast").field("tag", &Traffic_RayCast::tag);
+
+    registerVehiclePresentationTypes();
+    registerHoverTypes();
 }
 
 } // namespace ws

@@ -58,6 +58,8 @@ TEST_F(CommandLine, ConflictingOptionsExitTwoWithTheReason) {
         {{"--headless", "--level", "11"}, "--level"},
         {{"--autoplay", "--frames", "0"}, "--frames"},
         {{"--autoplay", "--screenshot", "{SHOT}", "--shot-at", "-1"}, "--shot-at"},
+        {{"--scenario", "tests/scenarios/core/none.scn", "--frame-stats"}, "--frame-stats times the window or the autoplay"},
+        {{"--bench", "workload", "--frame-stats"}, "--frame-stats times the window or the autoplay"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -109,6 +111,7 @@ TEST_F(CommandLine, TheNeighbouringCombinationsRun) {
         {{"--headless", "--frames", "30"}, "autoplay: stopped after 30 frames"},
         {{"--autoplay", "--headless", "--frames", "30", "--train", "green", "--level", "1"},
          "autoplay: stopped after 30 frames"},
+        {{"--headless", "--frames", "30", "--frame-stats"}, "\nframe-stats: frames 30 median "},
         {{"--help"}, "--shot-at"},
     };
     for (const auto& c : cases) {
