@@ -2,7 +2,8 @@
 """Writes the menu scenes as JSON into assets/scenes (and the settings panel they share with the
 level's pause panel into assets/prefabs): "Loading", "Home" and "MAinMenu" (the same
 main menu, reached from play and from the level picker), "CarChooseScene 1", "LevelSelection",
-"SceneChooseScreen" (the career entry) and "FreeMode" (the free ride). The scenes are generated so
+"SceneChooseScreen" (the career entry), "FreeMode" (the free ride) and "HoverPark" (the hover vehicle's
+free drive). The scenes are generated so
 that ten level buttons, three train views and the shared look stay consistent; edit this file and
 run it from the repository root:
 
@@ -31,12 +32,15 @@ WHITE = "#ffffff"
 RENDER_TYPES = {"Camera", "MeshRenderer", "Light", "RenderSettings"}
 
 
-def obj(name, components=None, children=None, active=True, tag=None, position=None, rotation=None, scale=None):
+def obj(name, components=None, children=None, active=True, tag=None, position=None, rotation=None, scale=None,
+        layer=None):
     if not RENDER:
         components = [c for c in (components or []) if c["type"] not in RENDER_TYPES]
     o = {"name": name}
     if tag:
         o["tag"] = tag
+    if layer is not None:
+        o["layer"] = layer
     if not active:
         o["active"] = False
     if position is not None:
@@ -89,11 +93,17 @@ def bind(target, op, arg=None):
     return b
 
 
+def nav_keys(**flags):
+    # How the keyboard and the controller treat a widget: back (Escape, B), start (Start),
+    # preferred (the focus's first stop), skip (never focused).
+    return [dict({"type": "NavKeys"}, **flags)] if flags else []
+
+
 def button(name, caption, anchor, pos, size, on_click, color=TEAL, text_size=22, text_color=CREAM, extra=None,
-           active=True):
+           active=True, nav=None):
     children = (extra or []) + [fill_label(caption, text_size, text_color)]
-    return obj(name, [rect(anchor, pos, size), image(color), {"type": "Button", "onClick": on_click}], children,
-               active=active)
+    return obj(name, [rect(anchor, pos, size), image(color), {"type": "Button", "onClick": on_click}]
+               + nav_keys(**(nav or {})), children, active=active)
 
 
 def canvas(name, children, order=0, active=True):
@@ -269,10 +279,11 @@ def menu_scene(name):
         canvas("Canvas", [
             label("Title", "Whistlestop", 58, NAVY, (0.5, 1), (0, -60), (700, 80), bold=True),
             button("PlayButton", "Play", (0.5, 0.5), col(0), (240, 56), [bind(m, "PlayButton_OnClickListener")],
-                   color=RED, text_size=28),
+                   color=RED, text_size=28, nav={"preferred": True}),
             button("MoreButton", "More games", (0.5, 0.5), col(1), (240, 48), [bind(m, "MoreButton_OnClickListener")]),
             button("PrivacyButton", "Privacy", (0.5, 0.5), col(2), (240, 48), [bind(m, "Privacy")]),
-            button("ExitButton", "Exit", (0.5, 0.5), col(3), (240, 48), [bind(m, "Open")]),
+            # Escape on the menu asks whether to leave, and again answers No.
+            button("ExitButton", "Exit", (0.5, 0.5), col(3), (240, 48), [bind(m, "Open")], nav={"back": True}),
             button("BackButton", "< Back", (0, 1), (70, -30), (120, 40), [bind(m, "back")], color=NAVY, text_size=18),
             button("SettingsButton", "Settings", (1, 1), (-80, -30), (140, 40), [bind("/SettingsPanel", "Open")],
                    color=NAVY, text_size=18),
@@ -283,7 +294,8 @@ def menu_scene(name):
                     button("YesButton", "Yes", (0.5, 0), (-90, 45), (140, 48),
                            [bind(m, "Exit_YesButton_OnClickListener")], color=RED),
                     button("NoButton", "No", (0.5, 0), (90, 45), (140, 48),
-                           [bind(m, "Exit_NoButton_OnClickListener"), bind(m, "Close")], color=GREEN),
+                           [bind(m, "Exit_NoButton_OnClickListener"), bind(m, "Close")], color=GREEN,
+                           nav={"back": True, "preferred": True}),
                 ]),
             ], active=False),
         ]),
@@ -319,7 +331,8 @@ def lock_dialog(name, train, level):
         obj("Box", [rect((0.5, 0.5), (0, 0), (440, 210)), image(NAVY)], [
             label("Title", f"The {train} is locked", 26, CREAM, (0.5, 1), (0, -40), (420, 40), bold=True),
             label("Hint", f"Complete level {level} to unlock it.", 20, SKY, (0.5, 1), (0, -90), (420, 40)),
-            button("CancelButton", "OK", (0.5, 0), (0, 45), (160, 48), [bind(p, "Cancel_Btn")], color=TEAL),
+            button("CancelButton", "OK", (0.5, 0), (0, 45), (160, 48), [bind(p, "Cancel_Btn")], color=TEAL,
+                   nav={"back": True}),
         ]),
     ], active=False)
 
@@ -336,13 +349,21 @@ def train_picker_scene():
             button("PreviousButton", "<", (0, 0.5), (60, 0), (70, 90), [bind(p, "Previous_SwitchCar")], text_size=40),
             button("NextButton", ">", (1, 0.5), (-60, 0), (70, 90), [bind(p, "Next_SwitchCar")], text_size=40),
             button("PlayButton", "Play", (0.5, 0), (0, 50), (220, 56), [bind(p, "Play_Btn_Selection")], color=RED,
-                   text_size=28),
+                   text_size=28, nav={"preferred": True}),
             button("FreeModeButton", "Free ride", (0, 0), (100, 40), (160, 44), [bind(p, "Goes_Free_Mode")],
                    color=NAVY, text_size=18),
+            obj("HoverParkButton", [rect((0, 0), (100, 92), (160, 44)), image(NAVY),
+                                    {"type": "Button", "onClick": [bind("/Canvas/HoverParkButton", "Load")]},
+                                    {"type": "SceneSwitch", "SceneName": "HoverPark",
+                                     "loadingImage": "/LoadingCanvas/LoadingImage"}], [fill_label("Hover park", 18)]),
             button("CareerButton", "Career", (1, 0), (-100, 40), (160, 44), [bind(p, "Goes_Career_Mode")],
                    color=NAVY, text_size=18),
             button("LockButton", "Locked", (0.5, 0.5), (0, -20), (150, 60), [bind(p, "LockDialogue_Btn")],
                    color=SHADE, text_size=24, active=False),
+            obj("BackButton", [rect((0, 1), (70, -30), (120, 40)), image(NAVY),
+                               {"type": "Button", "onClick": [bind("/Canvas/BackButton", "Load")]},
+                               {"type": "SceneSwitch", "SceneName": "MAinMenu",
+                                "loadingImage": "/LoadingCanvas/LoadingImage"}], [fill_label("< Back", 18)]),
             lock_dialog("RedTrainLocked", "red train", 2),
             lock_dialog("YellowTrainLocked", "yellow train", 5),
         ]),
@@ -454,7 +475,9 @@ def throttle(trains, value):
                              "direction": "BottomToTop", "fillRect": "./FillArea/Fill",
                              "handleRect": "./HandleArea/Handle"},
                             {"type": "SliderController", "SliderObject": ".", "AllTrain": trains},
-                            {"type": "DriveKeys", "throttle": ".", "pauseButton": "/Canvas/HomeButton"}], [
+                            {"type": "DriveKeys", "throttle": ".", "pauseButton": "/Canvas/HomeButton"},
+                            # The drive keys move it already: the focus passes it by.
+                            {"type": "NavKeys", "skip": True}], [
         stretch("FillArea", [-16, -16], [fill]),
         stretch("HandleArea", [0, -24], [handle]),
         label("Caption", "THROTTLE", 13, WHITE, (0.5, 1), (0, 16), (100, 22), bold=True),
@@ -564,9 +587,121 @@ def free_ride_scene():
             throttle(trains, 0),
             corner_button("HomeButton", "Home", (0, 1), (80, -30), "Home"),
             corner_button("TrainsButton", "Change train", (1, 1), (-80, -30), "CarChooseScene 1"),
+            corner_button("HoverParkButton", "Hover park", (1, 1), (-80, -78), "HoverPark"),
         ]),
         canvas("LoadingCanvas", [loading_picture()], order=10),
         obj("FreeRide", [{"type": "FreeRideController", "Trains": trains, "TrainName": "/Canvas/TrainName"}]),
+    ])
+
+
+# ---- Hover park --------------------------------------------------------------------------------
+# The hover vehicle's free drive: open ground walled in, ramps, a lake to skim across, cones to
+# weave through. The vehicle's body is on layer 8, "Characters" (assets/layers.json), which its
+# own probes leave out; its four hover points sit inside its box, level with its centre.
+HOVER_START = [0, 2.2, -6]
+HOVER_DROP_TILT = [0, 0, 24]  # it drops in rolled and rights itself as it settles
+PARK_HALF = 110
+WEDGE = ([[-0.5, -0.5, -0.5], [0.5, -0.5, -0.5], [-0.5, -0.5, 0.5], [0.5, -0.5, 0.5], [-0.5, 0.5, -0.5],
+          [0.5, 0.5, -0.5]],
+         [0, 1, 3, 0, 3, 2, 0, 4, 5, 0, 5, 1, 4, 2, 3, 4, 3, 5, 0, 2, 4, 1, 5, 3])
+
+
+def hover_car():
+    points = [[-0.85, 0, 1.45], [0.85, 0, 1.45], [-0.85, 0, -1.45], [0.85, 0, -1.45]]
+    return obj("HoverCar", [
+        {"type": "RigidBody", "mass": 10, "drag": 2, "angularDrag": 2.5},
+        {"type": "BoxCollider", "size": [2.0, 0.6, 3.6]},
+        {"type": "HoverCarControl", "m_hoverForce": 40, "m_StabilizedHoverHeight": 3,
+         "HoverPoints": [f"/HoverCar/HoverPoint{i}" for i in range(4)],
+         "m_forwardAcl": 250, "m_backwardAcl": 62.5, "m_turnStrength": 40},
+        {"type": "HoverAdvancedControls", "JumpForce": 130},
+        {"type": "AudioSource", "clip": "engine_hum", "loop": True, "volume": 0.7, "pitch": 0.5},
+        {"type": "VehicleSound", "minPitch": 0.5, "maxPitch": 1.0, "maxSpeed": 8},
+    ], [mesh("Model", "HoverCar", [0, 0, 0])] +
+       [obj(f"HoverPoint{i}", position=p) for i, p in enumerate(points)] +
+       [obj("CamAnchor", tag="cam", position=[0, 1, 0])],
+       tag="car", position=HOVER_START, rotation=HOVER_DROP_TILT, layer=8)
+
+
+def ramp(name, position, size, yaw):
+    # A wedge, low end towards where yaw turns -z; its collider is the same wedge.
+    return obj(name, [{"type": "MeshRenderer", "mesh": "wedge", "material": "Concrete"},
+                      {"type": "MeshCollider", "vertices": WEDGE[0], "triangles": WEDGE[1]}],
+               position=[position[0], size[1] / 2, position[1]], rotation=[0, yaw, 0], scale=size)
+
+
+def park_walls():
+    h, t = 1.2, 1.0
+    sides = [("North", [0, h / 2, PARK_HALF], [2 * PARK_HALF + t, h, t]),
+             ("South", [0, h / 2, -PARK_HALF], [2 * PARK_HALF + t, h, t]),
+             ("East", [PARK_HALF, h / 2, 0], [t, h, 2 * PARK_HALF]),
+             ("West", [-PARK_HALF, h / 2, 0], [t, h, 2 * PARK_HALF])]
+    return [obj(n, [{"type": "MeshRenderer", "mesh": "box", "material": "Kerb"}, {"type": "BoxCollider"}],
+                position=p, scale=sc) for n, p, sc in sides]
+
+
+def stick_pad():
+    # The on-screen stick on a pad the player can drag to where the thumb rests; the stick takes
+    # its own presses, the pad's rim and grip move the pad.
+    knob = obj("Knob", [rect((0.5, 0.5), (0, 0), (64, 64)),
+                        {"type": "Image", "sprite": "Knob", "color": CREAM, "raycastTarget": False}])
+    stick = obj("Stick", [rect((0.5, 0.5), (0, -14), (150, 150)), {"type": "Image", "sprite": "Knob", "color": "#1d355799"},
+                          {"type": "Joystick", "handle": "/Canvas/StickPad/Stick/Knob"}], [knob])
+    grip = label("Grip", "drag to move", 12, SKY, (0.5, 1), (0, -12), (170, 18))
+    return obj("StickPad", [rect((0, 0), (112, 112), (190, 206)), image("#1d355755"), {"type": "Draggable"}],
+               [grip, stick])
+
+
+def hover_park_scene():
+    trees = [("TreePine", [-30, 0, -40]), ("TreeRound", [34, 0, -28]), ("TreePine", [60, 0, 40]),
+             ("TreeRound", [-70, 0, -70]), ("Bush", [14, 0, -20]), ("TreePine", [-85, 0, 60]),
+             ("TreeRound", [80, 0, -80]), ("Bush", [-18, 0, 6]), ("TreePine", [90, 0, 90]),
+             ("TreeRound", [-95, 0, -20]), ("Bush", [40, 0, 70]), ("TreePine", [5, 0, -95])]
+    cones = [obj(f"Cone{i}", [{"type": "MeshRenderer", "mesh": "cone", "material": "Marker"},
+                              {"type": "BoxCollider", "size": [0.7, 1, 0.7]}],
+                 position=[30 + (4 if i % 2 else -4), 0.5, -10 - 12 * i], scale=[0.8, 1, 0.8]) for i in range(6)]
+    park = "/HoverPark"
+    camera = obj("FollowCamera", [{"type": "Camera", "fieldOfView": 60},
+                                  {"type": "SmoothFollow", "distance": 9, "height": 2.0},
+                                  {"type": "AudioSource", "playOnAwake": False}, {"type": "AudioListener"}],
+                 tag="MainCamera", position=[HOVER_START[0], HOVER_START[1] + 3.0, HOVER_START[2] - 9],
+                 rotation=[10, 0, 0])
+    jump = obj("JumpButton", [rect((1, 0), (-95, 95), (120, 120)), image(RED),
+                              {"type": "Button", "onClick": [bind("/Canvas/JumpButton", "Jump")]},
+                              {"type": "HoverAdvanced_CS", "jumpforce": 130}], [fill_label("Jump", 26)])
+    return scene("Hover park: the hover vehicle's free drive over open ground, ramps and a lake; "
+                 "stick or keys, a jump button, Home.", music=False, objects=[
+        camera,
+        obj("RenderSettings", [{"type": "RenderSettings", "skybox": "SkyDay"}]),
+        obj("Sun", [{"type": "Light", "color": "#fff4e0", "intensity": 0.8}], rotation=[50, -35, 0]),
+        obj("Ground", [{"type": "MeshCollider", "size": [2 * PARK_HALF + 20, 2 * PARK_HALF + 20]}],
+            [mesh("Grass", "plane", [0, 0, 0], scale=[600, 1, 600], material="Grass", shadows=False)]),
+        obj("Lake", [{"type": "MeshCollider", "size": [40, 34]}],
+            [mesh("Water", "plane", [0, 0, 0], scale=[40, 1, 34], material="Water", shadows=False)],
+            position=[-38, 0.03, 30]),
+        obj("Ramps", [], [ramp("Ramp1", [0, 24], [6, 1.6, 10], 180), ramp("Ramp2", [-38, 58], [8, 2.4, 14], 180),
+                          ramp("Ramp3", [45, 30], [7, 2.0, 12], -90), ramp("Ramp4", [-20, -40], [6, 1.2, 9], 0)]),
+        obj("Cones", [], cones),
+        obj("Walls", [], park_walls()),
+        obj("Trees", [], [prefab(f"Tree{i}", n, p) for i, (n, p) in enumerate(trees)]),
+        hover_car(),
+        canvas("Canvas", [
+            label("Title", "Hover park", 30, NAVY, (0.5, 1), (0, -28), (400, 44), bold=True),
+            obj("Gauge", [rect((0.5, 1), (0, -72), (300, 34)), image("#1d3557b3"), {"type": "Draggable"}],
+                [label("Readout", "", 18, CREAM, (0.5, 0.5), (0, 0), (290, 30), bold=True)]),
+            label("KeysHint", "W/S or Up/Down: drive   A/D or Left/Right: turn   Space: jump   Esc: home", 15, NAVY,
+                  (0.5, 1), (0, -104), (700, 24)),
+            stick_pad(),
+            jump,
+            obj("HomeButton", [rect((0, 1), (80, -30), (140, 40)), image(NAVY),
+                               {"type": "Button", "onClick": [bind("/Canvas/HomeButton", "Load")]},
+                               {"type": "SceneSwitch", "SceneName": "Home", "loadingImage": "/LoadingCanvas/LoadingImage"}],
+                [fill_label("Home", 18)]),
+            button("ResetButton", "Reset", (1, 1), (-80, -30), (140, 40), [bind(park, "Reset")], color=NAVY, text_size=18),
+        ]),
+        canvas("LoadingCanvas", [loading_picture()], order=10),
+        obj("HoverPark", [{"type": "HoverParkController", "Vehicle": "/HoverCar", "HomeButton": "/Canvas/HomeButton",
+                           "DesktopOnly": ["/Canvas/KeysHint"], "Readout": "/Canvas/Gauge/Readout"}]),
     ])
 
 
@@ -630,10 +765,11 @@ def ad_test_scene():
 
 
 # ---- Settings panel (a prefab: the main menus and the level's pause panel carry it) -------------
-def slider(name, pos, size, value):
+def slider(name, pos, size, value, preferred=False):
     return obj(name, [rect((0.5, 0.5), pos, size), image("#0f1f33"),
                       {"type": "Slider", "minValue": 0, "maxValue": 100, "wholeNumbers": True, "value": value,
-                       "fillRect": "./FillArea/Fill", "handleRect": "./HandleArea/Handle"}], [
+                       "fillRect": "./FillArea/Fill", "handleRect": "./HandleArea/Handle"}]
+               + nav_keys(**({"preferred": True} if preferred else {})), [
         obj("FillArea", [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
                           "anchoredPosition": [0, 0], "sizeDelta": [-8, -8]}], [
             obj("Fill", [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
@@ -665,7 +801,7 @@ def settings_panel_prefab():
     def volume(name, title, y):
         return obj(name, [rect((0.5, 0.5), (0, y), (460, 48))], [
             caption("Caption", title, 0),
-            slider("Slider", (58, 0), (200, 28), 100),
+            slider("Slider", (58, 0), (200, 28), 100, preferred=name == "Music"),
             label("Value", "100%", 20, GOLD, (0.5, 0.5), (196, 0), (70, 40), align="MiddleRight", bold=True),
         ])
 
@@ -675,7 +811,8 @@ def settings_panel_prefab():
         volume("Sound", "Sound", row_y[1]),
         stepper("Camera", "Camera", row_y[2], "PreviousCamera", "NextCamera", "Follow"),
         stepper("TextSize", "Text size", row_y[3], "PreviousTextSize", "NextTextSize", "Normal"),
-        button("DoneButton", "Done", (0.5, 0), (0, 40), (180, 48), [bind(root, "Close")], color=GREEN, text_size=24),
+        button("DoneButton", "Done", (0.5, 0), (0, 40), (180, 48), [bind(root, "Close")], color=GREEN, text_size=24,
+               nav={"back": True}),
     ])
     panel = obj("SettingsPanel", [{"type": "Canvas", "sortingOrder": 40},
                                   dict({"type": "SettingsPanel",
@@ -713,4 +850,5 @@ write("CarChooseScene 1", with_ads(train_picker_scene(), show_Banner=True))
 write("LevelSelection", with_ads(level_picker_scene(), show_Banner=True, is_Rewarded_Add=True))
 write("SceneChooseScreen", with_ads(career_scene(), show_Banner=True))
 write("FreeMode", with_ads(free_ride_scene(), hide_Banner=True))
+write("HoverPark", with_ads(hover_park_scene(), hide_Banner=True))
 write("AdTest", ad_test_scene())

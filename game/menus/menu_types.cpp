@@ -5,6 +5,7 @@
 #include "game/menus/boot_screen.h"
 #include "game/menus/career_summary.h"
 #include "game/menus/free_ride.h"
+#include "game/menus/hover_park.h"
 #include "game/menus/level_selection.h"
 #include "game/menus/locked_level_hint.h"
 #include "game/menus/main_menu.h"
@@ -24,6 +25,7 @@ void registerMenuTypes() {
     registerPanelSwitch();
     registerSceneSwitch();
     registerFreeRideController();
+    registerHoverParkController();
     registerCareerSummary();
     registerLockedLevelHint();
     registerSettingsPanel();

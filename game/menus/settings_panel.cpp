@@ -3,7 +3,6 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
-#include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -44,10 +43,6 @@ void SettingsPanel::onStart() {
         if (Slider* s = SoundSlider.get()) s->addListener([this](float v) { SetSoundVolume(v); });
     }
     showValues();
-}
-
-void SettingsPanel::onUpdate() {
-    if (isOpen() && Input::getKeyDown("escape")) Close();
 }
 
 void SettingsPanel::onDisable() {

@@ -2,7 +2,8 @@
 // The settings panel, reachable from the main menu and the pause panel: music and sound volumes
 // (sliders, 0 to 100), the driving view a level starts in, and the text size. Every change is heard
 // or seen at once and written to the store; Done saves and closes. In a level, a new view is
-// switched to at once as well. Escape closes the panel (and nothing under it).
+// switched to at once as well. Done is the panel's back widget: Escape and the controller's B close
+// it (and nothing under it: the drive keys leave those keys alone while it is open).
 #include "engine/core/object.h"
 #include "game/menus/player_settings.h"
 
@@ -26,7 +27,6 @@ public:
     std::shared_ptr<AudioClip> clickSound;
 
     void onStart() override;
-    void onUpdate() override;
     void onDisable() override;
 
     void Open();
@@ -41,7 +41,7 @@ public:
     bool isOpen() const;
     const PlayerSettings& current() const { return settings_; }
     // True while a settings panel is open, and in the frame one closed: the keys that pause and
-    // resume a level leave that Escape alone.
+    // resume a level leave Escape and B to it.
     static bool holdsEscape();
 
 private:

@@ -7,6 +7,7 @@
 #include "game/menus/settings_panel.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace ws {
 
@@ -14,9 +15,12 @@ namespace {
 
 bool shown(const Handle<SceneObject>& h) { return h && h->activeInHierarchy(); }
 
-void press(const Handle<SceneObject>& h) {
-    if (!shown(h)) return;
-    if (auto* b = h->getComponent<Button>()) b->click();
+bool press(const Handle<SceneObject>& h) {
+    if (!shown(h)) return false;
+    auto* b = h->getComponent<Button>();
+    if (!b || !b->isInteractable()) return false;
+    b->click();
+    return true;
 }
 
 } // namespace
@@ -30,11 +34,18 @@ float DriveKeys::push() {
 }
 
 void DriveKeys::onUpdate() {
-    // Escape over the settings panel closes that panel only.
-    if (Input::getKeyDown("escape") && !SettingsPanel::holdsEscape()) {
-        if (shown(helpPanel)) press(helpOkButton);
-        else if (shown(pausePanel)) press(resumeButton);
-        else press(pauseButton);
+    // Escape and the controller's B go back; Start pauses where there is a pause to go to.
+    const bool start = pausePanel && Input::getKeyDown("controller start");
+    for (const char* key : {"escape", "controller b", "controller start"}) {
+        if (!Input::getKeyDown(key) || (std::string_view(key) == "controller start" && !start)) continue;
+        // Over the settings panel the keys are the panel's (its Done is the back widget).
+        if (SettingsPanel::holdsEscape()) return;
+        bool done = false;
+        if (shown(helpPanel)) done = press(helpOkButton);
+        else if (shown(pausePanel)) done = press(resumeButton);
+        else done = press(pauseButton);
+        // Taken: the menu navigation must not press a second button for the same key.
+        if (done) Input::useKeyDown(key);
         return;
     }
     // While the game stands still (pause, help) the throttle under the panel is out of reach.
@@ -43,6 +54,9 @@ void DriveKeys::onUpdate() {
     Slider* s = throttle ? throttle.get() : getComponent<Slider>();
     if (!s || !s->isActiveAndEnabled() || !s->isInteractable()) return;
     float p = push();
+    // Up and down drive here; the menu navigation keeps left and right for the buttons.
+    for (const char* key : {"up", "down", "w", "s"})
+        Input::useKeyDown(key);
     if (p == 0) return;
     float range = s->maxValue - s->minValue;
     s->setValue(s->value() + p * rate * range * Time::unscaledDeltaTime);
