@@ -194,7 +194,24 @@ def load_player_trains():
         with open(os.path.join(ASSETS, "prefabs", t["prefab"] + ".json")) as f:
             cars = json.load(f)["objects"][0]["children"]
         out.append({"name": t["name"], "prefab": t["prefab"], "material": cars[0]["components"][0]["material"],
-                    "cars": [(c["name"], c["position"][2]) for c in cars]})
+                    "cars": [(c["name"], c["position"][2]) for c in cars], "looks": [looks(c) for c in cars]})
+    return out
+
+
+def looks(o):
+    # What a car of a train prefab shows: its drawn objects (body and wheels) without what drives
+    # them, for a train that stands in a menu backdrop.
+    out = {"name": o["name"]}
+    for k in ("position", "rotation", "scale"):
+        if k in o:
+            out[k] = o[k]
+    comps = [c for c in o.get("components", []) if c["type"] == "MeshRenderer"]
+    if comps:
+        out["components"] = comps
+    kids = [looks(c) for c in o.get("children", [])]
+    kids = [k for k in kids if "components" in k or "children" in k]
+    if kids:
+        out["children"] = kids
     return out
 
 
@@ -202,10 +219,17 @@ PLAYER = load_player_trains()
 CAR_OFFSETS = PLAYER[0]["cars"]  # (name, offset along the train) of the locomotive and its coaches
 
 
-def train_model(material):
-    # A locomotive and one coach on the track, nose towards +z.
-    return [mesh("Locomotive", "Locomotive", [0, 0.58, 0], material=material),
-            mesh("Coach", "Coach", [0, 0.58, CAR_OFFSETS[1][1]], material=material)]
+def train_model(train):
+    # A player train's locomotive and first coach on the track, nose towards +z, as the train
+    # prefab draws them (body and wheels).
+    if not RENDER:
+        return [obj("Locomotive", position=[0, 0.58, 0]), obj("Coach", position=[0, 0.58, CAR_OFFSETS[1][1]])]
+    cars = []
+    for look, name in zip(train["looks"][:2], ("Locomotive", "Coach")):
+        car = dict(look, name=name)
+        car["position"] = [0, 0.58, look["position"][2]]
+        cars.append(car)
+    return cars
 
 
 def world(station=True):
@@ -275,7 +299,7 @@ def menu_scene(name):
     col = lambda i: (0, 40 - i * 62)
     return scene("Main menu: Play, More, Privacy, Exit with its confirmation, back to the boot screen.", [
         main_camera([-16, 7, -26], [12, 30, 0]),
-        obj("World", [], world() + [obj("Train", [], train_model("TrainGreen"), position=[0, 0, -2])]),
+        obj("World", [], world() + [obj("Train", [], train_model(PLAYER[0]), position=[0, 0, -2])]),
         canvas("Canvas", [
             label("Title", "Whistlestop", 58, NAVY, (0.5, 1), (0, -60), (700, 80), bold=True),
             button("PlayButton", "Play", (0.5, 0.5), col(0), (240, 56), [bind(m, "PlayButton_OnClickListener")],
@@ -308,16 +332,16 @@ def menu_scene(name):
 
 # ---- Train picker ------------------------------------------------------------------------------
 # (name, material, title, note) of each train, in the player's order.
-TRAINS = [(p["name"], p["material"], title, note) for p, (title, note) in zip(PLAYER, [
+TRAINS = [(p["name"], p, title, note) for p, (title, note) in zip(PLAYER, [
     ("Green Train", "always open"),
     ("Red Train", "opens after level 2"),
     ("Yellow Train", "opens after level 5"),
 ])]
 
 
-def train_view(name, color, title, note, active):
+def train_view(name, train, title, note, active):
     # The view's object name is the train's name; its caption canvas shows and hides with it.
-    return obj(name, [], train_model(color) + [
+    return obj(name, [], train_model(train) + [
         canvas("Caption", [
             label("Name", title, 30, NAVY, (0.5, 1), (0, -92), (500, 44), bold=True),
             label("Note", note, 18, NAVY, (0.5, 1), (0, -124), (500, 26)),

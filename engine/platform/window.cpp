@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
 #include "engine/platform/app_icon.h"
+#include "engine/platform/controller_mappings.h"
 #include "engine/platform/input_feed.h"
 #include "engine/platform/window_x11.h"
 #include "engine/render/debug_draw.h"
@@ -43,6 +44,8 @@ bool startVideo(const std::string& driver, std::string& error) {
     // Controllers are a bonus: a machine without the subsystem still gets a window.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         logInfo("window: no game controller support ({})", SDL_GetError());
+    else
+        loadControllerMappings(Application::dataPath);
     return true;
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/core/registry.h"
 #include "engine/ui/slider.h"
+#include "game/movement/driver_wheel.h"
 #include "game/movement/drive_keys.h"
 #include "game/movement/hover_car.h"
 #include "game/movement/slider_controller.h"
@@ -14,6 +15,11 @@
 namespace ws {
 
 void registerMovementTypes() {
+    types()
+        .add<DriverWheel>("DriverWheel")
+        .field("car", &DriverWheel::car)
+        .field("radius", &DriverWheel::radius)
+        .field("angle", &DriverWheel::angle);
     types()
         .add<WayPoints>("WayPoints")
         .field("nodes", &WayPoints::nodes)
