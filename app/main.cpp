@@ -6,6 +6,7 @@
 #include "engine/core/registry.h"
 #include "engine/engine_types.h"
 #include "engine/log/log.h"
+#include "engine/platform/install_paths.h"
 #include "engine/platform/platform_services.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/settings/settings.h"
@@ -26,6 +27,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A bound as people write it: 1000000 rather than 1e+06, 0.0001 rather than 1e-04.
+std::string readable(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return fmt::format("{:.0f}", v);
+    return fmt::format("{}", v);
+}
+
 // A number option that must be finite and within a range: "nan", "1e-300" (a frame step that
 // rounds to nothing) and "12abc" are refused before anything runs.
 CLI::Validator finiteIn(double lo, double hi) {
@@ -36,10 +43,11 @@ CLI::Validator finiteIn(double lo, double hi) {
             double v = std::strtod(text.c_str(), &end);
             if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
                 return "expected a number, got " + text;
-            if (v < lo || v > hi) return fmt::format("expected a number from {:g} to {:g}, got {}", lo, hi, text);
+            if (v < lo || v > hi)
+                return fmt::format("expected a number from {} to {}, got {}", readable(lo), readable(hi), text);
             return {};
         },
-        fmt::format("NUMBER in [{:g}, {:g}]", lo, hi));
+        fmt::format("NUMBER in [{}, {}]", readable(lo), readable(hi)));
 }
 
 // Files named on the command line must be plain files: a folder reads as empty and a device may
@@ -49,6 +57,25 @@ std::string notAFile(const char* option, const std::string& path) {
     auto st = fs::status(path, ec);
     if (!fs::exists(st)) return fmt::format("{} {}: file not found", option, path);
     if (!fs::is_regular_file(st)) return fmt::format("{} {}: not a regular file", option, path);
+    return {};
+}
+
+// paths.assets from --set (the last one wins) or from its environment variable, as an absolute
+// folder; empty when neither names one.
+fs::path assetOverride(const std::vector<std::string>& sets) {
+    std::string named;
+    if (const char* e = std::getenv(ws::Settings::environmentName("paths.assets").c_str())) named = e;
+    for (const std::string& s : sets)
+        if (s.rfind("paths.assets=", 0) == 0) named = s.substr(13);
+    if (named.empty()) return {};
+    std::error_code ec;
+    return fs::absolute(named, ec).lexically_normal();
+}
+
+std::string assetDirProblem(const fs::path& dir) {
+    std::error_code ec;
+    if (!fs::is_regular_file(dir / "settings.toml", ec))
+        return fmt::format("paths.assets {}: not an asset folder (it holds no settings.toml)", dir.string());
     return {};
 }
 
@@ -62,11 +89,43 @@ fs::path freshTempDir() {
     return fs::temp_directory_path() / "whistlestop-run";
 }
 
+// What --help (and so the man page) says after the options.
+constexpr const char* kHelpFooter = R"(Keys in the window:
+  Up or W, Down or S    throttle up, down (a controller's right and left trigger too)
+  Escape                in a level: pause, resume, close the help panel; free ride: home
+  F11, Alt+Enter        fullscreen on and off (remembered with the window's size)
+  F9                    screenshot: screenshotN.png in the pictures folder, else the data folder
+  F3                    debug lines (paths, targets, rays)
+The game pauses when the window loses focus (in a level the pause panel opens).
+
+Environment:
+  WHISTLESTOP_<KEY>     any setting, KEY in capitals with dots as underscores
+                        (WHISTLESTOP_WINDOW_WIDTH=1920, WHISTLESTOP_PATHS_ASSETS=DIR)
+  XDG_DATA_HOME         the data folder is $XDG_DATA_HOME/whistlestop (else ~/.local/share/whistlestop)
+  XDG_CONFIG_HOME       the user's settings are $XDG_CONFIG_HOME/whistlestop/settings.toml
+                        (else ~/.config/whistlestop/settings.toml)
+  XDG_PICTURES_DIR      where F9 screenshots go (else XDG_PICTURES_DIR of user-dirs.dirs)
+  SDL_VIDEODRIVER       the window's video driver ("offscreen" renders with no display)
+  ALSOFT_DRIVERS        the sound output ("null" plays silently)
+
+Files:
+  ~/.config/whistlestop/settings.toml   the user's settings (--config FILE reads another)
+  ~/.local/share/whistlestop/           the data folder (--data-dir DIR for another): progress in
+                                        prefs.sqlite3, analytics.sqlite3, window.json (window size
+                                        and fullscreen), the promotion cache
+  PREFIX/share/whistlestop/             the game's assets beside the executable (bin/..); its
+                                        settings.toml lists every setting with its default;
+                                        the setting paths.assets names another folder
+
+Exit status: 0 done (the demo: every level completed), 1 failed, 2 bad command line or setting,
+3 no usable display for the window.)";
+
 } // namespace
 
 int main(int argc, char** argv) {
     ws::AppOptions o;
     CLI::App cli{"Whistlestop: drive the train from station to station."};
+    cli.footer(kHelpFooter);
     cli.set_version_flag("--version", std::string("whistlestop ") + WS_VERSION);
     cli.add_flag("--headless", o.headless, "Run without window, GPU or sound card (alone: the autoplay demo)");
     cli.add_flag("--autoplay", o.autoplay, "Play the demo: in the window, or headless with --headless");
@@ -137,6 +196,25 @@ int main(int argc, char** argv) {
     ws::Application::dataPath = data;
     ws::Application::headless = o.headless;
 
+    // The asset folder: the paths.assets setting when given on the command line or in the
+    // environment, else share/whistlestop beside the executable (an installed game), else the
+    // source tree's assets/ (a developer's build).
+    fs::path assetDir = assetOverride(o.sets);
+    if (assetDir.empty()) assetDir = ws::findAssetDir(ws::executablePath(), WS_DEFAULT_ASSET_DIR);
+    if (assetDir.empty()) {
+        std::fprintf(stderr,
+                     "whistlestop: no asset folder found (looked for share/whistlestop beside the executable and for %s);"
+                     " name one with --set paths.assets=DIR\n",
+                     WS_DEFAULT_ASSET_DIR);
+        return 1;
+    }
+    if (std::string why = assetDirProblem(assetDir); !why.empty()) {
+        std::fprintf(stderr, "whistlestop: %s\n", why.c_str());
+        return 2;
+    }
+    ws::Assets::setRoot(assetDir.string());
+    const bool sayAssets = o.scenario.empty() && !showAnalytics;
+
     // Settings: defaults, user file (not for scenarios: they must not depend on the machine),
     // environment, --set. A bad --set is a bad command line; anything else is logged and ignored.
     std::optional<fs::path> userFile;
@@ -145,6 +223,19 @@ int main(int argc, char** argv) {
     auto problems = ws::Settings::get().load(ws::Assets::path("settings.toml"), userFile, o.sets);
     for (auto& p : problems)
         if (p.rfind("--set ", 0) == 0) return 2; // already logged by the loader
+    // A settings file may name another asset folder too: then its defaults are the ones to read.
+    if (std::string named = ws::Settings::get().getString("paths.assets"); !named.empty()) {
+        fs::path chosen = fs::absolute(named, ec).lexically_normal();
+        if (chosen != assetDir) {
+            if (std::string why = assetDirProblem(chosen); !why.empty()) {
+                std::fprintf(stderr, "whistlestop: %s\n", why.c_str());
+                return 2;
+            }
+            ws::Assets::setRoot(chosen.string());
+            ws::Settings::get().load(ws::Assets::path("settings.toml"), userFile, o.sets);
+        }
+    }
+    if (sayAssets) ws::logInfo("assets: {}", ws::Assets::root());
     // Scenarios, and a first scene picked by name, also find the test scenes and prefabs.
     if (!o.scenario.empty() || !ws::Settings::get().getString("window.first_scene").empty())
         ws::Assets::addRoot(WS_TEST_DATA_DIR, "tests/data");

@@ -709,23 +709,24 @@ def hover_park_scene():
         obj("Walls", [], park_walls()),
         obj("Trees", [], [prefab(f"Tree{i}", n, p) for i, (n, p) in enumerate(trees)]),
         hover_car(),
-        canvas("Canvas", [
+        # The arrows, WASD, Space and the left stick drive the vehicle here, so no widget takes the
+        # focus; Escape and the controller's B still press Home, the screen's back widget.
+        obj("Canvas", [{"type": "Canvas", "sortingOrder": 0}] + nav_keys(skip=True), [
             label("Title", "Hover park", 30, NAVY, (0.5, 1), (0, -28), (400, 44), bold=True),
             obj("Gauge", [rect((0.5, 1), (0, -72), (300, 34)), image("#1d3557b3"), {"type": "Draggable"}],
                 [label("Readout", "", 18, CREAM, (0.5, 0.5), (0, 0), (290, 30), bold=True)]),
-            label("KeysHint", "W/S or Up/Down: drive   A/D or Left/Right: turn   Space: jump   Esc: home", 15, NAVY,
+            label("KeysHint", "W/S or Up/Down: drive   A/D or Left/Right: turn   Space: jump   R: reset   Esc: home", 15, NAVY,
                   (0.5, 1), (0, -104), (700, 24)),
             stick_pad(),
             jump,
             obj("HomeButton", [rect((0, 1), (80, -30), (140, 40)), image(NAVY),
                                {"type": "Button", "onClick": [bind("/Canvas/HomeButton", "Load")]},
-                               {"type": "SceneSwitch", "SceneName": "Home", "loadingImage": "/LoadingCanvas/LoadingImage"}],
-                [fill_label("Home", 18)]),
+                               {"type": "SceneSwitch", "SceneName": "Home", "loadingImage": "/LoadingCanvas/LoadingImage"}]
+                + nav_keys(back=True), [fill_label("Home", 18)]),
             button("ResetButton", "Reset", (1, 1), (-80, -30), (140, 40), [bind(park, "Reset")], color=NAVY, text_size=18),
         ]),
         canvas("LoadingCanvas", [loading_picture()], order=10),
-        obj("HoverPark", [{"type": "HoverParkController", "Vehicle": "/HoverCar", "HomeButton": "/Canvas/HomeButton",
-                           "DesktopOnly": ["/Canvas/KeysHint"], "Readout": "/Canvas/Gauge/Readout"}]),
+        obj("HoverPark", [{"type": "HoverParkController", "Vehicle": "/HoverCar", "DesktopOnly": ["/Canvas/KeysHint"], "Readout": "/Canvas/Gauge/Readout"}]),
     ])
 
 

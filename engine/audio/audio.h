@@ -100,6 +100,10 @@ public:
     // ad); the sources keep their own state and are heard again when unmuted.
     void setMuted(bool muted) { muted_ = muted; }
     bool muted() const { return muted_; }
+    // Holds every sound where it is while the game is in the background (the window lost focus)
+    // and lets them go on when it comes back.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
 
     // The player's volume for a channel, 0..1 (1 until set); multiplies every source on it.
     void setChannelVolume(AudioChannel c, float volume);
@@ -138,6 +142,7 @@ private:
     long long nextSeq_ = 0;
     bool muted_ = false;
     bool mutedApplied_ = false;
+    bool paused_ = false;
     float channelVolume_[2] = {1, 1};
 };
 

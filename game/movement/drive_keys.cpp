@@ -1,5 +1,6 @@
 #include "game/movement/drive_keys.h"
 
+#include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/ui/button.h"
@@ -34,6 +35,14 @@ float DriveKeys::push() {
 }
 
 void DriveKeys::onUpdate() {
+    // The window went to the background mid-level: pause as the pause button does, so the player
+    // comes back to the pause panel rather than to a train already moving.
+    const bool lostFocus = focused_ && !Application::focused;
+    focused_ = Application::focused;
+    if (lostFocus && !shown(pausePanel) && !shown(helpPanel)) {
+        press(pauseButton);
+        return;
+    }
     // Escape and the controller's B go back; Start pauses where there is a pause to go to.
     const bool start = pausePanel && Input::getKeyDown("controller start");
     for (const char* key : {"escape", "controller b", "controller start"}) {

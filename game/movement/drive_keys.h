@@ -7,6 +7,7 @@
 //   controller Start: the same, where the scene has a pause panel;
 //   h, controller Y: the horn (the HUD's horn button).
 // The arrows the keys drive with are taken from the menu navigation while the throttle is live.
+// Losing the window's focus presses the pause button too (unless a panel is already up).
 #include "engine/core/object.h"
 
 namespace ws {
@@ -28,6 +29,9 @@ public:
 
     // How far the keys and triggers push the throttle this frame, in -1..1.
     static float push();
+
+private:
+    bool focused_ = true;
 };
 
 } // namespace ws
