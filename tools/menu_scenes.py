@@ -27,6 +27,10 @@ YELLOW = "#f4a261"
 GOLD = "#e9c46a"
 SHADE = "#000000aa"
 WHITE = "#ffffff"
+# Corner radii in canvas units: buttons, dialog boxes and cards, the square level tiles.
+BUTTON_RADIUS = 10
+PANEL_RADIUS = 16
+LEVEL_RADIUS = 14
 
 
 RENDER_TYPES = {"Camera", "MeshRenderer", "Light", "RenderSettings"}
@@ -63,8 +67,10 @@ def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 40), pivot=(0.5, 0.5), stretc
             "anchoredPosition": list(pos), "sizeDelta": list(size)}
 
 
-def image(color, raycast=True):
+def image(color, raycast=True, radius=0):
     c = {"type": "Image", "color": color}
+    if radius:
+        c["cornerRadius"] = radius
     if not raycast:
         c["raycastTarget"] = False
     return c
@@ -86,6 +92,12 @@ def fill_label(s, size=20, color=CREAM, bold=True):
     return obj("Text", [rect(stretch=True), text(s, size, color, "MiddleCenter", bold)])
 
 
+def icon(name, sprite, anchor=(0, 0.5), pos=(24, 0), size=(26, 26), active=True):
+    # One of the interface icons (tools/ui_icons.py), white, tinted by nothing: it sits on buttons.
+    return obj(name, [rect(anchor, pos, size), {"type": "Image", "color": WHITE, "sprite": sprite,
+                                                "raycastTarget": False, "preserveAspect": True}], active=active)
+
+
 def bind(target, op, arg=None):
     b = {"target": target, "op": op}
     if arg is not None:
@@ -102,7 +114,7 @@ def nav_keys(**flags):
 def button(name, caption, anchor, pos, size, on_click, color=TEAL, text_size=22, text_color=CREAM, extra=None,
            active=True, nav=None):
     children = (extra or []) + [fill_label(caption, text_size, text_color)]
-    return obj(name, [rect(anchor, pos, size), image(color), {"type": "Button", "onClick": on_click}]
+    return obj(name, [rect(anchor, pos, size), image(color, radius=BUTTON_RADIUS), {"type": "Button", "onClick": on_click}]
                + nav_keys(**(nav or {})), children, active=active)
 
 
@@ -274,7 +286,7 @@ def cross_promo():
                                  {"type": "Animator", "controller": "PromoDialog", "unscaledTime": True},
                                  {"type": "ItemView", "icon": panel + "/Icon", "appName": panel + "/AppName",
                                   "btn": panel + "/Get"}], [
-        obj("Panel", [rect((0.5, 0.5), (0, -30), (440, 320)), image(NAVY)], [
+        obj("Panel", [rect((0.5, 0.5), (0, -30), (440, 320)), image(NAVY, radius=PANEL_RADIUS)], [
             obj("Border", [rect((0.5, 1), (0, -3), (440, 6)), image(GOLD, raycast=False)]),
             label("Header", "More games from us", 22, SKY, (0.5, 1), (0, -34), (400, 36), bold=True),
             obj("Icon", [rect((0.5, 0.5), (0, 28), (116, 116)),
@@ -313,7 +325,7 @@ def menu_scene(name):
                    color=NAVY, text_size=18),
             ad_test_entry(),
             obj("ExitPanel", [rect(stretch=True), image(SHADE)], [
-                obj("Box", [rect((0.5, 0.5), (0, 0), (420, 200)), image(NAVY)], [
+                obj("Box", [rect((0.5, 0.5), (0, 0), (420, 200)), image(NAVY, radius=PANEL_RADIUS)], [
                     label("Question", "Leave the station for today?", 24, CREAM, (0.5, 1), (0, -50), (400, 50)),
                     button("YesButton", "Yes", (0.5, 0), (-90, 45), (140, 48),
                            [bind(m, "Exit_YesButton_OnClickListener")], color=RED),
@@ -352,7 +364,7 @@ def train_view(name, train, title, note, active):
 def lock_dialog(name, train, level):
     p = "/Picker"
     return obj(name, [rect(stretch=True), image(SHADE)], [
-        obj("Box", [rect((0.5, 0.5), (0, 0), (440, 210)), image(NAVY)], [
+        obj("Box", [rect((0.5, 0.5), (0, 0), (440, 210)), image(NAVY, radius=PANEL_RADIUS)], [
             label("Title", f"The {train} is locked", 26, CREAM, (0.5, 1), (0, -40), (420, 40), bold=True),
             label("Hint", f"Complete level {level} to unlock it.", 20, SKY, (0.5, 1), (0, -90), (420, 40)),
             button("CancelButton", "OK", (0.5, 0), (0, 45), (160, 48), [bind(p, "Cancel_Btn")], color=TEAL,
@@ -372,8 +384,13 @@ def train_picker_scene():
             label("Title", "Choose your train", 36, NAVY, (0.5, 1), (0, -40), (600, 50), bold=True),
             button("PreviousButton", "<", (0, 0.5), (60, 0), (70, 90), [bind(p, "Previous_SwitchCar")], text_size=40),
             button("NextButton", ">", (1, 0.5), (-60, 0), (70, 90), [bind(p, "Next_SwitchCar")], text_size=40),
-            button("PlayButton", "Play", (0.5, 0), (0, 50), (220, 56), [bind(p, "Play_Btn_Selection")], color=RED,
-                   text_size=28, nav={"preferred": True}),
+            # On a locked train Play still opens the lock dialog; it only looks unavailable.
+            obj("PlayButton", [rect((0.5, 0), (0, 50), (220, 56)), image(RED, radius=BUTTON_RADIUS),
+                               {"type": "Button", "onClick": [bind(p, "Play_Btn_Selection")]},
+                               {"type": "NavKeys", "preferred": True},
+                               {"type": "LockedPlayLook", "LockButton": "/Canvas/LockButton",
+                                "LockIcon": "/Canvas/PlayButton/LockIcon"}],
+                [icon("LockIcon", "IconLock", (0, 0.5), (30, 0), (28, 28), active=False), fill_label("Play", 28)]),
             button("FreeModeButton", "Free ride", (0, 0), (100, 40), (160, 44), [bind(p, "Goes_Free_Mode")],
                    color=NAVY, text_size=18),
             obj("HoverParkButton", [rect((0, 0), (100, 92), (160, 44)), image(NAVY),
@@ -382,9 +399,9 @@ def train_picker_scene():
                                      "loadingImage": "/LoadingCanvas/LoadingImage"}], [fill_label("Hover park", 18)]),
             button("CareerButton", "Career", (1, 0), (-100, 40), (160, 44), [bind(p, "Goes_Career_Mode")],
                    color=NAVY, text_size=18),
-            button("LockButton", "Locked", (0.5, 0.5), (0, -20), (150, 60), [bind(p, "LockDialogue_Btn")],
-                   color=SHADE, text_size=24, active=False),
-            obj("BackButton", [rect((0, 1), (70, -30), (120, 40)), image(NAVY),
+            button("LockButton", "Locked", (0.5, 0.5), (0, -20), (180, 60), [bind(p, "LockDialogue_Btn")],
+                   color=SHADE, text_size=24, active=False, extra=[icon("Icon", "IconLock", pos=(30, 0), size=(30, 30))]),
+            obj("BackButton", [rect((0, 1), (70, -30), (120, 40)), image(NAVY, radius=BUTTON_RADIUS),
                                {"type": "Button", "onClick": [bind("/Canvas/BackButton", "Load")]},
                                {"type": "SceneSwitch", "SceneName": "MAinMenu",
                                 "loadingImage": "/LoadingCanvas/LoadingImage"}], [fill_label("< Back", 18)]),
@@ -406,11 +423,12 @@ def train_picker_scene():
 def level_button(n):
     col, row = (n - 1) % 5, (n - 1) // 5
     pos = (-260 + col * 130, 50 - row * 130)
-    lock = obj("Lock", [rect(stretch=True), image("#1d3557cc", raycast=False)], [
+    lock = obj("Lock", [rect(stretch=True), image("#1d3557cc", raycast=False, radius=LEVEL_RADIUS)], [
         label("LockText", "locked", 16, GOLD, (0.5, 0), (0, 18), (110, 24)),
+        icon("LockIcon", "IconLock", (1, 1), (-20, -20), (24, 24)),
     ])
     num = obj("Number", [rect(stretch=True), text(str(n), 44, CREAM, "MiddleCenter", True)])
-    return obj(f"Level{n}", [rect((0.5, 0.5), pos, (110, 110)), image(GREEN),
+    return obj(f"Level{n}", [rect((0.5, 0.5), pos, (110, 110)), image(GREEN, radius=LEVEL_RADIUS),
                              {"type": "Button", "onClick": [bind("/MissionSelection", "myBtnUpFunctions", n),
                                                             bind("/LockHint", "Pressed", n)]}],
                [lock, num])
@@ -424,7 +442,7 @@ def level_picker_scene():
             label("Title", "Choose a level", 36, NAVY, (0.5, 1), (0, -45), (600, 50), bold=True),
             obj("Levels", [rect(stretch=True)], [level_button(n) for n in range(1, 11)]),
             # Shown for a moment after a press on a locked level.
-            obj("LockHintPanel", [rect((0.5, 0), (0, 50), (640, 36)), image("#1d3557e6", raycast=False)],
+            obj("LockHintPanel", [rect((0.5, 0), (0, 50), (640, 36)), image("#1d3557e6", raycast=False, radius=BUTTON_RADIUS)],
                 [label("Line", "", 18, GOLD, (0.5, 0.5), (0, 0), (620, 30), bold=True)], active=False),
             button("BackButton", "< Back", (0, 1), (70, -30), (120, 40), [bind("/MissionSelection",
                    "BackButton_OnClickListener")], color=NAVY, text_size=18),
@@ -444,14 +462,14 @@ def career_scene():
     c = "/Career"
 
     def go(name, caption, target, anchor, pos, size, color=TEAL, text_size=22):
-        return obj(name, [rect(anchor, pos, size), image(color),
+        return obj(name, [rect(anchor, pos, size), image(color, radius=BUTTON_RADIUS),
                           {"type": "Button", "onClick": [bind(f"/Canvas/{name}", "Load")]},
                           {"type": "SceneSwitch", "SceneName": target, "loadingImage": "/LoadingCanvas/LoadingImage"}],
                    [fill_label(caption, text_size)])
 
     def card(i, train, colour, title, note):
         # The status line is filled by CareerSummary from the lock keys.
-        return obj(train, [rect((0.5, 0.5), (-220 + 220 * i, 10), (190, 116)), image(NAVY, raycast=False)], [
+        return obj(train, [rect((0.5, 0.5), (-220 + 220 * i, 10), (190, 116)), image(NAVY, raycast=False, radius=PANEL_RADIUS)], [
             obj("Stripe", [rect((0.5, 1), (0, -6), (178, 8)), image(colour, raycast=False)]),
             label("Name", title, 22, CREAM, (0.5, 1), (0, -32), (180, 30), bold=True),
             label("State", "", 20, GOLD, (0.5, 0.5), (0, -8), (180, 28), bold=True),
@@ -494,7 +512,7 @@ def throttle(trains, value):
                          "anchoredPosition": [0, 0], "sizeDelta": [0, 0]}, image("#43a047e6", raycast=False)])
     handle = obj("Handle", [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0.5],
                              "anchoredPosition": [0, 0], "sizeDelta": [10, 22]}, image("#fdd835", raycast=False)])
-    return obj("Throttle", [rect((0, 0), (40, 40), (64, 210), pivot=(0, 0)), image("#1b2a35cc"),
+    return obj("Throttle", [rect((0, 0), (40, 40), (64, 210), pivot=(0, 0)), image("#1b2a35cc", radius=BUTTON_RADIUS),
                             {"type": "Slider", "minValue": 0, "maxValue": 1, "value": value,
                              "direction": "BottomToTop", "fillRect": "./FillArea/Fill",
                              "handleRect": "./HandleArea/Handle"},
@@ -586,7 +604,7 @@ def free_ride_scene():
                  rotation=[round(math.degrees(math.atan2(follow_height, follow_distance)), 2), 0, 0])
 
     def corner_button(name, caption, anchor, pos, target):
-        return obj(name, [rect(anchor, pos, (140, 40)), image(NAVY),
+        return obj(name, [rect(anchor, pos, (140, 40)), image(NAVY, radius=BUTTON_RADIUS),
                           {"type": "Button", "onClick": [bind(f"/Canvas/{name}", "Load")]},
                           {"type": "SceneSwitch", "SceneName": target, "loadingImage": "/LoadingCanvas/LoadingImage"}],
                    [fill_label(caption, 18)])
@@ -744,7 +762,7 @@ def with_ads(doc, **switches):
 def ad_test_entry():
     # Main-menu entry to the ad test panel; AdTestSwitch shows it when debug.ad_test_panel is on.
     # At the bottom: the banner strip covers the top of the screen.
-    return obj("AdTestButton", [rect((1, 0), (-90, 30), (140, 40)), image(NAVY),
+    return obj("AdTestButton", [rect((1, 0), (-90, 30), (140, 40)), image(NAVY, radius=BUTTON_RADIUS),
                                 {"type": "Button", "onClick": [bind("/Canvas/AdTestButton", "Load")]},
                                 {"type": "SceneSwitch", "SceneName": "AdTest"}],
                [fill_label("Ad test", 18)], active=False)

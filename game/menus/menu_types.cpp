@@ -8,6 +8,7 @@
 #include "game/menus/hover_park.h"
 #include "game/menus/level_selection.h"
 #include "game/menus/locked_level_hint.h"
+#include "game/menus/locked_play_look.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/menu_music.h"
 #include "game/menus/panel_switch.h"
@@ -34,6 +35,7 @@ void registerMenuTypes() {
         .add<MenuMusicPlayer>("MenuMusicPlayer")
         .field("fadeSeconds", &MenuMusicPlayer::fadeSeconds)
         .field("volume", &MenuMusicPlayer::volume);
+    registerLockedPlayLook();
 }
 
 } // namespace ws
