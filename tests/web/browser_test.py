@@ -69,7 +69,7 @@ class Server:
         self.httpd.shutdown()
 
 
-def run_page(url, profile, timeout, size="480,270"):
+def run_page(url, profile, timeout, size="480,270", echo=True):
     """Opens the page, returns (exit code or None on time-out, console lines)."""
     cmd = ["chromium", "--headless=new", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
            "--autoplay-policy=no-user-gesture-required", f"--window-size={size}", "--enable-logging=stderr",
@@ -88,7 +88,8 @@ def run_page(url, profile, timeout, size="480,270"):
                 continue
             line = m.group(1)
             lines.append(line)
-            print(line, flush=True)
+            if echo:
+                print(line, flush=True)
             e = re.fullmatch(r"whistlestop: exit (\d+)", line)
             if e:
                 code = int(e.group(1))
