@@ -119,7 +119,12 @@ bool objectiveSet(BuildContext& cx, int level, Json& set) {
                 {"Game_Controller", std::string("/") + names::GameController},
                 {"Enum_Vlaue", kind}};
         marker["overrides"]["."]["LevelObjectives"] = lo;
-        if (last) marker["overrides"]["."]["MeshRenderer"] = Json{{"material", "MarkerFinal"}};
+        // The last station reads apart by shape as well as colour: a green diamond over a green
+        // gate, where the others hang a gold arrow over a gold gate.
+        if (last) {
+            marker["overrides"]["."]["MeshRenderer"] = Json{{"material", "MarkerFinal"}};
+            marker["overrides"]["Beacon"]["MeshRenderer"] = Json{{"mesh", "BeaconDiamond"}, {"material", "MarkerBeaconFinal"}};
+        }
         if (marker.contains("children")) {
             // Keep the instance's keys in the usual order: children last.
             Json kids = marker["children"];

@@ -151,8 +151,11 @@ TEST_F(BuiltScene, EveryLevelIsAChainOfMarkersFromTheFirstActiveOneToTheLastTarg
             EXPECT_EQ(lo["Game_Controller"], "/GameController");
             if (lo.value("isLatTraget", false)) {
                 EXPECT_EQ((*at)["overrides"]["."]["MeshRenderer"]["material"], "MarkerFinal");
+                // Told apart by shape too, not by colour alone.
+                EXPECT_EQ((*at)["overrides"]["Beacon"]["MeshRenderer"]["mesh"], "BeaconDiamond");
                 break;
             }
+            EXPECT_FALSE((*at)["overrides"].contains("Beacon")) << (*at)["name"] << " keeps the arrow";
             ASSERT_TRUE(lo["NextTarget"].is_string()) << (*at)["name"];
             std::string next = lo["NextTarget"].get<std::string>();
             std::string prefix = "/Objectives/Level" + std::to_string(level) + "/";
