@@ -164,6 +164,30 @@ TEST_F(AudioTest, PlayHeadsFollowLengthPitchAndLoop) {
     Time::timeScale = 1;
 }
 
+// In the background every sound holds where it is, also one started meanwhile, and goes on from
+// there when the game comes back.
+TEST_F(AudioTest, HeldSoundsStandStillAndGoOnFromThere) {
+    camera->clip = toneClip("tone", 0.5);
+    camera->play();
+    advance(0.1, 0.01f);
+    audio->setPaused(true);
+    EXPECT_TRUE(audio->paused());
+    const double held = camera->time();
+    EXPECT_GT(held, 0.05);
+    buss->clip = toneClip("hum", 0.5);
+    buss->loop = false;
+    buss->pitch = 1;
+    buss->play();
+    advance(0.3, 0.01f); // longer than what was left of the tone
+    EXPECT_EQ(camera->time(), held);
+    EXPECT_EQ(buss->time(), 0.0);
+    EXPECT_TRUE(camera->isPlaying());
+    audio->setPaused(false);
+    advance(0.2, 0.01f);
+    EXPECT_NEAR(camera->time(), held + 0.2, 0.021);
+    EXPECT_NEAR(buss->time(), 0.2, 0.021);
+}
+
 TEST_F(AudioTest, ScenarioExpectationsMatchClipObjectOneShotAndOrder) {
     struct Case {
         const char* script;
