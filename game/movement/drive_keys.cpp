@@ -47,9 +47,12 @@ void DriveKeys::onUpdate() {
     for (const char* key : {"escape", "controller b", "controller start"}) {
         if (!Input::getKeyDown(key) || (std::string_view(key) == "controller start" && !start)) continue;
         bool done = false;
-        if (shown(helpPanel)) done = press(helpOkButton);
-        else if (shown(pausePanel)) done = press(resumeButton);
-        else done = press(pauseButton);
+        if (shown(helpPanel))
+            done = press(helpOkButton);
+        else if (shown(pausePanel))
+            done = press(resumeButton);
+        else
+            done = press(pauseButton);
         // Taken: the menu navigation must not press a second button for the same key.
         if (done) Input::useKeyDown(key);
         return;
@@ -60,8 +63,7 @@ void DriveKeys::onUpdate() {
     if (!s || !s->isActiveAndEnabled() || !s->isInteractable()) return;
     float p = push();
     // Up and down drive here; the menu navigation keeps left and right for the buttons.
-    for (const char* key : {"up", "down", "w", "s"})
-        Input::useKeyDown(key);
+    for (const char* key : {"up", "down", "w", "s"}) Input::useKeyDown(key);
     if (p == 0) return;
     float range = s->maxValue - s->minValue;
     s->setValue(s->value() + p * rate * range * Time::unscaledDeltaTime);
