@@ -6,7 +6,6 @@
 #include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
-#include "engine/ui/button.h"
 #include "engine/ui/text.h"
 
 #include <fmt/format.h>
@@ -53,12 +52,7 @@ void HoverParkController::Reset() {
 }
 
 void HoverParkController::onUpdate() {
-    if (Input::getKeyDown("escape")) {
-        SceneObject* home = HomeButton.get();
-        if (home && home->activeInHierarchy())
-            if (auto* b = home->getComponent<Button>()) b->click();
-        return;
-    }
+    if (Input::getKeyDown("r")) Reset();
     SceneObject* v = Vehicle.get();
     if (!v) return;
     if (v->transform().position().y < fallLimit) {
@@ -76,7 +70,6 @@ void registerHoverParkController() {
     types()
         .add<HoverParkController>("HoverParkController")
         .field("Vehicle", &HoverParkController::Vehicle)
-        .field("HomeButton", &HoverParkController::HomeButton)
         .field("DesktopOnly", &HoverParkController::DesktopOnly)
         .field("PhoneOnly", &HoverParkController::PhoneOnly)
         .field("Readout", &HoverParkController::Readout)

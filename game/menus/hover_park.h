@@ -1,8 +1,9 @@
 #pragma once
 // The hover park: a free drive of the hover vehicle over open ground, ramps and a lake. This keeps
 // the park playable around the vehicle's own components: the key hint only where there are keys,
-// Escape for Home, a readout of speed and engine pitch, and the vehicle put back at its start when
-// it leaves the park (over the edge, below `fallLimit`) or when the player asks (`Reset`).
+// a readout of speed and engine pitch, and the vehicle put back at its start when it leaves the
+// park (over the edge, below `fallLimit`) or when the player asks (`Reset`, the R key). Escape
+// reaches Home through the menu navigation (the Home button is the screen's back widget).
 #include "engine/core/object.h"
 
 #include <string>

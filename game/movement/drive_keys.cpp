@@ -1,9 +1,11 @@
 #include "game/movement/drive_keys.h"
 
+#include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
+#include "game/menus/settings_panel.h"
 
 #include <algorithm>
 #include <string_view>
@@ -33,10 +35,20 @@ float DriveKeys::push() {
 }
 
 void DriveKeys::onUpdate() {
+    // The window went to the background mid-level: pause as the pause button does, so the player
+    // comes back to the pause panel rather than to a train already moving.
+    const bool lostFocus = focused_ && !Application::focused;
+    focused_ = Application::focused;
+    if (lostFocus && !shown(pausePanel) && !shown(helpPanel)) {
+        press(pauseButton);
+        return;
+    }
     // Escape and the controller's B go back; Start pauses where there is a pause to go to.
     const bool start = pausePanel && Input::getKeyDown("controller start");
     for (const char* key : {"escape", "controller b", "controller start"}) {
         if (!Input::getKeyDown(key) || (std::string_view(key) == "controller start" && !start)) continue;
+        // Over the settings panel the keys are the panel's (its Done is the back widget).
+        if (SettingsPanel::holdsEscape()) return;
         bool done = false;
         if (shown(helpPanel)) done = press(helpOkButton);
         else if (shown(pausePanel)) done = press(resumeButton);
@@ -47,6 +59,7 @@ void DriveKeys::onUpdate() {
     }
     // While the game stands still (pause, help) the throttle under the panel is out of reach.
     if (Time::timeScale <= 0) return;
+    if (Input::getKeyDown("h") || Input::getKeyDown("controller y")) press(hornButton);
     Slider* s = throttle ? throttle.get() : getComponent<Slider>();
     if (!s || !s->isActiveAndEnabled() || !s->isInteractable()) return;
     float p = push();
