@@ -86,13 +86,13 @@ Json stationHall() {
 
 Json stationShelter() {
     Json p = Json::array();
-    p.push_back(part("box", Vec3(0.6f, 1.4f, 0), Vec3(4.6f, 2.8f, 7), "Wood"));
-    p.push_back(part("box", Vec3(0.4f, 3.05f, 0), Vec3(5.6f, 0.2f, 8), "Roof", Vec3(0, 0, 10)));
-    p.push_back(part("box", Vec3(-1.72f, 1.1f, 1.6f), Vec3(0.06f, 2.2f, 1.2f), "Door"));
-    p.push_back(part("box", Vec3(-1.72f, 1.7f, -1.6f), Vec3(0.06f, 1.0f, 1.8f), "Glass"));
-    p.push_back(part("box", Vec3(-1.74f, 1.7f, -1.6f), Vec3(0.04f, 1.1f, 0.08f), "Cream"));
-    p.push_back(part("box", Vec3(-1.74f, 2.45f, 0), Vec3(0.05f, 0.35f, 2.6f), "#1f4e8c")); // its name board
-    p.push_back(part("box", Vec3(2.6f, 3.3f, -2.5f), Vec3(0.5f, 0.9f, 0.5f), "Rock"));    // stove pipe
+    p.push_back(part("box", Vec3(-0.7f, 1.4f, 0), Vec3(4.6f, 2.8f, 7), "Wood"));
+    p.push_back(part("box", Vec3(-0.9f, 3.05f, 0), Vec3(5.6f, 0.2f, 8), "Roof", Vec3(0, 0, 10)));
+    p.push_back(part("box", Vec3(-3.02f, 1.1f, 1.6f), Vec3(0.06f, 2.2f, 1.2f), "Door"));
+    p.push_back(part("box", Vec3(-3.02f, 1.7f, -1.6f), Vec3(0.06f, 1.0f, 1.8f), "Glass"));
+    p.push_back(part("box", Vec3(-3.04f, 1.7f, -1.6f), Vec3(0.04f, 1.1f, 0.08f), "Cream"));
+    p.push_back(part("box", Vec3(-3.04f, 2.45f, 0), Vec3(0.05f, 0.35f, 2.6f), "#1f4e8c")); // its name board
+    p.push_back(part("box", Vec3(1.2f, 3.3f, -2.5f), Vec3(0.5f, 0.9f, 0.5f), "Rock"));    // stove pipe
     return model("A small wooden shelter with a lean-to roof (the halt style).", std::move(p));
 }
 
