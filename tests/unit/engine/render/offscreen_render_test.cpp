@@ -66,8 +66,10 @@ TEST_F(OffscreenRender, TestWorldHasItsSkyOnTopAndDrawsInBatches) {
     EXPECT_GT(ground.g, ground.r + 40);
     EXPECT_GT(ground.g, ground.b + 40);
 
-    // Hundreds of parts, a few dozen draw calls: parts of one mesh and material share a batch.
-    EXPECT_GT(r.stats.instances, 500);
+    // Hundreds of parts, a few dozen draw calls: what keeps still is merged into static batches
+    // after a few frames, and the rest of one mesh and material is drawn instanced together.
+    EXPECT_GT(r.stats.batches, 0);
+    EXPECT_GT(r.stats.triangles, 10000);
     EXPECT_LT(r.stats.drawCalls, 60);
     EXPECT_EQ(r.stats.cameras, 2);
 }
