@@ -15,6 +15,7 @@
 #include "engine/render/render_types.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/navigation.h"
 
 namespace ws {
 
@@ -43,6 +44,7 @@ void installEngineModules(Engine& engine, bool headless) {
     // Input before the UI: the UI routes this frame's pointers.
     engine.addModule(std::make_unique<InputModule>());
     engine.addModule(std::make_unique<EventSystem>());
+    engine.addModule(std::make_unique<UiNavigator>());
     engine.addModule(std::make_unique<SceneLookModule>());
     // Drawing needs a window; headless runs never create GL.
     if (!headless) engine.addModule(std::make_unique<RenderModule>());

@@ -2,6 +2,7 @@
 
 #include "engine/core/registry.h"
 #include "engine/ui/slider.h"
+#include "game/movement/driver_wheel.h"
 #include "game/movement/drive_keys.h"
 #include "game/movement/hover_car.h"
 #include "game/movement/slider_controller.h"
@@ -12,6 +13,11 @@
 namespace ws {
 
 void registerMovementTypes() {
+    types()
+        .add<DriverWheel>("DriverWheel")
+        .field("car", &DriverWheel::car)
+        .field("radius", &DriverWheel::radius)
+        .field("angle", &DriverWheel::angle);
     types()
         .add<WayPoints>("WayPoints")
         .field("nodes", &WayPoints::nodes)
