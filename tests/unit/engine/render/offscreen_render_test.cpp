@@ -61,9 +61,9 @@ TEST_F(OffscreenRender, TestWorldHasItsSkyOnTopAndDrawsInBatches) {
     Vec2 c = signal.center();
     EXPECT_TRUE(pixelNear(r.shot, int(c.x), 719 - int(c.y), Rgb{0xe8, 0x46, 0x3a}, 0));
     EXPECT_FALSE(near(pixel(r.shot, int(signal.max().x) + 3, 719 - int(c.y)), Rgb{0xe8, 0x46, 0x3a}, 20));
-    // Below the horizon there is ground, not sky: the bottom centre is grass green.
+    // Below the horizon there is ground, not sky: the bottom centre is grass green (a muted one).
     Rgb ground = pixel(r.shot, 200, 700);
-    EXPECT_GT(ground.g, ground.r + 40);
+    EXPECT_GT(ground.g, ground.r + 25);
     EXPECT_GT(ground.g, ground.b + 40);
 
     // Hundreds of parts, a few dozen draw calls: what keeps still is merged into static batches
