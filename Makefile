@@ -1,5 +1,5 @@
 # The two commands a newcomer needs: `make run` and `make test`.
-.PHONY: run test test-asan build build-asan setup dev clean bench fuzz
+.PHONY: run test test-asan build build-asan setup dev clean bench fuzz package
 
 JOBS ?= $(shell nproc)
 
@@ -31,6 +31,10 @@ test-asan: build-asan
 FUZZ_S ?= 60
 fuzz:
 	@FUZZ_S=$(FUZZ_S) JOBS=$(JOBS) scripts/fuzz
+
+# The .deb of the release build: build/release/whistlestop_VERSION_ARCH.deb.
+package: build
+	@cd build/release && cpack -G DEB
 
 bench: build
 	@scripts/run-benchmarks build/release
