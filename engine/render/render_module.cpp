@@ -85,18 +85,13 @@ struct Batch {
     Vec4 sphere{0, 0, 0, -1};
 };
 
-std::string programSource(const char* defines, const char* body) {
-    return std::string(shaders::kVersionLine) + defines + body;
-}
-
 struct MeshProgram {
     GLuint id = 0;
     GLint viewProj, shadowMatrix, uvScale, camPos, sunDir, sunColor, ambSky, ambGround, fogColor, fogDensity,
         lit, tex, shadows, shadowMap, shadowTexel, shadowFade, glow, lampCount, lampPos, lampColor, lampDir;
 
     bool build(const char* name, const char* defines, std::string& error) {
-        id = gl::buildProgram(name, programSource(defines, shaders::kMeshVertex).c_str(),
-                              programSource(defines, shaders::kMeshFragment).c_str(), error);
+        id = gl::buildProgram(name, shaders::kMeshVertex, shaders::kMeshFragment, error, defines);
         if (!id) return false;
         viewProj = gl::uniform(id, "uViewProj");
         shadowMatrix = gl::uniform(id, "uShadowMatrix");
@@ -127,8 +122,7 @@ struct DepthProgram {
     GLuint id = 0;
     GLint viewProj = -1;
     bool build(const char* name, const char* defines, std::string& error) {
-        id = gl::buildProgram(name, programSource(defines, shaders::kDepthVertex).c_str(),
-                              programSource(defines, shaders::kDepthFragment).c_str(), error);
+        id = gl::buildProgram(name, shaders::kDepthVertex, shaders::kDepthFragment, error, defines);
         viewProj = id ? gl::uniform(id, "uViewProj") : -1;
         return id != 0;
     }
@@ -326,7 +320,7 @@ bool RenderModule::Gpu::buildPrograms(std::string& error) {
     }
     if (!ok) return false;
     auto simple = [&](const char* name, const char* vs, const char* fs) {
-        return gl::buildProgram(name, programSource("", vs).c_str(), programSource("", fs).c_str(), error);
+        return gl::buildProgram(name, vs, fs, error);
     };
     skyProgram = simple("sky", shaders::kSkyVertex, shaders::kSkyFragment);
     sunProgram = simple("sun", shaders::kSunVertex, shaders::kSunFragment);

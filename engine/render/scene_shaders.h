@@ -14,9 +14,7 @@ namespace ws::shaders {
     "    return sqrt(c);\n"                                                                             \
     "}\n"
 
-// Every program's source starts with this line; a port to another GL dialect rewrites it (and
-// adds what that dialect needs) when the program is built. Sources use nothing beyond GLSL ES 3.0.
-inline const char* kVersionLine = "#version 330 core\n";
+// Sources carry no version line: gl::buildProgram puts one in front (gl_util.h).
 
 // Flat shading: one normal per face, so the sun and the hemisphere ambient are the same all over
 // a face and are worked out per vertex; each pixel looks up the shadow, adds the lamps (when the
