@@ -225,7 +225,9 @@ struct RenderModule::Gpu {
     GLsizei domeIndexCount = 0, starCount = 0;
     GLint lineViewProj = -1;
     std::array<GpuMesh, size_t(Primitive::Count)> meshes{};
-    std::array<FacetGeometry, size_t(Primitive::Count)> facets{}; // CPU copies, for baking
+    // Shared corners, each triangle's last one carrying its face's normal (the provoking vertex
+    // of `flat` varyings), so the vertex stage shades far fewer vertices; CPU copies, for baking.
+    std::array<FacetGeometry, size_t(Primitive::Count)> facets{};
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;
     GLuint emptyVao = 0;
@@ -411,7 +413,7 @@ void RenderModule::Gpu::buildPrimitives() {
     };
     for (size_t i = 0; i < meshes.size(); ++i) {
         MeshGeometry geo = buildPrimitive(Primitive(i));
-        facets[i] = facetsOf(geo);
+        facets[i] = provokingFacetsOf(geo);
         const FacetGeometry& f = facets[i];
         GpuMesh& m = meshes[i];
         glGenVertexArrays(1, &m.vao);
