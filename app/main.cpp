@@ -91,8 +91,12 @@ fs::path freshTempDir() {
 
 // What --help (and so the man page) says after the options.
 constexpr const char* kHelpFooter = R"(Keys in the window:
-  Up or W, Down or S    throttle up, down (a controller's right and left trigger too)
-  Escape                in a level: pause, resume, close the help panel; free ride: home
+  arrows, d-pad         move the highlight over the buttons of a menu or panel
+  Enter, Space, A       press the highlighted button; dismiss the tutorial and objective panels
+  Escape, B             back (the main menu asks whether to leave); in a level: pause, resume,
+                        close the help panel
+  Start                 pause and resume in a level
+  Up or W, Down or S    drive: throttle up, down (a controller's right and left trigger too)
   F11, Alt+Enter        fullscreen on and off (remembered with the window's size)
   F9                    screenshot: screenshotN.png in the pictures folder, else the data folder
   F3                    debug lines (paths, targets, rays)
@@ -106,6 +110,8 @@ Environment:
                         (else ~/.config/whistlestop/settings.toml)
   XDG_PICTURES_DIR      where F9 screenshots go (else XDG_PICTURES_DIR of user-dirs.dirs)
   SDL_VIDEODRIVER       the window's video driver ("offscreen" renders with no display)
+  SDL_GAMECONTROLLERCONFIG_FILE
+                        more controller mappings (as gamecontrollerdb.txt in the data folder)
   ALSOFT_DRIVERS        the sound output ("null" plays silently)
 
 Files:
@@ -129,36 +135,37 @@ int main(int argc, char** argv) {
     cli.set_version_flag("--version", std::string("whistlestop ") + WS_VERSION);
     cli.add_flag("--headless", o.headless, "Run without window, GPU or sound card (alone: the autoplay demo)");
     cli.add_flag("--autoplay", o.autoplay, "Play the demo: in the window, or headless with --headless");
-    cli.add_option("--scenario", o.scenario, "Run a scenario file (implies --headless)");
-    cli.add_option("--data-dir", o.dataDir, "Folder for player data (preference store, caches, logs)");
+    cli.add_option("--scenario", o.scenario, "Run a scenario file (implies --headless)")->type_name("FILE");
+    cli.add_option("--data-dir", o.dataDir, "Folder for player data (preference store, caches, logs)")->type_name("DIR");
     cli.add_option("--device", o.device, "Platform the game reports (default: the platform.device setting)")
         ->check(CLI::IsMember({"desktop", "android", "ios"}));
-    cli.add_option("--set", o.sets, "Override a deployment setting: key=value");
+    cli.add_option("--set", o.sets, "Override a deployment setting: key=value")->type_name("KEY=VALUE");
     std::string configFile;
-    cli.add_option("--config", configFile, "Settings file to read instead of the user's settings.toml");
+    cli.add_option("--config", configFile, "Settings file to read instead of the user's settings.toml")->type_name("FILE");
     auto* dtOpt = cli.add_option("--dt", o.dt, "Fixed frame step in seconds (headless: default 1/60; window: default the clock)")
-                      ->check(finiteIn(1e-4, 1.0));
-    cli.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::Range(1, 1 << 30));
-    auto* levelOpt = cli.add_option("--level", o.level, "Autoplay: level to play")->check(CLI::Range(1, 10));
+                      ->type_name("SECONDS")->check(finiteIn(1e-4, 1.0));
+    cli.add_option("--frames", o.frames, "Stop after N frames")->type_name("N")->check(CLI::Range(1, 1 << 30));
+    auto* levelOpt = cli.add_option("--level", o.level, "Autoplay: level to play")->type_name("N")->check(CLI::Range(1, 10));
     auto* trainOpt = cli.add_option("--train", o.train, "Autoplay: train to drive (green, red, yellow)")
                          ->check(CLI::IsMember({"green", "red", "yellow"}));
     auto* levelsOpt =
-        cli.add_option("--levels", o.levels, "Autoplay: number of levels in a row")->check(CLI::Range(1, 100));
+        cli.add_option("--levels", o.levels, "Autoplay: number of levels in a row")->type_name("N")->check(CLI::Range(1, 100));
     bool showAnalytics = false;
     cli.add_flag("--analytics", showAnalytics,
                  "Print the queued analytics events of the data folder (a summary per event, then each) and exit");
     std::string logFile;
-    cli.add_option("--log-file", logFile, "Also write the log to this file");
-    cli.add_option("--bench", o.bench, "Run a benchmark workload headless (workload)");
-    cli.add_option("--traffic", o.benchTraffic, "Bench: traffic cars")->check(CLI::Range(0, 100000));
-    cli.add_option("--passengers", o.benchPassengers, "Bench: walking passengers")->check(CLI::Range(0, 100000));
-    cli.add_option("--seconds", o.benchSeconds, "Bench: game seconds to run")->check(finiteIn(1e-3, 1e6));
+    cli.add_option("--log-file", logFile, "Also write the log to this file")->type_name("FILE");
+    cli.add_option("--bench", o.bench, "Run a benchmark workload headless (workload)")->type_name("NAME");
+    cli.add_option("--traffic", o.benchTraffic, "Bench: traffic cars")->type_name("N")->check(CLI::Range(0, 100000));
+    cli.add_option("--passengers", o.benchPassengers, "Bench: walking passengers")->type_name("N")->check(CLI::Range(0, 100000));
+    cli.add_option("--seconds", o.benchSeconds, "Bench: game seconds to run")->type_name("SECONDS")->check(finiteIn(1e-3, 1e6));
     cli.add_option("--screenshot", o.screenshot,
-                   "Window: save a PNG after --frames frames (autoplay: of its last frame, or at --shot-at)");
+                   "Window: save a PNG after --frames frames (autoplay: of its last frame, or at --shot-at)")
+        ->type_name("FILE");
     cli.add_option("--shot-at", o.shotAt,
                    "Window autoplay: write --screenshot this many seconds of game time after the level's "
                    "objective panel was dismissed, then end")
-        ->check(finiteIn(0, 1e6));
+        ->type_name("SECONDS")->check(finiteIn(0, 1e6));
     cli.add_flag("--frame-stats", o.frameStats,
                  "Window or autoplay: print one line at exit, frame-stats: frames N median X ms p95 Y ms p99 Z ms");
     try {

@@ -21,7 +21,7 @@ namespace ws {
 
 namespace {
 
-const char* kUiVertex = R"(#version 330 core
+const char* kUiVertex = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -44,7 +44,7 @@ void main() {
 // The atlas holds coverage in its red channel; pictures are ordinary colour. Rounded rectangles
 // and outlines cut their quad by the distance to the shape (half size, corner radius, outline
 // width in vShape), a pixel of soft edge.
-const char* kUiFragment = R"(#version 330 core
+const char* kUiFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;

@@ -5,6 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
+#include "game/menus/settings_panel.h"
 
 #include <algorithm>
 #include <string_view>
@@ -46,6 +47,8 @@ void DriveKeys::onUpdate() {
     const bool start = pausePanel && Input::getKeyDown("controller start");
     for (const char* key : {"escape", "controller b", "controller start"}) {
         if (!Input::getKeyDown(key) || (std::string_view(key) == "controller start" && !start)) continue;
+        // Over the settings panel the keys are the panel's (its Done is the back widget).
+        if (SettingsPanel::holdsEscape()) return;
         bool done = false;
         if (shown(helpPanel))
             done = press(helpOkButton);
@@ -59,6 +62,7 @@ void DriveKeys::onUpdate() {
     }
     // While the game stands still (pause, help) the throttle under the panel is out of reach.
     if (Time::timeScale <= 0) return;
+    if (Input::getKeyDown("h") || Input::getKeyDown("controller y")) press(hornButton);
     Slider* s = throttle ? throttle.get() : getComponent<Slider>();
     if (!s || !s->isActiveAndEnabled() || !s->isInteractable()) return;
     float p = push();
