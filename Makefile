@@ -1,5 +1,5 @@
 # The two commands a newcomer needs: `make run` and `make test`.
-.PHONY: run test test-asan build build-asan setup dev clean bench fuzz package
+.PHONY: run test test-asan build build-asan setup dev clean bench fuzz package web
 
 JOBS ?= $(shell nproc)
 
@@ -38,6 +38,11 @@ package: build
 
 bench: build
 	@scripts/run-benchmarks build/release
+
+# The browser build (WebAssembly + WebGL2) in build/web: scripts/setup-web builds the libraries from
+# Debian's source packages once, into ~/.cache/whistlestop-web.
+web:
+	@scripts/build-web
 
 clean:
 	rm -rf build
