@@ -68,7 +68,7 @@ void main() {
 struct Vertex {
     float x, y, u, v;
     uint8_t r, g, b, a;
-    float lx = 0, ly = 0;                   // position from the shape's centre, pixels
+    float lx = 0, ly = 0;                       // position from the shape's centre, pixels
     float hw = 0, hh = 0, radius = 0, ring = 0; // the shape: half size, corner radius, outline width
 };
 

@@ -126,7 +126,13 @@ bool objectiveSet(BuildContext& cx, int level, Json& set) {
                 {"Game_Controller", std::string("/") + names::GameController},
                 {"Enum_Vlaue", kind}};
         marker["overrides"]["."]["LevelObjectives"] = lo;
-        if (last) marker["overrides"]["."]["MeshRenderer"] = Json{{"material", "MarkerFinal"}};
+        // The end of the route reads apart by shape as well as colour: a green diamond over a green
+        // gate, where the others hang a gold arrow over a gold gate. That is the last station,
+        // whether its marker or its stop ends the level.
+        if (last || i + 1 == stations->size()) {
+            marker["overrides"]["."]["MeshRenderer"] = Json{{"material", "MarkerFinal"}};
+            marker["overrides"]["Beacon"]["MeshRenderer"] = Json{{"mesh", "BeaconDiamond"}, {"material", "MarkerBeaconFinal"}};
+        }
         if (marker.contains("children")) {
             // Keep the instance's keys in the usual order: children last.
             Json kids = marker["children"];

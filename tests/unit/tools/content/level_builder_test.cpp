@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace ws::content {
@@ -186,6 +187,35 @@ TEST_F(BuiltScene, EveryLevelIsAChainOfMarkersFromTheFirstActiveOneToTheLastTarg
             ASSERT_LT(++steps, markers) << "the chain must end in a last target";
         }
         EXPECT_EQ(steps + 1, markers) << "every marker is on the chain";
+    }
+}
+
+// The end of the route is told apart by shape as well as colour: one marker per level, the last
+// station, wears the diamond and the green gate (also where its stop, not its marker, ends the
+// level); every other one keeps the arrow.
+TEST_F(BuiltScene, OnlyTheLastStationOfEachLevelWearsTheFinalDiamond) {
+    const auto* sets = root("Objectives");
+    ASSERT_TRUE(sets);
+    for (auto& set : (*sets)["children"]) {
+        SCOPED_TRACE(set["name"].get<std::string>());
+        std::vector<const nlohmann::ordered_json*> markers;
+        std::function<void(const nlohmann::ordered_json&)> walk = [&](const nlohmann::ordered_json& o) {
+            if (o.value("prefab", "") == "StationMarker") markers.push_back(&o);
+            if (o.contains("children"))
+                for (auto& c : o["children"]) walk(c);
+        };
+        walk(set);
+        int diamonds = 0;
+        for (auto* m : markers) {
+            const bool final = (*m)["name"] == "FinalStation";
+            const auto& ov = (*m)["overrides"];
+            const bool diamond = ov.contains("Beacon") && ov["Beacon"]["MeshRenderer"]["mesh"] == "BeaconDiamond";
+            EXPECT_EQ(diamond, final) << (*m)["name"];
+            EXPECT_EQ(ov["."].contains("MeshRenderer") && ov["."]["MeshRenderer"]["material"] == "MarkerFinal", final)
+                << (*m)["name"];
+            diamonds += diamond;
+        }
+        EXPECT_EQ(diamonds, 1);
     }
 }
 
