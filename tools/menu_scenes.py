@@ -809,7 +809,7 @@ def ad_test_scene():
 
 # ---- Settings panel (a prefab: the main menus and the level's pause panel carry it) -------------
 def slider(name, pos, size, value, preferred=False):
-    return obj(name, [rect((0.5, 0.5), pos, size), image("#0f1f33"),
+    return obj(name, [rect((0.5, 0.5), pos, size), image("#0f1f33", radius=6),
                       {"type": "Slider", "minValue": 0, "maxValue": 100, "wholeNumbers": True, "value": value,
                        "fillRect": "./FillArea/Fill", "handleRect": "./HandleArea/Handle"}]
                + nav_keys(**({"preferred": True} if preferred else {})), [
@@ -848,7 +848,7 @@ def settings_panel_prefab():
             label("Value", "100%", 20, GOLD, (0.5, 0.5), (196, 0), (70, 40), align="MiddleRight", bold=True),
         ])
 
-    box = obj("Box", [rect((0.5, 0.5), (0, 0), (500, 340)), image(NAVY)], [
+    box = obj("Box", [rect((0.5, 0.5), (0, 0), (500, 340)), image(NAVY, radius=PANEL_RADIUS)], [
         label("Title", "Settings", 30, GOLD, (0.5, 1), (0, -34), (400, 44), bold=True),
         volume("Music", "Music", row_y[0]),
         volume("Sound", "Sound", row_y[1]),

@@ -50,9 +50,12 @@ void DriveKeys::onUpdate() {
         // Over the settings panel the keys are the panel's (its Done is the back widget).
         if (SettingsPanel::holdsEscape()) return;
         bool done = false;
-        if (shown(helpPanel)) done = press(helpOkButton);
-        else if (shown(pausePanel)) done = press(resumeButton);
-        else done = press(pauseButton);
+        if (shown(helpPanel))
+            done = press(helpOkButton);
+        else if (shown(pausePanel))
+            done = press(resumeButton);
+        else
+            done = press(pauseButton);
         // Taken: the menu navigation must not press a second button for the same key.
         if (done) Input::useKeyDown(key);
         return;
@@ -64,8 +67,7 @@ void DriveKeys::onUpdate() {
     if (!s || !s->isActiveAndEnabled() || !s->isInteractable()) return;
     float p = push();
     // Up and down drive here; the menu navigation keeps left and right for the buttons.
-    for (const char* key : {"up", "down", "w", "s"})
-        Input::useKeyDown(key);
+    for (const char* key : {"up", "down", "w", "s"}) Input::useKeyDown(key);
     if (p == 0) return;
     float range = s->maxValue - s->minValue;
     s->setValue(s->value() + p * rate * range * Time::unscaledDeltaTime);

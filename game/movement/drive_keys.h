@@ -16,8 +16,8 @@ class Slider;
 
 class DriveKeys : public Behaviour {
 public:
-    Handle<Slider> throttle;       // the slider the keys move; this object's own when empty
-    float rate = 0.8f;             // slider range per second of key held (full range in 1.25 s)
+    Handle<Slider> throttle; // the slider the keys move; this object's own when empty
+    float rate = 0.8f;       // slider range per second of key held (full range in 1.25 s)
     Handle<SceneObject> pauseButton;
     Handle<SceneObject> resumeButton;
     Handle<SceneObject> pausePanel;

@@ -91,6 +91,12 @@ Json trainPrefab(const BuildContext& cx, int t) {
                                       {"pitch", 0.8}});
             addComponent(engine, Json{{"type", "TrainEngineSound"}, {"horn", horns[t]}});
             addChild(car, engine);
+            // The headlight, a little down the line ahead: it shows when the sky turns the lamps on.
+            Json headlight = object("Headlight", vec(0, 2.2, 5.8));
+            headlight["rotation"] = vec(6, 0, 0);
+            addComponent(headlight, Json{{"type", "Light"}, {"kind", "Spot"}, {"color", "#fff1d8"},
+                                         {"intensity", 3}, {"range", 48}, {"spotAngle", 46}});
+            addChild(car, headlight);
         }
         addChild(car, carWheels(design, std::string("/Train/") + kCarNames[c]));
         addChild(root, car);
