@@ -153,6 +153,7 @@ struct PhysicsModule::Impl {
     std::vector<Event> pending; // exits of colliders that left, delivered after the next step
     uint64_t steps = 0;
     uint64_t syncedFrame = ~0ull, syncedStep = ~0ull;
+    bool dynamicsStepped = false; // the last step moved dynamic bodies after refreshing their bounds
 
     Impl() {
         world.setGravity(toBt(gravity));
@@ -468,7 +469,11 @@ struct PhysicsModule::Impl {
             e.mask = kGroupBody | kGroupRay;
         }
         e.co->setCollisionFlags(flags);
-        e.co->setActivationState(DISABLE_DEACTIVATION);
+        // Colliders that follow a body never sleep, so their pairs keep updating. Static ones
+        // are filed asleep: the world then leaves their bounds alone at every step and query,
+        // and sync() refreshes them when game code moves one. They still pair with anything
+        // awake.
+        e.co->setActivationState(rec.owner ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
         btTransform pose = colliderPose(rec);
         e.co->setWorldTransform(pose);
         e.co->setInterpolationWorldTransform(pose);
@@ -616,8 +621,12 @@ struct PhysicsModule::Impl {
 
     // ---- per step -----------------------------------------------------------------------------
 
-    // Pushes what game code changed (shapes, settings, transforms) into the world.
-    void sync() {
+    // Pushes what game code changed (shapes, settings, transforms) into the world. A full step
+    // refreshes the bounds of every awake object itself; otherwise (refreshBounds: a query, or a
+    // step without dynamic bodies) those that moved get theirs here, so neither needs a pass over
+    // the whole world.
+    void sync(bool refreshBounds) {
+        Transform::PoseScope poses; // nothing here writes a transform
         for (auto& [id, rec] : colliders)
             if (!rec->shapeDirty && !(signature(*rec->c) == rec->sig)) {
                 rec->shapeDirty = true;
@@ -653,7 +662,7 @@ struct PhysicsModule::Impl {
                     }
                 }
                 // Active bodies get fresh bounds from every step and query; the rest only when moved.
-                if (moved && e.rb->isInWorld() && !e.rb->isActive()) world.updateSingleAabb(e.rb);
+                if (moved && e.rb->isInWorld() && (refreshBounds || !e.rb->isActive())) world.updateSingleAabb(e.rb);
             } else {
                 const Transform::Pose& w = e.single->c->transform().worldPose();
                 const Vec3 p = w.position;
@@ -672,8 +681,13 @@ struct PhysicsModule::Impl {
     void syncForQuery() {
         uint64_t frame = Time::frameCount;
         if (!topologyDirty && frame == syncedFrame && steps == syncedStep) return;
-        sync();
-        world.updateAabbs();
+        // A full step moves dynamic bodies after it refreshed their bounds: those are refreshed
+        // once here. Everything else kept its bounds from the step or gets them from sync().
+        if (steps != syncedStep && dynamicsStepped)
+            for (auto& [id, ep] : entries)
+                if (ep->main && !ep->kinematic && ep->rb && ep->rb->isInWorld()) world.updateSingleAabb(ep->rb);
+        dynamicsStepped = false;
+        sync(true);
         syncedFrame = frame;
         syncedStep = steps;
     }
@@ -791,8 +805,15 @@ struct PhysicsModule::Impl {
         return events;
     }
 
+    bool anyDynamicBody() const {
+        for (auto& [id, br] : bodies)
+            if (!br.b->isKinematic) return true;
+        return false;
+    }
+
     void step(float dt) {
-        sync();
+        bool dynamic = anyDynamicBody();
+        sync(!dynamic);
         pushMotion(dt);
         // Cleared manifolds hold only this step's points, so trigger exits are not a step late.
         // Those the solver uses (a dynamic body against something solid) keep their points: a
@@ -805,7 +826,21 @@ struct PhysicsModule::Impl {
                           (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject());
             if (!solved) m->clearManifold();
         }
-        world.stepSimulation(dt, 0, dt);
+        if (dynamic) {
+            world.stepSimulation(dt, 0, dt);
+            dynamicsStepped = true;
+        } else {
+            // Kinematic bodies, triggers and static colliders only: nothing for the solver to
+            // push or integrate, so the step is the collision detection alone. sync() refreshed
+            // the bounds of what moved; the pairs and their contact points follow. The bodies'
+            // motion is recorded as a full step would, so a dynamic body that comes later meets
+            // them with their true speed.
+            for (auto& [id, ep] : entries)
+                if (ep->main && ep->kinematic && ep->rb && ep->rb->isInWorld()) ep->rb->saveKinematicState(dt);
+            world.getDispatchInfo().m_timeStep = dt;
+            world.computeOverlappingPairs();
+            dispatcher.dispatchAllCollisionPairs(world.getPairCache(), world.getDispatchInfo(), &dispatcher);
+        }
         ++steps;
         writeBack();
         auto events = collect();
