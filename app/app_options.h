@@ -25,6 +25,7 @@ struct AppOptions {
     double benchSeconds = 180;
     std::string screenshot; // window: write a PNG after `frames` frames (autoplay: at its end)
     double shotAt = -1;     // window autoplay: end with the picture this long after the level's OK
+    bool frameStats = false; // window or autoplay: print the frame-time summary line at exit
 };
 
 // The combinations of options that make no sense; empty when the set is fine, else the message

@@ -5,6 +5,7 @@
 #include "app/autoplay.h"
 #include "app/peak_memory.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_times.h"
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
 #include "engine/prefs/preference_store.h"
@@ -420,9 +421,22 @@ int runAutoplay(Engine& engine, const AppOptions& opts) {
         player.finish();
         return 1;
     }
-    do engine.frame(opts.dt);
-    while (player.step() == Autoplay::Step::Continue);
-    return player.finish();
+    // --frame-stats: the engine's frame alone, not the player looking at the screen after it.
+    FrameTimes times;
+    Autoplay::Step step;
+    do {
+        const auto start = std::chrono::steady_clock::now();
+        engine.frame(opts.dt);
+        if (opts.frameStats)
+            times.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        step = player.step();
+    } while (step == Autoplay::Step::Continue);
+    const int rc = player.finish();
+    if (opts.frameStats) {
+        std::printf("%s\n", times.summary().c_str());
+        std::fflush(stdout);
+    }
+    return rc;
 }
 
 } // namespace ws

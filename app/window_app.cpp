@@ -1,17 +1,62 @@
 #include "app/window_app.h"
 
 #include "app/autoplay.h"
+#include "engine/core/frame_times.h"
+#include "engine/core/registry.h"
 #include "engine/platform/window_app.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/log/log.h"
+#include "engine/platform/platform_services.h"
+#include "engine/platform/window_state.h"
 #include "engine/settings/settings.h"
 #include "game/play/catalogue.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 namespace ws {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+
+// The window's size and fullscreen state between runs: window.json in the data folder. Settings
+// that differ from their defaults (a user file, WHISTLESTOP_WINDOW_*, --set) win over it.
+constexpr const char* kWindowStateFile = "window.json";
+
+void applyRemembered(WindowOptions& w) {
+    const fs::path file = DataFolder::path() / kWindowStateFile;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return;
+    RememberedWindow r;
+    std::string why;
+    if (!readRememberedWindow(file, r, why)) {
+        logInfo("window: {} ignored ({}); it is written again on close", file.string(), why);
+        return;
+    }
+    Settings defaults;
+    defaults.load(Assets::path("settings.toml"), fs::path(), {}, false);
+    const Settings& s = Settings::get();
+    auto chosenInt = [&](const char* key) { return s.has(key) && defaults.has(key) && s.getInt(key) != defaults.getInt(key); };
+    auto chosenBool = [&](const char* key) { return s.has(key) && defaults.has(key) && s.getBool(key) != defaults.getBool(key); };
+    if (!chosenInt("window.width") && !chosenInt("window.height")) {
+        w.width = std::clamp(r.width, 160, 7680);
+        w.height = std::clamp(r.height, 120, 4320);
+    }
+    if (!chosenBool("window.fullscreen")) w.fullscreen = r.fullscreen;
+}
+
+void rememberWindow(const Window& window) {
+    RememberedWindow r;
+    window.windowedSize(r.width, r.height);
+    r.fullscreen = window.fullscreen();
+    if (r.width <= 0 || r.height <= 0) return;
+    std::string why;
+    if (!writeRememberedWindow(DataFolder::path() / kWindowStateFile, r, why))
+        logError("window: cannot keep the window's size: {}", why);
+}
 
 WindowRunOptions windowOptions(const AppOptions& opts) {
     const Settings& s = Settings::get();
@@ -26,7 +71,22 @@ WindowRunOptions windowOptions(const AppOptions& opts) {
     if (w.scene.empty()) w.scene = scenes::Loading; // where a player starts
     if (opts.fixedDt) w.fixedDt = opts.dt;
     w.screenshot = opts.screenshot;
+    // A picture is taken at the size asked for; a player's window opens as it was left.
+    if (w.screenshot.empty()) {
+        applyRemembered(w.window);
+        w.onClose = rememberWindow;
+    }
     return w;
+}
+
+// --frame-stats: every displayed frame's update, render and swap (not the pacing sleep).
+void keepFrameTimes(WindowRunOptions& w, FrameTimes& times) {
+    w.onFrame = [&times](const FrameInfo& f) { times.add(f.milliseconds); };
+}
+
+void printFrameTimes(const FrameTimes& times) {
+    std::printf("%s\n", times.summary().c_str());
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -35,7 +95,11 @@ int runWindowed(Engine& engine, const AppOptions& opts) {
     WindowRunOptions w = windowOptions(opts);
     w.frames = opts.frames;
     if (!w.screenshot.empty() && w.frames <= 0) w.frames = 60; // a capture needs an end
-    return runWindowed(engine, w);
+    FrameTimes times;
+    if (opts.frameStats) keepFrameTimes(w, times);
+    const int rc = runWindowed(engine, w);
+    if (opts.frameStats) printFrameTimes(times);
+    return rc;
 }
 
 int runWindowedAutoplay(Engine& engine, const AppOptions& opts) {
@@ -60,9 +124,12 @@ int runWindowedAutoplay(Engine& engine, const AppOptions& opts) {
         ended = true;
         return FrameStep::Stop;
     };
+    FrameTimes times;
+    if (opts.frameStats) keepFrameTimes(w, times);
     const int windowRc = runWindowed(engine, w);
     if (!ended) player.interrupted(windowRc != 0 ? "the window or the boot scene did not open" : "the window was closed");
     const int rc = player.finish();
+    if (opts.frameStats) printFrameTimes(times);
     return windowRc != 0 ? windowRc : rc;
 }
 

@@ -8,12 +8,14 @@
 #include "engine/nav/nav_module.h"
 #include "engine/net/http.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs/preference_store.h"
 #include "engine/platform/platform_services.h"
 #include "engine/render/render_module.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_types.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/navigation.h"
 
 namespace ws {
 
@@ -21,6 +23,8 @@ void registerEngineTypes() {
     registerCoreTypes();
     registerAudioTypes();
     registerPlatformTypes();
+    registerPrefsTypes();
+    registerInputTypes();
     registerNetTypes();
     registerPhysicsTypes();
     registerAnimTypes();
@@ -40,6 +44,7 @@ void installEngineModules(Engine& engine, bool headless) {
     // Input before the UI: the UI routes this frame's pointers.
     engine.addModule(std::make_unique<InputModule>());
     engine.addModule(std::make_unique<EventSystem>());
+    engine.addModule(std::make_unique<UiNavigator>());
     engine.addModule(std::make_unique<SceneLookModule>());
     // Drawing needs a window; headless runs never create GL.
     if (!headless) engine.addModule(std::make_unique<RenderModule>());

@@ -1,7 +1,8 @@
 // level_builder: expands the level sources under assets/levels/ into the gameplay scene and the
 // train prefabs. Run it from the repository root after editing a level source:
 //
-//   build/dev/level_builder            # writes assets/scenes/GamePlay.json and the train prefabs
+//   build/dev/level_builder            # writes assets/scenes/GamePlay.json, the train prefabs and
+//                                      # the trains' models
 //   build/dev/level_builder --check    # exits 1 when the committed files differ from the sources
 //
 // A source it cannot build from is refused with one line naming the file and entry, exit 1.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the menu scenes as JSON into assets/scenes: "Loading", "Home" and "MAinMenu" (the same
 main menu, reached from play and from the level picker), "CarChooseScene 1", "LevelSelection",
-"SceneChooseScreen" (the career entry) and "FreeMode" (the free ride). The scenes are generated so
+"SceneChooseScreen" (the career entry), "FreeMode" (the free ride) and "HoverPark" (the hover vehicle's
+free drive). The scenes are generated so
 that ten level buttons, three train views and the shared look stay consistent; edit this file and
 run it from the repository root:
 
@@ -25,17 +26,24 @@ YELLOW = "#f4a261"
 GOLD = "#e9c46a"
 SHADE = "#000000aa"
 WHITE = "#ffffff"
+# Corner radii in canvas units: buttons, dialog boxes and cards, the square level tiles.
+BUTTON_RADIUS = 10
+PANEL_RADIUS = 16
+LEVEL_RADIUS = 14
 
 
 RENDER_TYPES = {"Camera", "MeshRenderer", "Light", "RenderSettings"}
 
 
-def obj(name, components=None, children=None, active=True, tag=None, position=None, rotation=None, scale=None):
+def obj(name, components=None, children=None, active=True, tag=None, position=None, rotation=None, scale=None,
+        layer=None):
     if not RENDER:
         components = [c for c in (components or []) if c["type"] not in RENDER_TYPES]
     o = {"name": name}
     if tag:
         o["tag"] = tag
+    if layer is not None:
+        o["layer"] = layer
     if not active:
         o["active"] = False
     if position is not None:
@@ -58,8 +66,10 @@ def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 40), pivot=(0.5, 0.5), stretc
             "anchoredPosition": list(pos), "sizeDelta": list(size)}
 
 
-def image(color, raycast=True):
+def image(color, raycast=True, radius=0):
     c = {"type": "Image", "color": color}
+    if radius:
+        c["cornerRadius"] = radius
     if not raycast:
         c["raycastTarget"] = False
     return c
@@ -81,6 +91,12 @@ def fill_label(s, size=20, color=CREAM, bold=True):
     return obj("Text", [rect(stretch=True), text(s, size, color, "MiddleCenter", bold)])
 
 
+def icon(name, sprite, anchor=(0, 0.5), pos=(24, 0), size=(26, 26), active=True):
+    # One of the interface icons (tools/ui_icons.py), white, tinted by nothing: it sits on buttons.
+    return obj(name, [rect(anchor, pos, size), {"type": "Image", "color": WHITE, "sprite": sprite,
+                                                "raycastTarget": False, "preserveAspect": True}], active=active)
+
+
 def bind(target, op, arg=None):
     b = {"target": target, "op": op}
     if arg is not None:
@@ -88,11 +104,17 @@ def bind(target, op, arg=None):
     return b
 
 
+def nav_keys(**flags):
+    # How the keyboard and the controller treat a widget: back (Escape, B), start (Start),
+    # preferred (the focus's first stop), skip (never focused).
+    return [dict({"type": "NavKeys"}, **flags)] if flags else []
+
+
 def button(name, caption, anchor, pos, size, on_click, color=TEAL, text_size=22, text_color=CREAM, extra=None,
-           active=True):
+           active=True, nav=None):
     children = (extra or []) + [fill_label(caption, text_size, text_color)]
-    return obj(name, [rect(anchor, pos, size), image(color), {"type": "Button", "onClick": on_click}], children,
-               active=active)
+    return obj(name, [rect(anchor, pos, size), image(color, radius=BUTTON_RADIUS), {"type": "Button", "onClick": on_click}]
+               + nav_keys(**(nav or {})), children, active=active)
 
 
 def canvas(name, children, order=0, active=True):
@@ -177,7 +199,24 @@ def load_player_trains():
         with open(os.path.join(ASSETS, "prefabs", t["prefab"] + ".json")) as f:
             cars = json.load(f)["objects"][0]["children"]
         out.append({"name": t["name"], "prefab": t["prefab"], "material": cars[0]["components"][0]["material"],
-                    "cars": [(c["name"], c["position"][2]) for c in cars]})
+                    "cars": [(c["name"], c["position"][2]) for c in cars], "looks": [looks(c) for c in cars]})
+    return out
+
+
+def looks(o):
+    # What a car of a train prefab shows: its drawn objects (body and wheels) without what drives
+    # them, for a train that stands in a menu backdrop.
+    out = {"name": o["name"]}
+    for k in ("position", "rotation", "scale"):
+        if k in o:
+            out[k] = o[k]
+    comps = [c for c in o.get("components", []) if c["type"] == "MeshRenderer"]
+    if comps:
+        out["components"] = comps
+    kids = [looks(c) for c in o.get("children", [])]
+    kids = [k for k in kids if "components" in k or "children" in k]
+    if kids:
+        out["children"] = kids
     return out
 
 
@@ -185,10 +224,17 @@ PLAYER = load_player_trains()
 CAR_OFFSETS = PLAYER[0]["cars"]  # (name, offset along the train) of the locomotive and its coaches
 
 
-def train_model(material):
-    # A locomotive and one coach on the track, nose towards +z.
-    return [mesh("Locomotive", "Locomotive", [0, 0.58, 0], material=material),
-            mesh("Coach", "Coach", [0, 0.58, CAR_OFFSETS[1][1]], material=material)]
+def train_model(train):
+    # A player train's locomotive and first coach on the track, nose towards +z, as the train
+    # prefab draws them (body and wheels).
+    if not RENDER:
+        return [obj("Locomotive", position=[0, 0.58, 0]), obj("Coach", position=[0, 0.58, CAR_OFFSETS[1][1]])]
+    cars = []
+    for look, name in zip(train["looks"][:2], ("Locomotive", "Coach")):
+        car = dict(look, name=name)
+        car["position"] = [0, 0.58, look["position"][2]]
+        cars.append(car)
+    return cars
 
 
 def world(station=True):
@@ -233,7 +279,7 @@ def cross_promo():
                                  {"type": "Animator", "controller": "PromoDialog", "unscaledTime": True},
                                  {"type": "ItemView", "icon": panel + "/Icon", "appName": panel + "/AppName",
                                   "btn": panel + "/Get"}], [
-        obj("Panel", [rect((0.5, 0.5), (0, -30), (440, 320)), image(NAVY)], [
+        obj("Panel", [rect((0.5, 0.5), (0, -30), (440, 320)), image(NAVY, radius=PANEL_RADIUS)], [
             obj("Border", [rect((0.5, 1), (0, -3), (440, 6)), image(GOLD, raycast=False)]),
             label("Header", "More games from us", 22, SKY, (0.5, 1), (0, -34), (400, 36), bold=True),
             obj("Icon", [rect((0.5, 0.5), (0, 28), (116, 116)),
@@ -258,23 +304,25 @@ def menu_scene(name):
     col = lambda i: (0, 40 - i * 62)
     return scene("Main menu: Play, More, Privacy, Exit with its confirmation, back to the boot screen.", [
         main_camera([-16, 7, -26], [12, 30, 0]),
-        obj("World", [], world() + [obj("Train", [], train_model("TrainGreen"), position=[0, 0, -2])]),
+        obj("World", [], world() + [obj("Train", [], train_model(PLAYER[0]), position=[0, 0, -2])]),
         canvas("Canvas", [
             label("Title", "Whistlestop", 58, NAVY, (0.5, 1), (0, -60), (700, 80), bold=True),
             button("PlayButton", "Play", (0.5, 0.5), col(0), (240, 56), [bind(m, "PlayButton_OnClickListener")],
-                   color=RED, text_size=28),
+                   color=RED, text_size=28, nav={"preferred": True}),
             button("MoreButton", "More games", (0.5, 0.5), col(1), (240, 48), [bind(m, "MoreButton_OnClickListener")]),
             button("PrivacyButton", "Privacy", (0.5, 0.5), col(2), (240, 48), [bind(m, "Privacy")]),
-            button("ExitButton", "Exit", (0.5, 0.5), col(3), (240, 48), [bind(m, "Open")]),
+            # Escape on the menu asks whether to leave, and again answers No.
+            button("ExitButton", "Exit", (0.5, 0.5), col(3), (240, 48), [bind(m, "Open")], nav={"back": True}),
             button("BackButton", "< Back", (0, 1), (70, -30), (120, 40), [bind(m, "back")], color=NAVY, text_size=18),
             ad_test_entry(),
             obj("ExitPanel", [rect(stretch=True), image(SHADE)], [
-                obj("Box", [rect((0.5, 0.5), (0, 0), (420, 200)), image(NAVY)], [
+                obj("Box", [rect((0.5, 0.5), (0, 0), (420, 200)), image(NAVY, radius=PANEL_RADIUS)], [
                     label("Question", "Leave the station for today?", 24, CREAM, (0.5, 1), (0, -50), (400, 50)),
                     button("YesButton", "Yes", (0.5, 0), (-90, 45), (140, 48),
                            [bind(m, "Exit_YesButton_OnClickListener")], color=RED),
                     button("NoButton", "No", (0.5, 0), (90, 45), (140, 48),
-                           [bind(m, "Exit_NoButton_OnClickListener"), bind(m, "Close")], color=GREEN),
+                           [bind(m, "Exit_NoButton_OnClickListener"), bind(m, "Close")], color=GREEN,
+                           nav={"back": True, "preferred": True}),
                 ]),
             ], active=False),
         ]),
@@ -286,16 +334,16 @@ def menu_scene(name):
 
 # ---- Train picker ------------------------------------------------------------------------------
 # (name, material, title, note) of each train, in the player's order.
-TRAINS = [(p["name"], p["material"], title, note) for p, (title, note) in zip(PLAYER, [
+TRAINS = [(p["name"], p, title, note) for p, (title, note) in zip(PLAYER, [
     ("Green Train", "always open"),
     ("Red Train", "opens after level 2"),
     ("Yellow Train", "opens after level 5"),
 ])]
 
 
-def train_view(name, color, title, note, active):
+def train_view(name, train, title, note, active):
     # The view's object name is the train's name; its caption canvas shows and hides with it.
-    return obj(name, [], train_model(color) + [
+    return obj(name, [], train_model(train) + [
         canvas("Caption", [
             label("Name", title, 30, NAVY, (0.5, 1), (0, -92), (500, 44), bold=True),
             label("Note", note, 18, NAVY, (0.5, 1), (0, -124), (500, 26)),
@@ -306,10 +354,11 @@ def train_view(name, color, title, note, active):
 def lock_dialog(name, train, level):
     p = "/Picker"
     return obj(name, [rect(stretch=True), image(SHADE)], [
-        obj("Box", [rect((0.5, 0.5), (0, 0), (440, 210)), image(NAVY)], [
+        obj("Box", [rect((0.5, 0.5), (0, 0), (440, 210)), image(NAVY, radius=PANEL_RADIUS)], [
             label("Title", f"The {train} is locked", 26, CREAM, (0.5, 1), (0, -40), (420, 40), bold=True),
             label("Hint", f"Complete level {level} to unlock it.", 20, SKY, (0.5, 1), (0, -90), (420, 40)),
-            button("CancelButton", "OK", (0.5, 0), (0, 45), (160, 48), [bind(p, "Cancel_Btn")], color=TEAL),
+            button("CancelButton", "OK", (0.5, 0), (0, 45), (160, 48), [bind(p, "Cancel_Btn")], color=TEAL,
+                   nav={"back": True}),
         ]),
     ], active=False)
 
@@ -325,14 +374,27 @@ def train_picker_scene():
             label("Title", "Choose your train", 36, NAVY, (0.5, 1), (0, -40), (600, 50), bold=True),
             button("PreviousButton", "<", (0, 0.5), (60, 0), (70, 90), [bind(p, "Previous_SwitchCar")], text_size=40),
             button("NextButton", ">", (1, 0.5), (-60, 0), (70, 90), [bind(p, "Next_SwitchCar")], text_size=40),
-            button("PlayButton", "Play", (0.5, 0), (0, 50), (220, 56), [bind(p, "Play_Btn_Selection")], color=RED,
-                   text_size=28),
+            # On a locked train Play still opens the lock dialog; it only looks unavailable.
+            obj("PlayButton", [rect((0.5, 0), (0, 50), (220, 56)), image(RED, radius=BUTTON_RADIUS),
+                               {"type": "Button", "onClick": [bind(p, "Play_Btn_Selection")]},
+                               {"type": "NavKeys", "preferred": True},
+                               {"type": "LockedPlayLook", "LockButton": "/Canvas/LockButton",
+                                "LockIcon": "/Canvas/PlayButton/LockIcon"}],
+                [icon("LockIcon", "IconLock", (0, 0.5), (30, 0), (28, 28), active=False), fill_label("Play", 28)]),
             button("FreeModeButton", "Free ride", (0, 0), (100, 40), (160, 44), [bind(p, "Goes_Free_Mode")],
                    color=NAVY, text_size=18),
+            obj("HoverParkButton", [rect((0, 0), (100, 92), (160, 44)), image(NAVY),
+                                    {"type": "Button", "onClick": [bind("/Canvas/HoverParkButton", "Load")]},
+                                    {"type": "SceneSwitch", "SceneName": "HoverPark",
+                                     "loadingImage": "/LoadingCanvas/LoadingImage"}], [fill_label("Hover park", 18)]),
             button("CareerButton", "Career", (1, 0), (-100, 40), (160, 44), [bind(p, "Goes_Career_Mode")],
                    color=NAVY, text_size=18),
-            button("LockButton", "Locked", (0.5, 0.5), (0, -20), (150, 60), [bind(p, "LockDialogue_Btn")],
-                   color=SHADE, text_size=24, active=False),
+            button("LockButton", "Locked", (0.5, 0.5), (0, -20), (180, 60), [bind(p, "LockDialogue_Btn")],
+                   color=SHADE, text_size=24, active=False, extra=[icon("Icon", "IconLock", pos=(30, 0), size=(30, 30))]),
+            obj("BackButton", [rect((0, 1), (70, -30), (120, 40)), image(NAVY, radius=BUTTON_RADIUS),
+                               {"type": "Button", "onClick": [bind("/Canvas/BackButton", "Load")]},
+                               {"type": "SceneSwitch", "SceneName": "MAinMenu",
+                                "loadingImage": "/LoadingCanvas/LoadingImage"}], [fill_label("< Back", 18)]),
             lock_dialog("RedTrainLocked", "red train", 2),
             lock_dialog("YellowTrainLocked", "yellow train", 5),
         ]),
@@ -351,11 +413,12 @@ def train_picker_scene():
 def level_button(n):
     col, row = (n - 1) % 5, (n - 1) // 5
     pos = (-260 + col * 130, 50 - row * 130)
-    lock = obj("Lock", [rect(stretch=True), image("#1d3557cc", raycast=False)], [
+    lock = obj("Lock", [rect(stretch=True), image("#1d3557cc", raycast=False, radius=LEVEL_RADIUS)], [
         label("LockText", "locked", 16, GOLD, (0.5, 0), (0, 18), (110, 24)),
+        icon("LockIcon", "IconLock", (1, 1), (-20, -20), (24, 24)),
     ])
     num = obj("Number", [rect(stretch=True), text(str(n), 44, CREAM, "MiddleCenter", True)])
-    return obj(f"Level{n}", [rect((0.5, 0.5), pos, (110, 110)), image(GREEN),
+    return obj(f"Level{n}", [rect((0.5, 0.5), pos, (110, 110)), image(GREEN, radius=LEVEL_RADIUS),
                              {"type": "Button", "onClick": [bind("/MissionSelection", "myBtnUpFunctions", n),
                                                             bind("/LockHint", "Pressed", n)]}],
                [lock, num])
@@ -369,7 +432,7 @@ def level_picker_scene():
             label("Title", "Choose a level", 36, NAVY, (0.5, 1), (0, -45), (600, 50), bold=True),
             obj("Levels", [rect(stretch=True)], [level_button(n) for n in range(1, 11)]),
             # Shown for a moment after a press on a locked level.
-            obj("LockHintPanel", [rect((0.5, 0), (0, 50), (640, 36)), image("#1d3557e6", raycast=False)],
+            obj("LockHintPanel", [rect((0.5, 0), (0, 50), (640, 36)), image("#1d3557e6", raycast=False, radius=BUTTON_RADIUS)],
                 [label("Line", "", 18, GOLD, (0.5, 0.5), (0, 0), (620, 30), bold=True)], active=False),
             button("BackButton", "< Back", (0, 1), (70, -30), (120, 40), [bind("/MissionSelection",
                    "BackButton_OnClickListener")], color=NAVY, text_size=18),
@@ -389,14 +452,14 @@ def career_scene():
     c = "/Career"
 
     def go(name, caption, target, anchor, pos, size, color=TEAL, text_size=22):
-        return obj(name, [rect(anchor, pos, size), image(color),
+        return obj(name, [rect(anchor, pos, size), image(color, radius=BUTTON_RADIUS),
                           {"type": "Button", "onClick": [bind(f"/Canvas/{name}", "Load")]},
                           {"type": "SceneSwitch", "SceneName": target, "loadingImage": "/LoadingCanvas/LoadingImage"}],
                    [fill_label(caption, text_size)])
 
     def card(i, train, colour, title, note):
         # The status line is filled by CareerSummary from the lock keys.
-        return obj(train, [rect((0.5, 0.5), (-220 + 220 * i, 10), (190, 116)), image(NAVY, raycast=False)], [
+        return obj(train, [rect((0.5, 0.5), (-220 + 220 * i, 10), (190, 116)), image(NAVY, raycast=False, radius=PANEL_RADIUS)], [
             obj("Stripe", [rect((0.5, 1), (0, -6), (178, 8)), image(colour, raycast=False)]),
             label("Name", title, 22, CREAM, (0.5, 1), (0, -32), (180, 30), bold=True),
             label("State", "", 20, GOLD, (0.5, 0.5), (0, -8), (180, 28), bold=True),
@@ -439,12 +502,14 @@ def throttle(trains, value):
                          "anchoredPosition": [0, 0], "sizeDelta": [0, 0]}, image("#43a047e6", raycast=False)])
     handle = obj("Handle", [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0.5],
                              "anchoredPosition": [0, 0], "sizeDelta": [10, 22]}, image("#fdd835", raycast=False)])
-    return obj("Throttle", [rect((0, 0), (40, 40), (64, 210), pivot=(0, 0)), image("#1b2a35cc"),
+    return obj("Throttle", [rect((0, 0), (40, 40), (64, 210), pivot=(0, 0)), image("#1b2a35cc", radius=BUTTON_RADIUS),
                             {"type": "Slider", "minValue": 0, "maxValue": 1, "value": value,
                              "direction": "BottomToTop", "fillRect": "./FillArea/Fill",
                              "handleRect": "./HandleArea/Handle"},
                             {"type": "SliderController", "SliderObject": ".", "AllTrain": trains},
-                            {"type": "DriveKeys", "throttle": ".", "pauseButton": "/Canvas/HomeButton"}], [
+                            {"type": "DriveKeys", "throttle": ".", "pauseButton": "/Canvas/HomeButton"},
+                            # The drive keys move it already: the focus passes it by.
+                            {"type": "NavKeys", "skip": True}], [
         stretch("FillArea", [-16, -16], [fill]),
         stretch("HandleArea", [0, -24], [handle]),
         label("Caption", "THROTTLE", 13, WHITE, (0.5, 1), (0, 16), (100, 22), bold=True),
@@ -529,7 +594,7 @@ def free_ride_scene():
                  rotation=[round(math.degrees(math.atan2(follow_height, follow_distance)), 2), 0, 0])
 
     def corner_button(name, caption, anchor, pos, target):
-        return obj(name, [rect(anchor, pos, (140, 40)), image(NAVY),
+        return obj(name, [rect(anchor, pos, (140, 40)), image(NAVY, radius=BUTTON_RADIUS),
                           {"type": "Button", "onClick": [bind(f"/Canvas/{name}", "Load")]},
                           {"type": "SceneSwitch", "SceneName": target, "loadingImage": "/LoadingCanvas/LoadingImage"}],
                    [fill_label(caption, 18)])
@@ -554,9 +619,122 @@ def free_ride_scene():
             throttle(trains, 0),
             corner_button("HomeButton", "Home", (0, 1), (80, -30), "Home"),
             corner_button("TrainsButton", "Change train", (1, 1), (-80, -30), "CarChooseScene 1"),
+            corner_button("HoverParkButton", "Hover park", (1, 1), (-80, -78), "HoverPark"),
         ]),
         canvas("LoadingCanvas", [loading_picture()], order=10),
         obj("FreeRide", [{"type": "FreeRideController", "Trains": trains, "TrainName": "/Canvas/TrainName"}]),
+    ])
+
+
+# ---- Hover park --------------------------------------------------------------------------------
+# The hover vehicle's free drive: open ground walled in, ramps, a lake to skim across, cones to
+# weave through. The vehicle's body is on layer 8, "Characters" (assets/layers.json), which its
+# own probes leave out; its four hover points sit inside its box, level with its centre.
+HOVER_START = [0, 2.2, -6]
+HOVER_DROP_TILT = [0, 0, 24]  # it drops in rolled and rights itself as it settles
+PARK_HALF = 110
+WEDGE = ([[-0.5, -0.5, -0.5], [0.5, -0.5, -0.5], [-0.5, -0.5, 0.5], [0.5, -0.5, 0.5], [-0.5, 0.5, -0.5],
+          [0.5, 0.5, -0.5]],
+         [0, 1, 3, 0, 3, 2, 0, 4, 5, 0, 5, 1, 4, 2, 3, 4, 3, 5, 0, 2, 4, 1, 5, 3])
+
+
+def hover_car():
+    points = [[-0.85, 0, 1.45], [0.85, 0, 1.45], [-0.85, 0, -1.45], [0.85, 0, -1.45]]
+    return obj("HoverCar", [
+        {"type": "RigidBody", "mass": 10, "drag": 2, "angularDrag": 2.5},
+        {"type": "BoxCollider", "size": [2.0, 0.6, 3.6]},
+        {"type": "HoverCarControl", "m_hoverForce": 40, "m_StabilizedHoverHeight": 3,
+         "HoverPoints": [f"/HoverCar/HoverPoint{i}" for i in range(4)],
+         "m_forwardAcl": 250, "m_backwardAcl": 62.5, "m_turnStrength": 40},
+        {"type": "HoverAdvancedControls", "JumpForce": 130},
+        {"type": "AudioSource", "clip": "engine_hum", "loop": True, "volume": 0.7, "pitch": 0.5},
+        {"type": "VehicleSound", "minPitch": 0.5, "maxPitch": 1.0, "maxSpeed": 8},
+    ], [mesh("Model", "HoverCar", [0, 0, 0])] +
+       [obj(f"HoverPoint{i}", position=p) for i, p in enumerate(points)] +
+       [obj("CamAnchor", tag="cam", position=[0, 1, 0])],
+       tag="car", position=HOVER_START, rotation=HOVER_DROP_TILT, layer=8)
+
+
+def ramp(name, position, size, yaw):
+    # A wedge, low end towards where yaw turns -z; its collider is the same wedge.
+    return obj(name, [{"type": "MeshRenderer", "mesh": "wedge", "material": "Concrete"},
+                      {"type": "MeshCollider", "vertices": WEDGE[0], "triangles": WEDGE[1]}],
+               position=[position[0], size[1] / 2, position[1]], rotation=[0, yaw, 0], scale=size)
+
+
+def park_walls():
+    h, t = 1.2, 1.0
+    sides = [("North", [0, h / 2, PARK_HALF], [2 * PARK_HALF + t, h, t]),
+             ("South", [0, h / 2, -PARK_HALF], [2 * PARK_HALF + t, h, t]),
+             ("East", [PARK_HALF, h / 2, 0], [t, h, 2 * PARK_HALF]),
+             ("West", [-PARK_HALF, h / 2, 0], [t, h, 2 * PARK_HALF])]
+    return [obj(n, [{"type": "MeshRenderer", "mesh": "box", "material": "Kerb"}, {"type": "BoxCollider"}],
+                position=p, scale=sc) for n, p, sc in sides]
+
+
+def stick_pad():
+    # The on-screen stick on a pad the player can drag to where the thumb rests; the stick takes
+    # its own presses, the pad's rim and grip move the pad.
+    knob = obj("Knob", [rect((0.5, 0.5), (0, 0), (64, 64)),
+                        {"type": "Image", "sprite": "Knob", "color": CREAM, "raycastTarget": False}])
+    stick = obj("Stick", [rect((0.5, 0.5), (0, -14), (150, 150)), {"type": "Image", "sprite": "Knob", "color": "#1d355799"},
+                          {"type": "Joystick", "handle": "/Canvas/StickPad/Stick/Knob"}], [knob])
+    grip = label("Grip", "drag to move", 12, SKY, (0.5, 1), (0, -12), (170, 18))
+    return obj("StickPad", [rect((0, 0), (112, 112), (190, 206)), image("#1d355755"), {"type": "Draggable"}],
+               [grip, stick])
+
+
+def hover_park_scene():
+    trees = [("TreePine", [-30, 0, -40]), ("TreeRound", [34, 0, -28]), ("TreePine", [60, 0, 40]),
+             ("TreeRound", [-70, 0, -70]), ("Bush", [14, 0, -20]), ("TreePine", [-85, 0, 60]),
+             ("TreeRound", [80, 0, -80]), ("Bush", [-18, 0, 6]), ("TreePine", [90, 0, 90]),
+             ("TreeRound", [-95, 0, -20]), ("Bush", [40, 0, 70]), ("TreePine", [5, 0, -95])]
+    cones = [obj(f"Cone{i}", [{"type": "MeshRenderer", "mesh": "cone", "material": "Marker"},
+                              {"type": "BoxCollider", "size": [0.7, 1, 0.7]}],
+                 position=[30 + (4 if i % 2 else -4), 0.5, -10 - 12 * i], scale=[0.8, 1, 0.8]) for i in range(6)]
+    park = "/HoverPark"
+    camera = obj("FollowCamera", [{"type": "Camera", "fieldOfView": 60},
+                                  {"type": "SmoothFollow", "distance": 9, "height": 2.0},
+                                  {"type": "AudioSource", "playOnAwake": False}, {"type": "AudioListener"}],
+                 tag="MainCamera", position=[HOVER_START[0], HOVER_START[1] + 3.0, HOVER_START[2] - 9],
+                 rotation=[10, 0, 0])
+    jump = obj("JumpButton", [rect((1, 0), (-95, 95), (120, 120)), image(RED),
+                              {"type": "Button", "onClick": [bind("/Canvas/JumpButton", "Jump")]},
+                              {"type": "HoverAdvanced_CS", "jumpforce": 130}], [fill_label("Jump", 26)])
+    return scene("Hover park: the hover vehicle's free drive over open ground, ramps and a lake; "
+                 "stick or keys, a jump button, Home.", [
+        camera,
+        obj("RenderSettings", [{"type": "RenderSettings", "skybox": "SkyDay"}]),
+        obj("Sun", [{"type": "Light", "color": "#fff4e0", "intensity": 0.8}], rotation=[50, -35, 0]),
+        obj("Ground", [{"type": "MeshCollider", "size": [2 * PARK_HALF + 20, 2 * PARK_HALF + 20]}],
+            [mesh("Grass", "plane", [0, 0, 0], scale=[600, 1, 600], material="Grass", shadows=False)]),
+        obj("Lake", [{"type": "MeshCollider", "size": [40, 34]}],
+            [mesh("Water", "plane", [0, 0, 0], scale=[40, 1, 34], material="Water", shadows=False)],
+            position=[-38, 0.03, 30]),
+        obj("Ramps", [], [ramp("Ramp1", [0, 24], [6, 1.6, 10], 180), ramp("Ramp2", [-38, 58], [8, 2.4, 14], 180),
+                          ramp("Ramp3", [45, 30], [7, 2.0, 12], -90), ramp("Ramp4", [-20, -40], [6, 1.2, 9], 0)]),
+        obj("Cones", [], cones),
+        obj("Walls", [], park_walls()),
+        obj("Trees", [], [prefab(f"Tree{i}", n, p) for i, (n, p) in enumerate(trees)]),
+        hover_car(),
+        # The arrows, WASD, Space and the left stick drive the vehicle here, so no widget takes the
+        # focus; Escape and the controller's B still press Home, the screen's back widget.
+        obj("Canvas", [{"type": "Canvas", "sortingOrder": 0}] + nav_keys(skip=True), [
+            label("Title", "Hover park", 30, NAVY, (0.5, 1), (0, -28), (400, 44), bold=True),
+            obj("Gauge", [rect((0.5, 1), (0, -72), (300, 34)), image("#1d3557b3"), {"type": "Draggable"}],
+                [label("Readout", "", 18, CREAM, (0.5, 0.5), (0, 0), (290, 30), bold=True)]),
+            label("KeysHint", "W/S or Up/Down: drive   A/D or Left/Right: turn   Space: jump   R: reset   Esc: home", 15, NAVY,
+                  (0.5, 1), (0, -104), (700, 24)),
+            stick_pad(),
+            jump,
+            obj("HomeButton", [rect((0, 1), (80, -30), (140, 40)), image(NAVY),
+                               {"type": "Button", "onClick": [bind("/Canvas/HomeButton", "Load")]},
+                               {"type": "SceneSwitch", "SceneName": "Home", "loadingImage": "/LoadingCanvas/LoadingImage"}]
+                + nav_keys(back=True), [fill_label("Home", 18)]),
+            button("ResetButton", "Reset", (1, 1), (-80, -30), (140, 40), [bind(park, "Reset")], color=NAVY, text_size=18),
+        ]),
+        canvas("LoadingCanvas", [loading_picture()], order=10),
+        obj("HoverPark", [{"type": "HoverParkController", "Vehicle": "/HoverCar", "DesktopOnly": ["/Canvas/KeysHint"], "Readout": "/Canvas/Gauge/Readout"}]),
     ])
 
 
@@ -574,7 +752,7 @@ def with_ads(doc, **switches):
 def ad_test_entry():
     # Main-menu entry to the ad test panel; AdTestSwitch shows it when debug.ad_test_panel is on.
     # At the bottom: the banner strip covers the top of the screen.
-    return obj("AdTestButton", [rect((1, 0), (-90, 30), (140, 40)), image(NAVY),
+    return obj("AdTestButton", [rect((1, 0), (-90, 30), (140, 40)), image(NAVY, radius=BUTTON_RADIUS),
                                 {"type": "Button", "onClick": [bind("/Canvas/AdTestButton", "Load")]},
                                 {"type": "SceneSwitch", "SceneName": "AdTest"}],
                [fill_label("Ad test", 18)], active=False)
@@ -629,4 +807,5 @@ write("CarChooseScene 1", with_ads(train_picker_scene(), show_Banner=True))
 write("LevelSelection", with_ads(level_picker_scene(), show_Banner=True, is_Rewarded_Add=True))
 write("SceneChooseScreen", with_ads(career_scene(), show_Banner=True))
 write("FreeMode", with_ads(free_ride_scene(), hide_Banner=True))
+write("HoverPark", with_ads(hover_park_scene(), hide_Banner=True))
 write("AdTest", ad_test_scene())

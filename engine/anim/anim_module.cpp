@@ -60,7 +60,10 @@ std::shared_ptr<Asset> loadController(const std::string& name, std::string& erro
 }
 } // namespace
 
+void registerMotionScenarioCommands();
+
 void registerAnimTypes() {
+    registerMotionScenarioCommands();
     AnimProperties::addBuiltins();
     registerAnimationClipAssets();
     Assets::registerKind(AnimatorController::assetKind(), loadController);

@@ -181,6 +181,12 @@ void AudioModule::record(const AudioSource& s, const AudioClip& clip, bool oneSh
     if (history_.size() > kHistoryLimit) history_.pop_front();
 }
 
+void AudioModule::setPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    backend_->setPaused(paused);
+}
+
 void AudioModule::afterLateUpdate() {
     // Fields changed this frame (the engine pitch follows the speed) reach the voices here.
     for (auto* s : sources_)

@@ -92,6 +92,10 @@ public:
     // ad); the sources keep their own state and are heard again when unmuted.
     void setMuted(bool muted) { muted_ = muted; }
     bool muted() const { return muted_; }
+    // Holds every sound where it is while the game is in the background (the window lost focus)
+    // and lets them go on when it comes back.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
 
     AudioBackend& backend() { return *backend_; }
     const char* backendName() const;
@@ -124,6 +128,7 @@ private:
     long long nextSeq_ = 0;
     bool muted_ = false;
     bool mutedApplied_ = false;
+    bool paused_ = false;
 };
 
 // Registers AudioSource, AudioListener and the clip asset kind, and the scenario commands.

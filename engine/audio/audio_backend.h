@@ -39,6 +39,9 @@ public:
     virtual void setListener(const Vec3& position, const Quat& rotation, float gain) = 0;
     // Once a frame, with the unscaled frame time: sound runs in real time, also while paused.
     virtual void update(double dt) = 0;
+    // Holds every sound where it is (the game went to the background) or lets them go on; sounds
+    // started while held wait too.
+    virtual void setPaused(bool paused) = 0;
 };
 
 std::unique_ptr<AudioBackend> makeNullAudioBackend();

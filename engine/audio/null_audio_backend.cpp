@@ -78,7 +78,9 @@ public:
         return it == sources_.end() ? 0.0 : it->second.main.head;
     }
     void setListener(const Vec3&, const Quat&, float) override {}
+    void setPaused(bool paused) override { paused_ = paused; }
     void update(double dt) override {
+        if (paused_) return; // play heads stand still
         for (auto& [id, s] : sources_) {
             advance(s.main, dt, s.params.pitch, s.params.loop);
             std::erase_if(s.oneShots, [&](Voice& v) { return !advance(v, dt, s.params.pitch, false); });
@@ -92,6 +94,7 @@ private:
     }
     std::map<int, NullSource> sources_;
     int next_ = 1;
+    bool paused_ = false;
 };
 
 } // namespace

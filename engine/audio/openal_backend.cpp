@@ -7,6 +7,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <algorithm>
 #include <map>
@@ -126,7 +127,26 @@ public:
         ALfloat orient[6] = {fwd.x, fwd.y, fwd.z, up.x, up.y, up.z};
         alListener3f(AL_POSITION, position.x, position.y, position.z);
         alListenerfv(AL_ORIENTATION, orient);
-        alListenerf(AL_GAIN, std::max(0.0f, gain));
+        gainBeforePause_ = std::max(0.0f, gain);
+        alListenerf(AL_GAIN, paused_ && !pauseDevice_ ? 0.0f : gainBeforePause_);
+    }
+    void setPaused(bool paused) override {
+        if (paused == paused_) return;
+        paused_ = paused;
+        // The whole device stops mixing where it is (OpenAL Soft's pause extension); without it
+        // the listener is silenced instead.
+        if (!pauseChecked_) {
+            pauseChecked_ = true;
+            if (alcIsExtensionPresent(device_, "ALC_SOFT_pause_device")) {
+                pauseDevice_ = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device_, "alcDevicePauseSOFT"));
+                resumeDevice_ = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(device_, "alcDeviceResumeSOFT"));
+            }
+        }
+        if (pauseDevice_ && resumeDevice_) {
+            (paused ? pauseDevice_ : resumeDevice_)(device_);
+            return;
+        }
+        alListenerf(AL_GAIN, paused ? 0.0f : gainBeforePause_);
     }
     void update(double) override {
         // Hand finished one-shot sources back to the pool.
@@ -234,6 +254,10 @@ private:
     std::vector<ALuint> retired_;
     int next_ = 1;
     bool warnedSources_ = false;
+    bool paused_ = false, pauseChecked_ = false;
+    LPALCDEVICEPAUSESOFT pauseDevice_ = nullptr;
+    LPALCDEVICERESUMESOFT resumeDevice_ = nullptr;
+    ALfloat gainBeforePause_ = 1;
 };
 
 } // namespace

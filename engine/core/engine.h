@@ -22,6 +22,8 @@ struct Application {
     static inline Platform platform = Platform::Desktop;
     static inline bool headless = true;
     static inline bool quitRequested = false;
+    // False while the game is in the background (its window lost focus); see setApplicationFocus.
+    static inline bool focused = true;
     static inline std::filesystem::path dataPath;
     static bool isMobile() { return platform != Platform::Desktop; }
     static void quit() { quitRequested = true; }

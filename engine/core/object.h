@@ -259,6 +259,11 @@ private:
     std::vector<std::shared_ptr<Component>> components_;
 };
 
+// Turns a referenced object on or off; an empty or destroyed reference is left alone.
+inline void setActive(const Handle<SceneObject>& h, bool on) {
+    if (auto* o = h.get()) o->setActive(on);
+}
+
 class Component : public std::enable_shared_from_this<Component> {
 public:
     virtual ~Component() = default;

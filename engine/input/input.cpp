@@ -271,6 +271,10 @@ bool Input::getKeyDown(std::string_view name) {
 bool Input::getKeyUp(std::string_view name) {
     return st().keysUp.count(normalizeKeyName(name)) > 0;
 }
+void Input::useKeyDown(std::string_view name) {
+    auto& d = st().keysDown;
+    if (auto it = d.find(normalizeKeyName(name)); it != d.end()) d.erase(it);
+}
 bool Input::anyKey() {
     return !st().keysHeld.empty() || !st().keysDown.empty();
 }

@@ -45,6 +45,9 @@ public:
     static bool getKey(std::string_view name);
     static bool getKeyDown(std::string_view name);
     static bool getKeyUp(std::string_view name);
+    // Takes a key's press for the rest of the frame: a behaviour that acted on it keeps later
+    // readers (the menu navigation) from acting on it again.
+    static void useKeyDown(std::string_view name);
     static bool anyKey();
     static bool anyKeyDown();
 
@@ -101,6 +104,7 @@ public:
     void beginFrame() override { Input::advanceFrame(); }
 };
 
-void registerInputScenarioCommands();
+// The input subsystem has no component types; this registers its scenario commands.
+void registerInputTypes();
 
 } // namespace ws

@@ -20,7 +20,7 @@ bool readXY(ScenarioContext& ctx, const ScenarioLine& l, size_t first, Vec2& out
 
 } // namespace
 
-void registerInputScenarioCommands() {
+void registerInputTypes() {
     ScenarioCommands::addResetHook([] { Input::reset(); });
     ScenarioCommands::add("touch", [](ScenarioContext& ctx, const ScenarioLine& l) {
         const char* usage = "touch began|moved|ended X Y [FINGER]";
@@ -62,10 +62,40 @@ void registerInputScenarioCommands() {
             return ctx.error(std::string("usage: ") + usage);
         return true;
     });
+    // `key press NAME` is a whole keystroke: down, a frame, up, a frame, so the next line sees
+    // what the press did.
     ScenarioCommands::add("key", [](ScenarioContext& ctx, const ScenarioLine& l) {
-        if (l.argc() < 2 || (l.arg(0) != "down" && l.arg(0) != "up"))
-            return ctx.error("usage: key down|up NAME");
+        if (l.argc() < 2 || (l.arg(0) != "down" && l.arg(0) != "up" && l.arg(0) != "press"))
+            return ctx.error("usage: key down|up|press NAME");
+        if (l.arg(0) == "press") {
+            Input::injectKey(l.arg(1), true);
+            Input::injectKey(l.arg(1), false);
+            ctx.runFrames(2);
+            return true;
+        }
         Input::injectKey(l.arg(1), l.arg(0) == "down");
+        return true;
+    });
+    // A game controller: buttons by SDL's names (a, b, start, dpup, ...), axes in -1..1.
+    ScenarioCommands::add("controller", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        const char* usage = "controller down|up|press BUTTON | controller axis NAME VALUE";
+        if (l.argc() < 2) return ctx.error(std::string("usage: ") + usage);
+        const std::string& what = l.arg(0);
+        if (what == "axis") {
+            double v;
+            if (l.argc() < 3 || !parseNumber(l.arg(2), v) || v < -1 || v > 1)
+                return ctx.error("usage: controller axis NAME VALUE (-1 to 1)");
+            Input::injectControllerAxis(l.arg(1), float(v));
+            return true;
+        }
+        if (what == "press") {
+            Input::injectControllerButton(l.arg(1), true);
+            Input::injectControllerButton(l.arg(1), false);
+            ctx.runFrames(2);
+            return true;
+        }
+        if (what != "down" && what != "up") return ctx.error(std::string("usage: ") + usage);
+        Input::injectControllerButton(l.arg(1), what == "down");
         return true;
     });
     ScenarioCommands::add("axis", [](ScenarioContext& ctx, const ScenarioLine& l) {

@@ -1,4 +1,5 @@
 // Screen sleep, vibration, installed-app check, data folder, and the platform module.
+#include "engine/audio/audio.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform_services.h"
 #include "engine/settings/settings.h"
@@ -83,6 +84,11 @@ std::filesystem::path DataFolder::defaultPath() {
         return fs::path(x) / "whistlestop";
     if (const char* h = std::getenv("HOME"); h && *h) return fs::path(h) / ".local/share/whistlestop";
     return fs::current_path() / ".whistlestop-data";
+}
+
+void setApplicationFocus(bool focused) {
+    Application::focused = focused;
+    if (auto* audio = AudioModule::get()) audio->setPaused(!focused);
 }
 
 std::filesystem::path DataFolder::path() {

@@ -3,6 +3,10 @@
 //                                  became) since the scenario began; none: it accepted nothing
 //   expect vibrations N            the device vibrated N times since the scenario began
 //   expect sleeptimeout never|N    the screen-sleep setting
+//   focus lost|back                the game goes to the background and comes back, as when its
+//                                  window loses and regains focus (sounds held, level paused)
+//   expect audiopaused true|false  whether the sounds are held
+#include "engine/audio/audio.h"
 #include "engine/core/registry.h"
 #include "engine/platform/platform_services.h"
 #include "engine/scenario/scenario.h"
@@ -36,7 +40,24 @@ void registerPlatformTypes() {
             UrlOpener::clearOpened();
             Handheld::resetVibrationCount();
             Screen::setSleepTimeout(Screen::SystemSetting);
+            setApplicationFocus(true);
         });
+    ScenarioCommands::add("focus", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        if (l.argc() != 1 || (l.arg(0) != "lost" && l.arg(0) != "back")) return ctx.error("usage: focus lost|back");
+        setApplicationFocus(l.arg(0) == "back");
+        return true;
+    });
+    ScenarioCommands::add("expect audiopaused", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        if (l.argc() != 1 || (l.arg(0) != "true" && l.arg(0) != "false"))
+            return ctx.error("usage: expect audiopaused true|false");
+        auto* audio = AudioModule::get();
+        if (!audio) return ctx.error("the engine has no audio module");
+        if (audio->paused() == (l.arg(0) == "true"))
+            ctx.pass();
+        else
+            ctx.fail(std::string("the sounds are ") + (audio->paused() ? "held" : "playing"));
+        return true;
+    });
     ScenarioCommands::add("expect opened", [](ScenarioContext& ctx, const ScenarioLine& l) {
         if (l.argc() < 1) return ctx.error("usage: expect opened \"URL\" | none");
         auto& opened = UrlOpener::opened();

@@ -77,6 +77,11 @@ struct DataFolder {
     static bool writeWhole(const std::filesystem::path& file, std::string_view bytes, std::string& error);
 };
 
+// The game went to the background (false) or came back (true): sets Application::focused and
+// holds or releases every sound. The window calls it on focus changes; the level's keys open the
+// pause panel when they see it go.
+void setApplicationFocus(bool focused);
+
 // Frame-loop side of the services: reaps opener programs, applies the sleep setting once the
 // window's video system is up.
 class PlatformModule : public EngineModule {

@@ -1,8 +1,10 @@
 #include "engine/platform/window.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/log/log.h"
 #include "engine/platform/app_icon.h"
+#include "engine/platform/controller_mappings.h"
 #include "engine/platform/input_feed.h"
 #include "engine/platform/window_x11.h"
 #include "engine/render/debug_draw.h"
@@ -39,10 +41,27 @@ bool startVideo(const std::string& driver, std::string& error) {
     }
     const char* d = SDL_GetCurrentVideoDriver();
     g_videoDriver = d ? d : "?";
+    // Asked for nothing in particular, SDL falls back to drawing off screen when no display
+    // answers: a window nobody can see. That is no window at all.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver.empty() && (!asked || !*asked) && (g_videoDriver == "offscreen" || g_videoDriver == "dummy")) {
+        const char* x = SDL_getenv("DISPLAY");
+        const char* wl = SDL_getenv("WAYLAND_DISPLAY");
+        if ((x && *x) || (wl && *wl))
+            error = fmt::format("no usable display: {}{}{} cannot be reached", x && *x ? "DISPLAY=" : "",
+                                x && *x ? x : "", (x && *x) ? "" : fmt::format("WAYLAND_DISPLAY={}", wl));
+        else
+            error = "no usable display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        g_videoDriver.clear();
+        return false;
+    }
     if (SDL_GL_LoadLibrary(nullptr) == 0) g_glLoaded = true;
     // Controllers are a bonus: a machine without the subsystem still gets a window.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         logInfo("window: no game controller support ({})", SDL_GetError());
+    else
+        loadControllerMappings(Application::dataPath);
     return true;
 }
 } // namespace
@@ -51,6 +70,7 @@ struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool closeRequested = false;
+    bool noDisplay = false;
     bool focused = true;
     bool fullscreen = false;
     bool vsync = false;
@@ -61,11 +81,14 @@ struct Window::Impl {
     // are drained and after a fullscreen switch, read by layout and by every pointer event.
     int drawW = 0, drawH = 0, pointW = 1, pointH = 1;
     int sdlW = 1, sdlH = 1; // the window's size in points as SDL believes it (touch positions)
+    int windowedW = 0, windowedH = 0; // the last size in points out of fullscreen
     void refreshSize() {
         if (!window) return;
         SDL_GL_GetDrawableSize(window, &drawW, &drawH);
         SDL_GetWindowSize(window, &pointW, &pointH);
         sdlW = pointW, sdlH = pointH;
+        if (!fullscreen && (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) == 0)
+            windowedW = pointW, windowedH = pointH;
         // Without a window manager SDL may report a size the X window never took (a fullscreen
         // switch that did not happen, or did not come back): the X server's answer wins.
         int xw = 0, xh = 0;
@@ -109,7 +132,11 @@ bool Window::open(const WindowOptions& o, std::string& error) {
     // Finger events from a real touch screen must not also arrive as mouse clicks.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (!startVideo(o.videoDriver, error)) return false;
+    m.noDisplay = false;
+    if (!startVideo(o.videoDriver, error)) {
+        m.noDisplay = error.rfind("no usable display", 0) == 0;
+        return false;
+    }
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -149,13 +176,17 @@ bool Window::open(const WindowOptions& o, std::string& error) {
     m.vsync = o.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!o.vsync) SDL_GL_SetSwapInterval(0);
 
-    RgbaImage icon = makeAppIcon(64);
+    // The icon file the desktop's menus show too; drawn here when the asset folder lacks it.
+    RgbaImage icon;
+    std::string iconError;
+    if (!readPng(Assets::path("icons/whistlestop-64.png"), icon, iconError) || icon.width <= 0) icon = makeAppIcon(64);
     if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
                                                             icon.width * 4, SDL_PIXELFORMAT_RGBA32)) {
         SDL_SetWindowIcon(m.window, s);
         SDL_FreeSurface(s);
     }
     m.closeRequested = false;
+    m.windowedW = o.width, m.windowedH = o.height;
     m.focused = true; // until the window manager says otherwise
     if (o.fullscreen) setFullscreen(true);
     m.feedSize();
@@ -172,6 +203,10 @@ void Window::close() {
     m.context = nullptr;
     if (m.window) SDL_DestroyWindow(m.window);
     m.window = nullptr;
+}
+
+bool Window::noDisplay() const {
+    return impl_->noDisplay;
 }
 
 bool Window::isOpen() const {
@@ -207,6 +242,11 @@ void Window::setFullscreen(bool on) {
     }
     m.fullscreen = on;
     m.feedSize();
+}
+
+void Window::windowedSize(int& width, int& height) const {
+    width = impl_->windowedW;
+    height = impl_->windowedH;
 }
 
 int Window::drawableWidth() const { return impl_->window ? impl_->drawW : 0; }

@@ -29,6 +29,9 @@ public:
     bool open(const WindowOptions& options, std::string& error);
     void close();
     bool isOpen() const;
+    // The last open failed because no display answers (SDL would only have drawn off screen);
+    // an explicit videoDriver "offscreen" or SDL_VIDEODRIVER is taken as meant.
+    bool noDisplay() const;
 
     // Drains SDL's queue: window events are handled here (close, focus, resize, F11 and Alt+Enter
     // fullscreen, F3 debug lines); input events go to the input feed.
@@ -41,6 +44,9 @@ public:
     void setFullscreen(bool on);
     void toggleFullscreen() { setFullscreen(!fullscreen()); }
 
+    // The window's size in points when out of fullscreen (while fullscreen: the size it had
+    // before), what a next run opens it at.
+    void windowedSize(int& width, int& height) const;
     int drawableWidth() const;
     int drawableHeight() const;
     void swap();

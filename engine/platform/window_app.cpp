@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
 #include "engine/platform/input_feed.h"
+#include "engine/platform/platform_services.h"
 #include "engine/platform/screen.h"
 #include "engine/render/render_module.h"
 
@@ -30,6 +31,10 @@ int runWindowed(Engine& engine, const WindowRunOptions& o) {
     std::string error;
     if (!window.open(o.window, error)) {
         logError("window: cannot open: {}", error);
+        if (window.noDisplay()) {
+            logError("window: --headless runs the autoplay demo without a display");
+            return kNoDisplayExit;
+        }
         return 1;
     }
     RenderModule* render = engine.module<RenderModule>();
@@ -51,6 +56,7 @@ int runWindowed(Engine& engine, const WindowRunOptions& o) {
         auto start = Clock::now();
         window.pollEvents();
         if (window.closeRequested() || Application::quitRequested) break;
+        if (window.focused() != Application::focused) setApplicationFocus(window.focused());
         syncSize(window, *render);
         // Away from the window the game stands still, as a phone game does in the background.
         float dt = o.fixedDt > 0 ? o.fixedDt : std::chrono::duration<float>(start - last).count();
@@ -72,6 +78,8 @@ int runWindowed(Engine& engine, const WindowRunOptions& o) {
             if (next > Clock::now()) std::this_thread::sleep_until(next);
         }
     }
+    if (o.onClose) o.onClose(window);
+    setApplicationFocus(true);
     render->releaseGpu();
     window.close();
     return rc;

@@ -33,10 +33,13 @@ struct WindowRunOptions {
     // a driver such as the autoplay acts here and may end the run on this frame, SaveAndStop
     // writing it to `screenshot` first.
     std::function<FrameStep(int frame, float dt)> drive;
+    // Called once with the window still open after the last frame (the app remembers its size).
+    std::function<void(const Window&)> onClose;
 };
 
 // Returns the process exit code: 0 after a normal close or quit, 1 when the window or the first
-// scene could not be opened.
+// scene could not be opened, kNoDisplayExit when there is no display to open it on.
+constexpr int kNoDisplayExit = 3;
 int runWindowed(Engine& engine, const WindowRunOptions& options);
 
 } // namespace ws

@@ -55,4 +55,8 @@ PreferenceStore& prefs();
 // nullptr restores the in-memory fallback store, emptied.
 void setPrefs(PreferenceStore* store);
 
+// The store has no component types; this registers the scenario commands for settings and
+// preferences.
+void registerPrefsTypes();
+
 } // namespace ws

@@ -9,6 +9,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/joystick.h"
+#include "engine/ui/navigation.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 
@@ -24,32 +25,56 @@ const char* kUiVertex = R"(#version 330 core
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aLocal;
+layout(location = 4) in vec4 aShape;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
+out vec2 vLocal;
+out vec4 vShape;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vLocal = aLocal;
+    vShape = aShape;
     gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
-// The atlas holds coverage in its red channel; pictures are ordinary colour.
+// The atlas holds coverage in its red channel; pictures are ordinary colour. Rounded rectangles
+// and outlines cut their quad by the distance to the shape (half size, corner radius, outline
+// width in vShape), a pixel of soft edge.
 const char* kUiFragment = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
+in vec2 vLocal;
+in vec4 vShape;
 uniform sampler2D uTex;
 uniform int uCoverage;
 out vec4 fragColor;
 void main() {
     vec4 t = texture(uTex, vUv);
     fragColor = uCoverage != 0 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
+    if (vShape.z > 0.0 || vShape.w > 0.0) {
+        vec2 q = abs(vLocal) - vShape.xy + vShape.z;
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
+        float a = clamp(0.5 - d, 0.0, 1.0);
+        if (vShape.w > 0.0) a *= clamp(d + vShape.w + 0.5, 0.0, 1.0);
+        fragColor.a *= a;
+    }
 }
 )";
 
 struct Vertex {
     float x, y, u, v;
     uint8_t r, g, b, a;
+    float lx = 0, ly = 0;                   // position from the shape's centre, pixels
+    float hw = 0, hh = 0, radius = 0, ring = 0; // the shape: half size, corner radius, outline width
+};
+
+// A rounded rectangle or outline for quad(): nothing for plain quads.
+struct Shape {
+    float radius = 0, ring = 0;
 };
 
 struct Batch {
@@ -132,6 +157,10 @@ struct UiRenderer::Impl {
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                               reinterpret_cast<const void*>(16));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(20));
+        glEnableVertexAttribArray(4);
+        glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(28));
         glBindVertexArray(0);
         glGenTextures(1, &atlasTex);
         verts.reserve(8192);
@@ -209,7 +238,7 @@ struct UiRenderer::Impl {
     }
 
     void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const Color& c,
-              GLuint tex, bool coverage, const int* scissor) {
+              GLuint tex, bool coverage, const int* scissor, Shape shape = {}) {
         if (batches.empty() || batches.back().texture != tex || batches.back().coverage != coverage ||
             batches.back().sx != scissor[0] || batches.back().sy != scissor[1] ||
             batches.back().sw != scissor[2] || batches.back().sh != scissor[3])
@@ -219,13 +248,36 @@ struct UiRenderer::Impl {
         const Vertex q[6] = {{x0, y0, u0, v1, r, g, b, a}, {x1, y0, u1, v1, r, g, b, a},
                              {x1, y1, u1, v0, r, g, b, a}, {x0, y0, u0, v1, r, g, b, a},
                              {x1, y1, u1, v0, r, g, b, a}, {x0, y1, u0, v0, r, g, b, a}};
+        const size_t first = verts.size();
         verts.insert(verts.end(), q, q + 6);
+        if (shape.radius > 0 || shape.ring > 0) {
+            const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
+            const float hw = std::abs(x1 - x0) * 0.5f, hh = std::abs(y1 - y0) * 0.5f;
+            const float radius = std::min({shape.radius, hw, hh});
+            for (size_t i = first; i < verts.size(); ++i) {
+                Vertex& v = verts[i];
+                v.lx = v.x - cx, v.ly = v.y - cy;
+                v.hw = hw, v.hh = hh, v.radius = radius, v.ring = shape.ring;
+            }
+        }
         batches.back().count += 6;
     }
 
-    void solid(const UiRect& r, const Color& c, const int* scissor) {
+    void solid(const UiRect& r, const Color& c, const int* scissor, Shape shape = {}) {
         float w = (float(atlas.whiteX()) + 0.5f) / float(atlas.size());
-        quad(r.x, r.y, r.x + r.width, r.y + r.height, w, w, w, w, c, atlasTex, true, scissor);
+        quad(r.x, r.y, r.x + r.width, r.y + r.height, w, w, w, w, c, atlasTex, true, scissor, shape);
+    }
+
+    // The keyboard focus: a light ring just outside the widget, following its corners.
+    void focusRing(const UiNode& n, const int* scissor) {
+        const float ppu = n.pixelsPerUnit.y;
+        const float width = std::max(2.0f, std::round(3.0f * ppu)), gap = std::max(1.0f, std::round(2.0f * ppu));
+        float radius = 0;
+        if (auto* img = n.object->getComponent<Image>(); img && img->enabled()) radius = img->cornerRadius * ppu;
+        const float out = width + gap;
+        UiRect r{n.rect.x - out, n.rect.y - out, n.rect.width + 2 * out, n.rect.height + 2 * out};
+        Shape s{radius > 0 ? radius + out : 0, width};
+        solid(r, Color{1.0f, 0.84f, 0.3f, 0.95f}, scissor, s);
     }
 
     void image(const UiNode& n, const Image& img, const int* scissor) {
@@ -234,14 +286,15 @@ struct UiRenderer::Impl {
         c.a *= n.alpha;
         if (c.a <= 0.002f) return;
         auto pic = img.picture();
-        if (!pic || pic->empty()) return solid(n.rect, c, scissor);
+        const Shape shape{img.cornerRadius * n.pixelsPerUnit.y, 0};
+        if (!pic || pic->empty()) return solid(n.rect, c, scissor, shape);
         UiRect r = n.rect;
         if (img.preserveAspect) {
             float sx = r.width / float(pic->width), sy = r.height / float(pic->height), s = std::min(sx, sy);
             float w = float(pic->width) * s, h = float(pic->height) * s;
             r = {r.x + (r.width - w) * 0.5f, r.y + (r.height - h) * 0.5f, w, h};
         }
-        quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, c, pictureTexture(pic), false, scissor);
+        quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, c, pictureTexture(pic), false, scissor, shape);
     }
 
     void text(const UiNode& n, const Text& t, const int* scissor) {
@@ -343,6 +396,8 @@ void UiRenderer::draw(int width, int height, RenderModule::Stats& stats) {
     m.verts.clear();
     m.batches.clear();
     const int full[4] = {0, 0, width, height};
+    auto* nav = UiNavigator::current();
+    SceneObject* focus = nav && nav->highlighted() ? nav->focused() : nullptr;
     for (const UiNode& n : ui->drawList()) {
         SceneObject* o = n.object;
         if (!o || o->isDestroyed() || !o->activeInHierarchy()) continue;
@@ -354,6 +409,7 @@ void UiRenderer::draw(int width, int height, RenderModule::Stats& stats) {
             if (x1 <= x0 || y1 <= y0) continue;
             clip[0] = x0, clip[1] = y0, clip[2] = x1 - x0, clip[3] = y1 - y0;
         }
+        if (o == focus) m.focusRing(n, clip);
         if (auto* img = o->getComponent<Image>(); img && img->enabled()) m.image(n, *img, clip);
         if (auto* t = o->getComponent<Text>(); t && t->enabled()) m.text(n, *t, clip);
     }

@@ -65,16 +65,7 @@ nlohmann::json fieldValue(const ScenarioTarget& t) {
 
 } // namespace
 
-void registerPrefsScenarioCommands();
-void registerMotionScenarioCommands();
-void registerInputScenarioCommands();
-void registerUiScenarioCommands();
-
 void registerCoreScenarioCommands() {
-    registerPrefsScenarioCommands();
-    registerMotionScenarioCommands();
-    registerInputScenarioCommands();
-    registerUiScenarioCommands();
     ScenarioCommands::add("device", [](ScenarioContext& ctx, const ScenarioLine& l) {
         if (!needArgs(ctx, l, 1, "device android|ios|desktop")) return false;
         const std::string& d = l.arg(0);

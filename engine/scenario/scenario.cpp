@@ -172,192 +172,229 @@ struct TargetParser {
     }
 };
 
+// The steps of resolving a target; each reads from the parser's position, updates the target and
+// returns false with the reason in `why`.
+
+// "@Type": the first component of that type, active objects first.
+bool resolveComponentBase(Engine& eng, TargetParser& p, ScenarioTarget& t, std::string& why) {
+    p.i = 1;
+    std::string type = p.readName();
+    const TypeInfo* ti = types().find(type);
+    if (!ti) {
+        why = "unknown component type " + type;
+        return false;
+    }
+    Component* activeC = nullptr;
+    Component* inactiveC = nullptr;
+    eng.forEachObject([&](SceneObject& o) {
+        if (o.isDestroyed()) return;
+        for (auto& c : o.components()) {
+            if (c->isDestroyed() || !c->type() || !c->type()->isA(ti)) continue;
+            if (o.activeInHierarchy()) {
+                if (!activeC) activeC = c.get();
+            } else if (!inactiveC) {
+                inactiveC = c.get();
+            }
+        }
+    });
+    t.component = activeC ? activeC : inactiveC;
+    if (!t.component) {
+        why = "no component " + type + " in the scene";
+        return false;
+    }
+    t.object = &t.component->object();
+    return true;
+}
+
+// "/A/B": a path from a scene root, the active scene first; consumes segments up to the first '.'.
+bool resolvePathBase(Engine& eng, TargetParser& p, ScenarioTarget& t, std::string& why) {
+    std::string path;
+    while (p.i < p.s.size() && p.s[p.i] == '/') {
+        ++p.i;
+        std::string seg = p.readName();
+        path += "/" + seg;
+    }
+    t.object = eng.activeScene().findPath(path);
+    if (!t.object) t.object = eng.persistentScene().findPath(path);
+    if (!t.object) {
+        why = "no object at path " + path;
+        return false;
+    }
+    return true;
+}
+
+// "Name": the first object of that name, active objects first.
+bool resolveNameBase(Engine& eng, TargetParser& p, ScenarioTarget& t, std::string& why) {
+    std::string name = p.readName();
+    t.object = findObject(eng, [&](SceneObject& o) { return o.name() == name; });
+    if (!t.object) {
+        why = "no object named " + name;
+        return false;
+    }
+    return true;
+}
+
+// "/Child" or "/#N" after a base: moves to that child and forgets the component picked so far.
+bool stepToChild(TargetParser& p, ScenarioTarget& t, std::string& why) {
+    ++p.i;
+    SceneObject* from = t.object;
+    if (p.i < p.s.size() && p.s[p.i] == '#') {
+        ++p.i;
+        std::string num = p.readName();
+        int idx = -1;
+        try {
+            idx = std::stoi(num);
+        } catch (...) {
+        }
+        t.object = from->child(idx);
+        if (!t.object) {
+            why = from->path() + " has no child #" + num;
+            return false;
+        }
+    } else {
+        std::string name = p.readName();
+        t.object = from->findChild(name);
+        if (!t.object) {
+            why = from->path() + " has no child " + name;
+            return false;
+        }
+    }
+    t.component = nullptr;
+    t.field = nullptr;
+    t.op = nullptr;
+    t.builtin.clear();
+    t.index = -1;
+    return true;
+}
+
+// "[N]" after a member name; -1 when there is none.
+bool readIndex(TargetParser& p, int& index, std::string& why) {
+    index = -1;
+    if (p.i >= p.s.size() || p.s[p.i] != '[') return true;
+    size_t close = p.s.find(']', p.i);
+    if (close == std::string::npos) {
+        why = "missing ]";
+        return false;
+    }
+    try {
+        index = std::stoi(p.s.substr(p.i + 1, close - p.i - 1));
+    } catch (...) {
+        why = "bad index";
+        return false;
+    }
+    p.i = close + 1;
+    return true;
+}
+
+// ".enabled" without a component: the object's only behaviour.
+bool pickOnlyBehaviour(ScenarioTarget& t, std::string& why) {
+    if (t.component) return true;
+    Component* only = nullptr;
+    int count = 0;
+    for (auto& comp : t.object->components())
+        if (comp->isBehaviour() && !comp->isDestroyed()) {
+            only = comp.get();
+            ++count;
+        }
+    if (count != 1) {
+        why = "\"enabled\" is ambiguous on " + t.object->path() + ": name the component with @Type";
+        return false;
+    }
+    t.component = only;
+    return true;
+}
+
+// ".name": a field or operation of the picked component, or of whichever component has it. A
+// reference field followed by '/' continues from the object it points at.
+bool stepToMember(TargetParser& p, ScenarioTarget& t, std::string& why) {
+    ++p.i;
+    std::string name = p.readName();
+    int index = -1;
+    if (!readIndex(p, index, why)) return false;
+    t.field = nullptr;
+    t.op = nullptr;
+    t.builtin.clear();
+    t.index = index;
+    if (name == "active") {
+        t.builtin = "active";
+        return true;
+    }
+    if (name == "enabled") {
+        if (!pickOnlyBehaviour(t, why)) return false;
+        t.builtin = "enabled";
+        return true;
+    }
+    std::vector<std::pair<Component*, const FieldInfo*>> fields;
+    std::vector<std::pair<Component*, const OpInfo*>> ops;
+    auto consider = [&](Component* comp) {
+        if (auto* f = TypeRegistry::field(comp->type(), name)) fields.push_back({comp, f});
+        if (auto* o = TypeRegistry::op(comp->type(), name)) ops.push_back({comp, o});
+    };
+    if (t.component)
+        consider(t.component);
+    else
+        for (auto& comp : t.object->components())
+            if (!comp->isDestroyed()) consider(comp.get());
+    if (fields.size() + ops.size() == 0) {
+        why = t.object->path() + " has no field or operation " + name;
+        return false;
+    }
+    if (fields.size() + ops.size() > 1) {
+        why = name + " is ambiguous on " + t.object->path() + ": name the component with @Type";
+        return false;
+    }
+    if (fields.empty()) {
+        t.component = ops[0].first;
+        t.op = ops[0].second;
+        return true;
+    }
+    t.component = fields[0].first;
+    t.field = fields[0].second;
+    if (p.i < p.s.size() && p.s[p.i] == '/') {
+        if (!t.field->target) {
+            why = name + " does not hold an object reference";
+            return false;
+        }
+        SceneObject* next = t.field->target(*t.component, index < 0 ? 0 : index);
+        if (!next) {
+            why = name + " is empty";
+            return false;
+        }
+        t.object = next;
+        t.component = nullptr;
+        t.field = nullptr;
+        t.index = -1;
+    }
+    return true;
+}
+
 } // namespace
 
+// A target is a base ("@Type", "/Path/From/Root" or "Name") followed by steps ("/Child", "/#N",
+// ".member", ".member[N]").
 std::optional<ScenarioTarget> ScenarioContext::resolve(const std::string& target, std::string& why) {
-    Engine& eng = engine();
-    ScenarioTarget t;
-    TargetParser p{target};
     if (target.empty()) {
         why = "empty target";
         return std::nullopt;
     }
-    // Base.
-    if (target[0] == '@') {
-        p.i = 1;
-        std::string type = p.readName();
-        const TypeInfo* ti = types().find(type);
-        if (!ti) {
-            why = "unknown component type " + type;
-            return std::nullopt;
-        }
-        Component* activeC = nullptr;
-        Component* inactiveC = nullptr;
-        eng.forEachObject([&](SceneObject& o) {
-            if (o.isDestroyed()) return;
-            for (auto& c : o.components()) {
-                if (c->isDestroyed() || !c->type() || !c->type()->isA(ti)) continue;
-                if (o.activeInHierarchy()) {
-                    if (!activeC) activeC = c.get();
-                } else if (!inactiveC) {
-                    inactiveC = c.get();
-                }
-            }
-        });
-        t.component = activeC ? activeC : inactiveC;
-        if (!t.component) {
-            why = "no component " + type + " in the scene";
-            return std::nullopt;
-        }
-        t.object = &t.component->object();
-    } else if (target[0] == '/') {
-        // A path from a scene root: consume segments up to the first '.'.
-        std::string path;
-        while (p.i < target.size() && target[p.i] == '/') {
-            ++p.i;
-            std::string seg = p.readName();
-            path += "/" + seg;
-        }
-        t.object = eng.activeScene().findPath(path);
-        if (!t.object) t.object = eng.persistentScene().findPath(path);
-        if (!t.object) {
-            why = "no object at path " + path;
-            return std::nullopt;
-        }
-    } else {
-        std::string name = p.readName();
-        t.object = findObject(eng, [&](SceneObject& o) { return o.name() == name; });
-        if (!t.object) {
-            why = "no object named " + name;
-            return std::nullopt;
-        }
-    }
-    // Steps.
-    while (p.i < target.size()) {
+    Engine& eng = engine();
+    ScenarioTarget t;
+    TargetParser p{target};
+    bool ok = target[0] == '@'   ? resolveComponentBase(eng, p, t, why)
+              : target[0] == '/' ? resolvePathBase(eng, p, t, why)
+                                 : resolveNameBase(eng, p, t, why);
+    while (ok && p.i < target.size()) {
         char c = target[p.i];
-        if (c == '/') {
-            ++p.i;
-            SceneObject* from = t.object;
-            if (p.i < target.size() && target[p.i] == '#') {
-                ++p.i;
-                std::string num = p.readName();
-                int idx = -1;
-                try {
-                    idx = std::stoi(num);
-                } catch (...) {
-                }
-                t.object = from->child(idx);
-                if (!t.object) {
-                    why = from->path() + " has no child #" + num;
-                    return std::nullopt;
-                }
-            } else {
-                std::string name = p.readName();
-                t.object = from->findChild(name);
-                if (!t.object) {
-                    why = from->path() + " has no child " + name;
-                    return std::nullopt;
-                }
-            }
-            t.component = nullptr;
-            t.field = nullptr;
-            t.op = nullptr;
-            t.builtin.clear();
-            t.index = -1;
-            continue;
+        if (c == '/')
+            ok = stepToChild(p, t, why);
+        else if (c == '.')
+            ok = stepToMember(p, t, why);
+        else {
+            why = std::string("unexpected '") + c + "' in target";
+            ok = false;
         }
-        if (c == '.') {
-            ++p.i;
-            std::string name = p.readName();
-            int index = -1;
-            if (p.i < target.size() && target[p.i] == '[') {
-                size_t close = target.find(']', p.i);
-                if (close == std::string::npos) {
-                    why = "missing ]";
-                    return std::nullopt;
-                }
-                try {
-                    index = std::stoi(target.substr(p.i + 1, close - p.i - 1));
-                } catch (...) {
-                    why = "bad index";
-                    return std::nullopt;
-                }
-                p.i = close + 1;
-            }
-            t.field = nullptr;
-            t.op = nullptr;
-            t.builtin.clear();
-            t.index = index;
-            if (name == "active") {
-                t.builtin = "active";
-                continue;
-            }
-            if (name == "enabled") {
-                if (!t.component) {
-                    Component* only = nullptr;
-                    int count = 0;
-                    for (auto& comp : t.object->components())
-                        if (comp->isBehaviour() && !comp->isDestroyed()) {
-                            only = comp.get();
-                            ++count;
-                        }
-                    if (count != 1) {
-                        why = "\"enabled\" is ambiguous on " + t.object->path() + ": name the component with @Type";
-                        return std::nullopt;
-                    }
-                    t.component = only;
-                }
-                t.builtin = "enabled";
-                continue;
-            }
-            // Field or operation of the picked component, or of whichever component has it.
-            std::vector<std::pair<Component*, const FieldInfo*>> fields;
-            std::vector<std::pair<Component*, const OpInfo*>> ops;
-            auto consider = [&](Component* comp) {
-                if (auto* f = TypeRegistry::field(comp->type(), name)) fields.push_back({comp, f});
-                if (auto* o = TypeRegistry::op(comp->type(), name)) ops.push_back({comp, o});
-            };
-            if (t.component)
-                consider(t.component);
-            else
-                for (auto& comp : t.object->components())
-                    if (!comp->isDestroyed()) consider(comp.get());
-            if (fields.size() + ops.size() == 0) {
-                why = t.object->path() + " has no field or operation " + name;
-                return std::nullopt;
-            }
-            if (fields.size() + ops.size() > 1) {
-                why = name + " is ambiguous on " + t.object->path() + ": name the component with @Type";
-                return std::nullopt;
-            }
-            if (!fields.empty()) {
-                t.component = fields[0].first;
-                t.field = fields[0].second;
-                // A reference field continues from the object it points at.
-                if (p.i < target.size() && target[p.i] == '/') {
-                    if (!t.field->target) {
-                        why = name + " does not hold an object reference";
-                        return std::nullopt;
-                    }
-                    SceneObject* next = t.field->target(*t.component, index < 0 ? 0 : index);
-                    if (!next) {
-                        why = name + " is empty";
-                        return std::nullopt;
-                    }
-                    t.object = next;
-                    t.component = nullptr;
-                    t.field = nullptr;
-                    t.index = -1;
-                }
-            } else {
-                t.component = ops[0].first;
-                t.op = ops[0].second;
-            }
-            continue;
-        }
-        why = std::string("unexpected '") + c + "' in target";
-        return std::nullopt;
     }
+    if (!ok) return std::nullopt;
     return t;
 }
 

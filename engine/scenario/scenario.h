@@ -130,6 +130,8 @@ private:
 // Splits a scenario line into words; quotes group words and may sit inside a word.
 bool tokenizeScenarioLine(const std::string& text, std::vector<ScenarioWord>& out, std::string& error);
 
+// The runner's own commands (scenes, frames, time, expectations); every subsystem registers its
+// own commands with its types.
 void registerCoreScenarioCommands();
 
 } // namespace ws

@@ -14,6 +14,7 @@ public:
     std::shared_ptr<Sprite> sprite;
     bool raycastTarget = true;
     bool preserveAspect = false;
+    float cornerRadius = 0; // canvas units; rounds the rectangle or the picture's corners
 
     void setPicture(std::shared_ptr<const Picture> p) { picture_ = std::move(p); }
     const std::shared_ptr<const Picture>& runtimePicture() const { return picture_; }

@@ -15,6 +15,8 @@ public:
     // interactable, and no CanvasGroup above says otherwise.
     bool isInteractable() const;
     bool pressed() const { return pressed_; }
+    // Shows the widget pressed (a key holding it down) or lets it go.
+    void holdPressed(bool on) { pressed_ = on && isInteractable(); }
     Color tint() const;
 
     void onPointerDown(const PointerEvent& e) override;

@@ -2,6 +2,7 @@
 // which taps it at its centre as a player would.
 #include "engine/scenario/scenario.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/navigation.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 
@@ -48,6 +49,24 @@ void registerUiScenarioCommands() {
         double v;
         if (!parseNumber(l.arg(1), v)) return ctx.error("slider value must be a number");
         s->setValue(float(v));
+        return true;
+    });
+    // The keyboard focus: `expect focus TARGET` (the focused widget is the target's object) or
+    // `expect focus none`.
+    ScenarioCommands::add("expect focus", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        if (l.argc() < 1) return ctx.error("usage: expect focus TARGET|none");
+        auto* nav = UiNavigator::current();
+        SceneObject* f = nav ? nav->focused() : nullptr;
+        if (l.arg(0) == "none" && !l.word(0).quoted) {
+            if (!f) ctx.pass();
+            else ctx.fail("the focus is on " + f->path());
+            return true;
+        }
+        std::string why;
+        auto t = ctx.resolve(l.word(0).raw, why);
+        if (!t) return ctx.error(why);
+        if (f == t->object) ctx.pass();
+        else ctx.fail(f ? "the focus is on " + f->path() : std::string("nothing has the focus"));
         return true;
     });
     ScenarioCommands::add("expect text", [](ScenarioContext& ctx, const ScenarioLine& l) {

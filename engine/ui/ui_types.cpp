@@ -6,6 +6,7 @@
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/image.h"
 #include "engine/ui/joystick.h"
+#include "engine/ui/navigation.h"
 #include "engine/ui/picture.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
@@ -53,6 +54,7 @@ std::vector<std::pair<std::string, SliderDirection>> enumNames(SliderDirection) 
 }
 
 void registerUiTypes() {
+    registerUiScenarioCommands();
     registerSpriteAssets();
     auto& t = types();
     t.add<RectTransform>("RectTransform")
@@ -91,7 +93,8 @@ void registerUiTypes() {
         .field("color", &Image::color)
         .field("sprite", &Image::sprite)
         .field("raycastTarget", &Image::raycastTarget)
-        .field("preserveAspect", &Image::preserveAspect);
+        .field("preserveAspect", &Image::preserveAspect)
+        .field("cornerRadius", &Image::cornerRadius);
     t.add<Selectable>("Selectable")
         .field("interactable", &Selectable::interactable)
         .field("normalColor", &Selectable::normalColor)
@@ -126,6 +129,11 @@ void registerUiTypes() {
         .field("handle", &Joystick::handle)
         .field("handleRange", &Joystick::handleRange)
         .field("deadZone", &Joystick::deadZone);
+    t.add<NavKeys>("NavKeys")
+        .field("back", &NavKeys::back)
+        .field("start", &NavKeys::start)
+        .field("preferred", &NavKeys::preferred)
+        .field("skip", &NavKeys::skip);
     t.add<EventTrigger>("EventTrigger")
         .field("onPointerDown", &EventTrigger::onPointerDownBindings)
         .field("onPointerUp", &EventTrigger::onPointerUpBindings)

@@ -11,9 +11,6 @@ namespace ws {
 
 namespace {
 
-void setActive(const Handle<SceneObject>& h, bool on) {
-    if (auto* o = h.get()) o->setActive(on);
-}
 
 bool unlocked(const char* key) { return prefs().getString(key) == values::Unlocked; }
 

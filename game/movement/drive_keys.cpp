@@ -1,11 +1,13 @@
 #include "game/movement/drive_keys.h"
 
+#include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace ws {
 
@@ -13,9 +15,12 @@ namespace {
 
 bool shown(const Handle<SceneObject>& h) { return h && h->activeInHierarchy(); }
 
-void press(const Handle<SceneObject>& h) {
-    if (!shown(h)) return;
-    if (auto* b = h->getComponent<Button>()) b->click();
+bool press(const Handle<SceneObject>& h) {
+    if (!shown(h)) return false;
+    auto* b = h->getComponent<Button>();
+    if (!b || !b->isInteractable()) return false;
+    b->click();
+    return true;
 }
 
 } // namespace
@@ -29,10 +34,24 @@ float DriveKeys::push() {
 }
 
 void DriveKeys::onUpdate() {
-    if (Input::getKeyDown("escape")) {
-        if (shown(helpPanel)) press(helpOkButton);
-        else if (shown(pausePanel)) press(resumeButton);
-        else press(pauseButton);
+    // The window went to the background mid-level: pause as the pause button does, so the player
+    // comes back to the pause panel rather than to a train already moving.
+    const bool lostFocus = focused_ && !Application::focused;
+    focused_ = Application::focused;
+    if (lostFocus && !shown(pausePanel) && !shown(helpPanel)) {
+        press(pauseButton);
+        return;
+    }
+    // Escape and the controller's B go back; Start pauses where there is a pause to go to.
+    const bool start = pausePanel && Input::getKeyDown("controller start");
+    for (const char* key : {"escape", "controller b", "controller start"}) {
+        if (!Input::getKeyDown(key) || (std::string_view(key) == "controller start" && !start)) continue;
+        bool done = false;
+        if (shown(helpPanel)) done = press(helpOkButton);
+        else if (shown(pausePanel)) done = press(resumeButton);
+        else done = press(pauseButton);
+        // Taken: the menu navigation must not press a second button for the same key.
+        if (done) Input::useKeyDown(key);
         return;
     }
     // While the game stands still (pause, help) the throttle under the panel is out of reach.
@@ -40,6 +59,9 @@ void DriveKeys::onUpdate() {
     Slider* s = throttle ? throttle.get() : getComponent<Slider>();
     if (!s || !s->isActiveAndEnabled() || !s->isInteractable()) return;
     float p = push();
+    // Up and down drive here; the menu navigation keeps left and right for the buttons.
+    for (const char* key : {"up", "down", "w", "s"})
+        Input::useKeyDown(key);
     if (p == 0) return;
     float range = s->maxValue - s->minValue;
     s->setValue(s->value() + p * rate * range * Time::unscaledDeltaTime);

@@ -3,7 +3,10 @@
 // (so the throttle stays the one source of speed and the slider shows what the keys did), and
 // Escape presses the pause or the resume button as a finger would.
 //   up / w, controller right trigger: throttle up;   down / s, left trigger: throttle down;
-//   escape: pause, or resume when paused (closes the help panel when it is open).
+//   escape, controller B: pause, or resume when paused (closes the help panel when it is open);
+//   controller Start: the same, where the scene has a pause panel.
+// The arrows the keys drive with are taken from the menu navigation while the throttle is live.
+// Losing the window's focus presses the pause button too (unless a panel is already up).
 #include "engine/core/object.h"
 
 namespace ws {
@@ -24,6 +27,9 @@ public:
 
     // How far the keys and triggers push the throttle this frame, in -1..1.
     static float push();
+
+private:
+    bool focused_ = true;
 };
 
 } // namespace ws

@@ -2,14 +2,22 @@
 
 #include "engine/core/registry.h"
 #include "engine/ui/slider.h"
+#include "game/movement/driver_wheel.h"
 #include "game/movement/drive_keys.h"
+#include "game/movement/hover_car.h"
 #include "game/movement/slider_controller.h"
 #include "game/movement/traffic_cars.h"
+#include "game/movement/vehicle_presentation.h"
 #include "game/movement/way_points.h"
 
 namespace ws {
 
 void registerMovementTypes() {
+    types()
+        .add<DriverWheel>("DriverWheel")
+        .field("car", &DriverWheel::car)
+        .field("radius", &DriverWheel::radius)
+        .field("angle", &DriverWheel::angle);
     types()
         .add<WayPoints>("WayPoints")
         .field("nodes", &WayPoints::nodes)
@@ -55,6 +63,9 @@ void registerMovementTypes() {
 
     types().add<TrafficControllerAI>("TrafficControllerAI");
     types().add<Traffic_RayCast>("Traffic_RayCast").field("tag", &Traffic_RayCast::tag);
+
+    registerVehiclePresentationTypes();
+    registerHoverTypes();
 }
 
 } // namespace ws

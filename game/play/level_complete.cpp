@@ -14,9 +14,6 @@ namespace ws {
 
 namespace {
 
-void setActive(const Handle<SceneObject>& h, bool on) {
-    if (SceneObject* o = h.get()) o->setActive(on);
-}
 
 } // namespace
 

@@ -148,11 +148,14 @@ bool isFileUrl(const std::string& url) {
     return url.rfind(kFileScheme, 0) == 0;
 }
 
-// "file://assets/..." names a file of the game's own folder (the bundled demo catalogue).
+// "file://assets/..." names a file of the game's own asset folder (the bundled demo catalogue),
+// wherever it is installed; another relative file:// path is taken from the folder above it.
 std::string resolveFileUrl(const std::string& url) {
-    if (isFileUrl(url) && url.size() > kFileScheme.size() && url[kFileScheme.size()] != '/')
-        return kFileScheme +
-               (fs::path(Assets::root()).parent_path() / url.substr(kFileScheme.size())).string();
+    if (isFileUrl(url) && url.size() > kFileScheme.size() && url[kFileScheme.size()] != '/') {
+        const std::string relative = url.substr(kFileScheme.size());
+        if (relative.rfind("assets/", 0) == 0) return kFileScheme + (fs::path(Assets::root()) / relative.substr(7)).string();
+        return kFileScheme + (fs::path(Assets::root()).parent_path() / relative).string();
+    }
     return url;
 }
 

@@ -13,9 +13,6 @@ namespace ws {
 
 namespace {
 
-void setActive(const Handle<SceneObject>& h, bool on) {
-    if (SceneObject* o = h.get()) o->setActive(on);
-}
 
 std::vector<Handle<SceneObject>> childrenOf(SceneObject& group) {
     std::vector<Handle<SceneObject>> out;

@@ -126,9 +126,6 @@ void placeStrip(Strip& s, const AdObject& ad) {
     rt->sizeDelta = {w, h};
 }
 
-void setActive(const Handle<SceneObject>& o, bool on) {
-    if (o && o->activeSelf() != on) o->setActive(on);
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "tools/content/build_context.h"
 #include "tools/content/hud.h"
 #include "tools/content/objectives.h"
+#include "tools/content/rolling_stock.h"
 #include "tools/content/trains.h"
 #include "tools/content/world.h"
 
@@ -61,6 +62,7 @@ bool buildGamePlay(const BuildInput& in, BuildOutput& result, std::string& error
     result.files.emplace_back("scenes/GamePlay.json", std::move(scene));
     for (int t = 0; t < kTrainCount; ++t)
         result.files.emplace_back(std::string("prefabs/") + kTrainPrefabs[t] + ".json", trainPrefab(cx, t));
+    for (auto& [name, doc] : rollingStockModels()) result.files.emplace_back("models/" + name + ".json", std::move(doc));
     return true;
 }
 

@@ -27,7 +27,8 @@ struct BuildInput {
 
 // Reads world.json and level01.json .. level10.json from `dir`.
 bool readSources(const std::string& dir, BuildInput& in, std::string& error);
-// What the builder writes: the scene and the three train prefabs, by file name under assets/.
+// What the builder writes: the scene, the three train prefabs and their models, by file name
+// under assets/.
 struct BuildOutput {
     std::vector<std::pair<std::string, nlohmann::ordered_json>> files; // "scenes/GamePlay.json", ...
 };

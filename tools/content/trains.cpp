@@ -1,6 +1,7 @@
 #include "tools/content/trains.h"
 
 #include "tools/content/build_context.h"
+#include "tools/content/rolling_stock.h"
 
 #include <cmath>
 
@@ -55,15 +56,17 @@ Json trains(const BuildContext& cx) {
     return all;
 }
 
-// A train: the locomotive "Buss" with the camera anchor, and two coaches behind it. Every car
-// follows the track on its own and is tagged as the player's train.
+// A train: the locomotive "Buss" with the camera anchor, and two coaches behind it, each with the
+// body and wheels of its train's design (rolling_stock.h). Every car follows the track on its own
+// and is tagged as the player's train; its wheels turn with its movement.
 Json trainPrefab(const BuildContext& cx, int t) {
     static const char* materials[] = {"TrainGreen", "TrainRed", "TrainYellow"};
     Json root = object("Train");
     for (int c = 0; c < kCars; ++c) {
+        const CarDesign& design = carDesign(t, c);
         Json car = object(kCarNames[c], vec(0, 0, -c * cx.carSpacing));
         car["tag"] = names::TrainTag;
-        addComponent(car, renderer(c == 0 ? "Locomotive" : "Coach", materials[t]));
+        addComponent(car, renderer(design.model, materials[t]));
         addComponent(car, Json{{"type", "WayPath"}, {"speed", 0}, {"turnSpeed", round3(cx.turnSpeed)}});
         addComponent(car, Json{{"type", "RigidBody"}, {"isKinematic", true}, {"useGravity", false}});
         // The body starts half a unit above the rails, clear of the ground and of water under a bridge.
@@ -76,6 +79,7 @@ Json trainPrefab(const BuildContext& cx, int t) {
             anchor["tag"] = names::CameraAnchorTag;
             addChild(car, anchor);
         }
+        addChild(car, carWheels(design, std::string("/Train/") + kCarNames[c]));
         addChild(root, car);
     }
     Json doc;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,6 +60,8 @@ TEST_F(CommandLine, ConflictingOptionsExitTwoWithTheReason) {
         {{"--headless", "--level", "11"}, "--level"},
         {{"--autoplay", "--frames", "0"}, "--frames"},
         {{"--autoplay", "--screenshot", "{SHOT}", "--shot-at", "-1"}, "--shot-at"},
+        {{"--scenario", "tests/scenarios/core/none.scn", "--frame-stats"}, "--frame-stats times the window or the autoplay"},
+        {{"--bench", "workload", "--frame-stats"}, "--frame-stats times the window or the autoplay"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -87,6 +91,12 @@ TEST_F(CommandLine, ValuesAndFilesThatCannotBeRunAreRefusedWithExitTwo) {
         {{"--headless", "--config", "no-such-settings.toml"}, "--config no-such-settings.toml: file not found"},
         {{"--headless", "--frames", "1", "--set", "platform.device=plan9"},
          "setting \"platform.device\" is \"plan9\": expected desktop, android or ios"},
+        // Bounds read as people write them.
+        {{"--headless", "--dt", "5"}, "--dt: expected a number from 0.0001 to 1, got 5"},
+        {{"--bench", "workload", "--seconds", "2e6"}, "expected a number from 0.001 to 1000000, got 2e6"},
+        {{"--headless", "--frames", "1", "--set", "paths.assets=tests"},
+         "paths.assets " + (fs::path(WS_DEFAULT_ASSET_DIR).parent_path() / "tests").string() +
+             ": not an asset folder (it holds no settings.toml)"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -109,7 +119,17 @@ TEST_F(CommandLine, TheNeighbouringCombinationsRun) {
         {{"--headless", "--frames", "30"}, "autoplay: stopped after 30 frames"},
         {{"--autoplay", "--headless", "--frames", "30", "--train", "green", "--level", "1"},
          "autoplay: stopped after 30 frames"},
+        {{"--headless", "--frames", "30", "--frame-stats"}, "\nframe-stats: frames 30 median "},
         {{"--help"}, "--shot-at"},
+        // The help names the keys, the environment and the files too (the man page is made of it).
+        {{"--help"}, "F9                    screenshot"},
+        {{"--help"}, "XDG_PICTURES_DIR"},
+        {{"--help"}, "WHISTLESTOP_<KEY>"},
+        {{"--help"}, "~/.local/share/whistlestop/"},
+        {{"--help"}, "3 no usable display"},
+        // Another asset folder, named by the setting: here the same one by a path of its own.
+        {{"--headless", "--frames", "30", "--set", "paths.assets=tests/../assets"},
+         "I assets: " + std::string(WS_DEFAULT_ASSET_DIR)},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -118,6 +138,51 @@ TEST_F(CommandLine, TheNeighbouringCombinationsRun) {
         GameRun r = game(c.args);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+}
+
+// Sets (or, with nullopt, removes) an environment variable while it lives; the game inherits it.
+class EnvFor {
+public:
+    EnvFor(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    ~EnvFor() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The window mode with no display to show it on says so and exits 3 instead of drawing where
+// nobody sees it; off-screen drawing asked for by name still runs.
+TEST_F(CommandLine, WindowWithoutADisplayExitsThree) {
+    struct Case {
+        std::optional<std::string> display, wayland, driver;
+        int exitCode;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt, std::nullopt, 3, "no usable display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {":65123", std::nullopt, std::nullopt, 3, "no usable display: DISPLAY=:65123 cannot be reached"},
+        {std::nullopt, "ws-no-such-wayland", std::nullopt, 3,
+         "no usable display: WAYLAND_DISPLAY=ws-no-such-wayland cannot be reached"},
+        {std::nullopt, std::nullopt, "offscreen", 0, "window: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        EnvFor display("DISPLAY", c.display), wayland("WAYLAND_DISPLAY", c.wayland), driver("SDL_VIDEODRIVER", c.driver);
+        GameRun r = game({"--frames", "3"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        if (c.exitCode == 3) {
+            EXPECT_NE(r.output.find("--headless runs the autoplay demo"), std::string::npos) << r.output;
+        }
     }
 }
 

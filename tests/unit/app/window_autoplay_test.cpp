@@ -71,8 +71,13 @@ TEST_F(WindowAutoplay, ShotAtDrivesIntoTheLevelAndEndsWithItsPicture) {
 }
 
 TEST_F(WindowAutoplay, APlanThatEndsBeforeTheShotFailsWithoutAPicture) {
-    GameRun r = autoplay({"--frames", "20", "--shot-at", "5"});
+    GameRun r = autoplay({"--frames", "20", "--shot-at", "5", "--frame-stats"});
     EXPECT_EQ(r.exitCode, 1) << r.output;
+    // The frame-time line comes last, once, whatever the plan's outcome.
+    const auto stats = r.output.find("frame-stats: frames 20 median ");
+    EXPECT_NE(stats, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("frame-stats:", stats + 1), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("autoplay:", stats), std::string::npos) << "not the last line:\n" << r.output;
     EXPECT_NE(r.output.find("stopped after 20 frames"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("the plan ended before the shot at 5.0 s of driving"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(shot()));

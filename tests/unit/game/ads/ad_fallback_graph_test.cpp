@@ -9,7 +9,7 @@
 #include "game/game_types.h"
 #include "game/promo/cross_promo_handler.h"
 #include "sdk/ads/ad_sim.h"
-#include "tests/unit/support/engine_fixture.h"
+#include "tests/unit/support/ad_game_fixture.h"
 
 #include <algorithm>
 #include <set>
@@ -239,27 +239,14 @@ Lines showsSince(size_t from) {
     return out;
 }
 
-class AdFallbackGraph : public EngineFixture {
+class AdFallbackGraph : public AdGameFixture {
 public:
-    void TearDown() override {
-        AdNetwork::resetForNewRun();
-        adsim::resetForNewRun();
-        Cross_Promo_Handler::resetForNewRun();
-        Application::platform = Platform::Desktop;
-        EngineFixture::TearDown();
-    }
     // A fresh run on a phone in which exactly the networks of `w` hold an ad.
     void start(const World& w) {
         EngineFixture::TearDown();
-        EngineFixture::SetUp();
+        AdGameFixture::SetUp();
         Application::platform = Platform::Android;
-        Settings::get().load(WS_DEFAULT_ASSET_DIR "/settings.toml", std::filesystem::path(), {}, false);
-        registerGameTypes();
-        adsim::registerTypes();
-        adsim::install(*engine);
-        adsim::resetForNewRun();
-        AdNetwork::resetForNewRun();
-        Cross_Promo_Handler::resetForNewRun();
+        startAds();
         const std::string listener =
             R"({"name": "Listener", "components": [{"type": "MediationEventListener"}]})";
         const std::string promo = R"({"name": "Promo", "components": [{"type": "Cross_Promo_Handler"}]})";

@@ -6,7 +6,7 @@
 #include "game/game_types.h"
 #include "game/promo/cross_promo_handler.h"
 #include "sdk/ads/ad_sim.h"
-#include "tests/unit/support/engine_fixture.h"
+#include "tests/unit/support/ad_game_fixture.h"
 
 #include <algorithm>
 
@@ -14,33 +14,15 @@ namespace ws::test {
 namespace {
 
 using Lines = std::vector<std::string>;
-Lines rewards;
-void onReward(int value, const std::string& name) {
-    rewards.push_back(std::to_string(value) + " " + name);
-}
 
-class AdStartup : public EngineFixture {
+class AdStartup : public AdGameFixture {
 public:
     void SetUp() override {
-        EngineFixture::SetUp();
-        Settings::get().load(WS_DEFAULT_ASSET_DIR "/settings.toml", std::filesystem::path(), {}, false);
-        registerGameTypes();
-        adsim::registerTypes();
-        adsim::install(*engine);
-        adsim::resetForNewRun();
-        AdNetwork::resetForNewRun();
-        Cross_Promo_Handler::resetForNewRun();
-        rewards.clear();
+        AdGameFixture::SetUp();
+        startAds();
         scenes["Play"] =
             R"({"objects": [{"name": "Listener", "components": [{"type": "MediationEventListener"}]}]})";
         ASSERT_TRUE(engine->loadSceneNow("Play"));
-    }
-    void TearDown() override {
-        AdNetwork::resetForNewRun();
-        adsim::resetForNewRun();
-        Cross_Promo_Handler::resetForNewRun();
-        Application::platform = Platform::Desktop;
-        EngineFixture::TearDown();
     }
     // The game's own lines, without the simulated SDKs' notes.
     Lines gameLines() {
@@ -108,7 +90,7 @@ TEST_F(AdStartup, PhonesStartTheMediationNetworkAndSubscribeOnce) {
 
 TEST_F(AdStartup, AfterTwoBootsAGrantedRewardIsAnnouncedOnce) {
     Application::platform = Platform::Android;
-    AdNetwork::Rewarded_ad_Announcements += Rewarded_video_delegate(&onReward);
+    AdNetwork::Rewarded_ad_Announcements += Rewarded_video_delegate(&recordReward);
     // The real boot screen, twice: each makes a listener and starts the network.
     scenes.erase("Play");
     for (int boot = 0; boot < 2; ++boot) {
@@ -150,7 +132,7 @@ TEST_F(AdStartup, AvailabilityReportsOpenAndCloseThePromotionGate) {
 
 TEST_F(AdStartup, VideoNetworkResultsReachTheCallbackHandler) {
     Application::platform = Platform::Android;
-    AdNetwork::Rewarded_ad_Announcements += Rewarded_video_delegate(&onReward);
+    AdNetwork::Rewarded_ad_Announcements += Rewarded_video_delegate(&recordReward);
     frames(1); // the video network starts itself on the first frame on a phone
     drive("kestrel", "rewardedVideo", "ready");
     AdNetwork::Show_Rewarded_Ads_All_Option_2();

@@ -6,38 +6,22 @@
 #include "game/ads/admob_rewarded.h"
 #include "game/game_types.h"
 #include "sdk/ads/ad_sim.h"
-#include "tests/unit/support/engine_fixture.h"
+#include "tests/unit/support/ad_game_fixture.h"
 
 namespace ws::test {
 namespace {
 
 using Lines = std::vector<std::string>;
-Lines rewards;
-void onReward(int value, const std::string& name) {
-    rewards.push_back(std::to_string(value) + " " + name);
-}
 
-class AdmobRewardedTest : public EngineFixture {
+class AdmobRewardedTest : public AdGameFixture {
 public:
     void SetUp() override {
-        EngineFixture::SetUp();
-        Settings::get().load(WS_DEFAULT_ASSET_DIR "/settings.toml", std::filesystem::path(), {}, false);
-        registerGameTypes();
-        adsim::registerTypes();
-        adsim::install(*engine);
-        adsim::resetForNewRun();
-        AdNetwork::resetForNewRun();
-        rewards.clear();
+        AdGameFixture::SetUp();
+        startAds();
         scenes["Empty"] = R"({"objects": [{"name": "Thing"}]})";
         scenes["Placed"] =
             R"({"objects": [{"name": "Rewarded", "components": [{"type": "Admob_Rewarded"}]}]})";
         ASSERT_TRUE(engine->loadSceneNow("Empty"));
-    }
-    void TearDown() override {
-        AdNetwork::resetForNewRun();
-        adsim::resetForNewRun();
-        Application::platform = Platform::Desktop;
-        EngineFixture::TearDown();
     }
     size_t live() {
         size_t n = 0;
@@ -90,7 +74,7 @@ TEST_F(AdmobRewardedTest, AdoptsOneFoundInTheLoadedScenes) {
 
 TEST_F(AdmobRewardedTest, RequestShowAndCallbacksThatOnlyLog) {
     Application::platform = Platform::Android;
-    AdNetwork::Rewarded_ad_Announcements += Rewarded_video_delegate(&onReward);
+    AdNetwork::Rewarded_ad_Announcements += Rewarded_video_delegate(&recordReward);
     Admob_Rewarded* c = Admob_Rewarded::instance();
     mobileAdsCalls();
     c->Show_Admob_Rewarded(); // before any request: only the question
@@ -119,7 +103,7 @@ TEST_F(AdmobRewardedTest, RequestShowAndCallbacksThatOnlyLog) {
 
 TEST_F(AdmobRewardedTest, SharedServiceReachesTheFacadesCallbacksToo) {
     Application::platform = Platform::Android;
-    AdNetwork::Rewarded_ad_Announcements += Rewarded_video_delegate(&onReward);
+    AdNetwork::Rewarded_ad_Announcements += Rewarded_video_delegate(&recordReward);
     Admob_Rewarded::instance();
     AdNetwork::Admob_Rewarded_Request_RewardVideo();
     drive("loaded");

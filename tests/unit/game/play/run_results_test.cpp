@@ -134,12 +134,12 @@ TEST_F(ResultScreen, AFailureShowsNoStarsAndKeepsNoResult) {
     EXPECT_EQ(text("Unlocks")->text, "");
     EXPECT_EQ(prefs().getInt("BestStars_L2"), 0);
     EXPECT_EQ(prefs().getInt(keys::UnlockedLevels), 2);
-    // Without Next the row of Home and Retry is centred in the panel.
+    // Without Next the row of Home and Retry (150 wide, 14 apart) is centred in the panel.
     auto x = [&](const char* b) {
         return engine->activeScene().findPath(std::string("/ResultCanvas/Dialogue/Box/") + b)->getComponent<RectTransform>()->anchoredPosition.x;
     };
-    EXPECT_FLOAT_EQ(x("HomeButton"), -73);
-    EXPECT_FLOAT_EQ(x("RetryButton"), 73);
+    EXPECT_FLOAT_EQ(x("HomeButton"), -82);
+    EXPECT_FLOAT_EQ(x("RetryButton"), 82);
 }
 
 TEST_F(ResultScreen, TheSecondTrainOpensWithLevelTwo) {

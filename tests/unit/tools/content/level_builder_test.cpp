@@ -2,6 +2,7 @@
 // levels hold, and errors that name the source entry.
 #include "game/play/catalogue.h"
 #include "tools/content/level_builder.h"
+#include "tools/content/rolling_stock.h"
 #include "tools/content/scene_writer.h"
 #include "tools/content/track.h"
 
@@ -57,7 +58,7 @@ TEST(LevelBuilder, CommittedFilesMatchTheirSources) {
     ASSERT_TRUE(readSources(kAssets + "/levels", in, error)) << error;
     BuildOutput out;
     ASSERT_TRUE(buildGamePlay(in, out, error)) << error;
-    ASSERT_EQ(out.files.size(), 4u);
+    ASSERT_EQ(out.files.size(), 4u + rollingStockModels().size()); // the scene, three prefabs, the trains' models
     for (auto& [name, doc] : out.files)
         EXPECT_TRUE(readFile(kAssets + "/" + name) == documentText(doc))
             << "assets/" << name << " has drifted from assets/levels/: run level_builder from the repository root";

@@ -17,7 +17,7 @@ bool prefNumber(const std::string& type, const std::string& text, double& v) {
 }
 } // namespace
 
-void registerPrefsScenarioCommands() {
+void registerPrefsTypes() {
     ScenarioCommands::add("set", [](ScenarioContext& ctx, const ScenarioLine& l) {
         if (l.argc() < 2) return ctx.error("usage: set KEY VALUE");
         std::string err;

@@ -3,6 +3,7 @@
 #include "engine/anim/animator.h"
 #include "engine/scenario/scenario.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ws {
@@ -12,8 +13,8 @@ void registerMotionScenarioCommands() {
     // tolerance (default 0.01).
     ScenarioCommands::add("expect position", [](ScenarioContext& ctx, const ScenarioLine& l) {
         double x, y, z, tol = 0.01;
-        if (l.argc() < 4 || !parseNumber(l.arg(1), x) || !parseNumber(l.arg(2), y) || !parseNumber(l.arg(3), z) ||
-            (l.argc() > 4 && !parseNumber(l.arg(4), tol)))
+        if (l.argc() < 4 || !parseNumber(l.arg(1), x) || !parseNumber(l.arg(2), y) ||
+            !parseNumber(l.arg(3), z) || (l.argc() > 4 && !parseNumber(l.arg(4), tol)))
             return ctx.error("usage: expect position TARGET X Y Z [TOLERANCE]");
         std::string why;
         auto t = ctx.resolve(l.word(0).raw, why);
@@ -26,6 +27,59 @@ void registerMotionScenarioCommands() {
             ctx.pass();
         else
             ctx.fail(fmt::format("{} is at ({}, {}, {})", t->object->path(), p.x, p.y, p.z));
+        return true;
+    });
+    // rotate TARGET X Y Z: sets the object's world rotation from Euler angles (degrees).
+    ScenarioCommands::add("rotate", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        double x, y, z;
+        if (l.argc() < 4 || !parseNumber(l.arg(1), x) || !parseNumber(l.arg(2), y) || !parseNumber(l.arg(3), z))
+            return ctx.error("usage: rotate TARGET X Y Z");
+        std::string why;
+        auto t = ctx.resolve(l.word(0).raw, why);
+        if (!t) return ctx.error(why);
+        t->object->transform().setRotation(quatFromEuler(Vec3(float(x), float(y), float(z))));
+        return true;
+    });
+    // expect tilt TARGET DEGREES [TOLERANCE]: the angle between the object's up axis and world up,
+    // within the tolerance (default 0.5 degrees).
+    ScenarioCommands::add("expect tilt", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        double deg, tol = 0.5;
+        if (l.argc() < 2 || !parseNumber(l.arg(1), deg) || (l.argc() > 2 && !parseNumber(l.arg(2), tol)))
+            return ctx.error("usage: expect tilt TARGET DEGREES [TOLERANCE]");
+        std::string why;
+        auto t = ctx.resolve(l.word(0).raw, why);
+        if (!t) {
+            ctx.fail(why);
+            return true;
+        }
+        const double tilt =
+            glm::degrees(std::acos(std::clamp(double(t->object->transform().up().y), -1.0, 1.0)));
+        if (std::abs(tilt - deg) <= tol)
+            ctx.pass();
+        else
+            ctx.fail(fmt::format("{} is tilted {:.2f} degrees", t->object->path(), tilt));
+        return true;
+    });
+    // expect heading TARGET DEGREES [TOLERANCE]: the compass heading of the object's forward axis
+    // (0 along +z, 90 along +x), within the tolerance (default 0.5 degrees).
+    ScenarioCommands::add("expect heading", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        double deg, tol = 0.5;
+        if (l.argc() < 2 || !parseNumber(l.arg(1), deg) || (l.argc() > 2 && !parseNumber(l.arg(2), tol)))
+            return ctx.error("usage: expect heading TARGET DEGREES [TOLERANCE]");
+        std::string why;
+        auto t = ctx.resolve(l.word(0).raw, why);
+        if (!t) {
+            ctx.fail(why);
+            return true;
+        }
+        const Vec3 f = t->object->transform().forward();
+        double heading = glm::degrees(std::atan2(double(f.x), double(f.z)));
+        if (heading < 0) heading += 360;
+        const double off = std::abs(std::remainder(heading - deg, 360.0));
+        if (off <= tol)
+            ctx.pass();
+        else
+            ctx.fail(fmt::format("{} is heading {:.2f} degrees", t->object->path(), heading));
         return true;
     });
     // expect playing TARGET CLIP|none: the clip the target's Animation plays.

@@ -1,0 +1,88 @@
+#include "game/movement/vehicle_presentation.h"
+
+#include "engine/audio/audio.h"
+#include "engine/core/registry.h"
+#include "engine/log/log.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
+
+#include <cmath>
+
+namespace ws {
+
+namespace wheels {
+
+namespace {
+float wrap360(float d) {
+    d = std::fmod(d, 360.0f);
+    if (d < 0) d += 360.0f;
+    if (d >= 360.0f - 1e-4f) d = 0;
+    return d;
+}
+// Distance of an angle from 0, either way round.
+float offZero(float d) {
+    d = wrap360(d);
+    return std::min(d, 360.0f - d);
+}
+} // namespace
+
+Vec3 localAngles(const Quat& q) {
+    Vec3 a = eulerFromQuat(q);
+    Vec3 b(wrap360(180.0f - a.x), wrap360(a.y + 180.0f), wrap360(a.z + 180.0f));
+    return offZero(b.y) + offZero(b.z) < offZero(a.y) + offZero(a.z) - 1e-3f ? b : a;
+}
+
+} // namespace wheels
+
+void RotationForWheel::onUpdate() {
+    SceneObject* driver = Wheeeel.get();
+    if (!driver) return;
+    const Vec3 a = wheels::localAngles(driver->transform().localRotation);
+    const Quat spin = quatFromEuler(Vec3(a.x, 0, 0));
+    const Quat whole = quatFromEuler(a);
+    for (auto& h : wheeelarray)
+        if (SceneObject* w = h.get()) w->transform().localRotation = spin;
+    for (auto& h : FrontWheelArray)
+        if (SceneObject* w = h.get()) w->transform().localRotation = whole;
+}
+
+void VehicleSound::onStart() {
+    if (!getComponent<RigidBody>())
+        logError("VehicleSound on {}: no rigid body to take the speed from", object().name());
+    if (!getComponent<AudioSource>()) logError("VehicleSound on {}: no audio source to pitch", object().name());
+}
+
+void VehicleSound::onUpdate() {
+    RigidBody* body = getComponent<RigidBody>();
+    AudioSource* source = getComponent<AudioSource>();
+    if (!body || !source) return;
+    currentSpeed = glm::length(body->velocity);
+    pitchModifier = maxPitch - minPitch;
+    source->pitch = minPitch + currentSpeed / maxSpeed * pitchModifier;
+}
+
+void Draggable::onDrag(const PointerEvent& e) {
+    if (auto* rt = getComponent<RectTransform>())
+        rt->translateScreen(e.delta);
+    else
+        transform().localPosition += Vec3(e.delta.x, e.delta.y, 0);
+}
+
+void registerVehiclePresentationTypes() {
+    types()
+        .add<RotationForWheel>("RotationForWheel")
+        .field("Wheeeel", &RotationForWheel::Wheeeel)
+        .field("wheeelarray", &RotationForWheel::wheeelarray)
+        .field("FrontWheelArray", &RotationForWheel::FrontWheelArray);
+    types()
+        .add<VehicleSound>("VehicleSound")
+        .field("minPitch", &VehicleSound::minPitch)
+        .field("maxPitch", &VehicleSound::maxPitch)
+        .field("maxSpeed", &VehicleSound::maxSpeed)
+        .field("pitchModifier", &VehicleSound::pitchModifier)
+        .field("currentSpeed", &VehicleSound::currentSpeed);
+    types().add<Draggable>("Draggable");
+}
+
+} // namespace ws
