@@ -855,7 +855,8 @@ struct PhysicsModule::Impl {
     struct RayCallback : btCollisionWorld::RayResultCallback {
         const Impl* impl = nullptr;
         Vec3 origin{0}, dir{0};
-        float length = 0;
+        float length = 0;      // the reach of the exact tests
+        float sweptLength = 0; // the longer ray the library walks its bounds with
         unsigned layers = 0;
         bool triggers = false;
         mutable ColliderRec* best = nullptr;
@@ -908,7 +909,9 @@ struct PhysicsModule::Impl {
             btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                              : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
             if (n.dot(toBt(dir)) > 0) n = -n; // two-sided: face the ray
-            offer(*rec, r.m_hitFraction * length, toVec(n));
+            float t = r.m_hitFraction * sweptLength;
+            if (t > length) return m_closestHitFraction;
+            offer(*rec, t, toVec(n));
             m_closestHitFraction = std::min(m_closestHitFraction, r.m_hitFraction);
             m_collisionObject = r.m_collisionObject;
             return m_closestHitFraction;
@@ -999,9 +1002,13 @@ struct PhysicsModule::Impl {
         cb.origin = origin;
         cb.dir = direction / len;
         cb.length = dist;
+        // The library's bounds may end exactly where the ray does (a ray down to a floor at its
+        // full reach): it walks them with a slightly longer ray, and the exact tests keep to
+        // the reach asked for.
+        cb.sweptLength = dist + std::max(0.05f, dist * 1e-4f);
         cb.layers = layers;
         cb.triggers = triggers;
-        world.rayTest(toBt(origin), toBt(origin + cb.dir * dist), cb);
+        world.rayTest(toBt(origin), toBt(origin + cb.dir * cb.sweptLength), cb);
         if (!cb.best) return false;
         ColliderRec& rec = *cb.best;
         hit.distance = cb.bestDistance;

@@ -275,6 +275,7 @@ TEST_F(PhysicsTest, RayCastsFindTheNearestHitWithinReachOnTheMaskedLayers) {
     const unsigned all = Physics::DefaultRaycastLayers;
     const Case cases[] = {
         {"within reach", {{"Enemy", 9.9f, 0, false}}, all, false, "Enemy", 9.9f},
+        {"a face exactly at the reach", {{"Enemy", 10.0f, 0, false}}, all, false, "Enemy", 10.0f},
         {"out of reach", {{"Enemy", 10.1f, 0, false}}, all, false, nullptr, 0},
         {"a wall in front wins", {{"Enemy", 8, 0, false}, {"Wall", 5, 0, false}}, all, false, "Wall", 5},
         {"the hit's layer masked out", {{"Enemy", 6, ground, false}}, ~(1u << ground), false, nullptr, 0},
