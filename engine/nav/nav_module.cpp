@@ -153,8 +153,8 @@ struct NavModule::Impl {
     std::vector<float> settledState, before, after;
     bool settled = false;
     // Tiles of the last few builds, by everything a build reads (the settings and the world's
-    // walkable and blocking boxes): loading a scene again, as every level start does, takes its
-    // tiles from here instead of voxelising the same boxes once more.
+    // walkable and blocking boxes): loading the same scene and level again (a retry, a replay)
+    // takes its tiles from here instead of voxelising the same boxes once more.
     struct BuiltTile {
         int tx = 0, ty = 0, polys = 0;
         std::vector<unsigned char> data;

@@ -160,6 +160,11 @@ struct PhysicsModule::Impl {
         // Only moving objects need their bounds refreshed each step; sync() refreshes the rest
         // when game code moves them. Static triggers and ground would otherwise cost every step.
         world.setForceUpdateAllAabbs(false);
+        // Moving objects' bounds are kept a little larger along their motion, so that a car or
+        // a train leaves them, and is filed anew in the tree, every few frames rather than every
+        // frame (the library's default keeps no room at all). Only which pairs get looked at
+        // closely changes, never what they report.
+        broadphase.setVelocityPrediction(0.5f);
         world.getPairCache()->setOverlapFilterCallback(&filter);
     }
 
