@@ -1,5 +1,5 @@
 # The two commands a newcomer needs: `make run` and `make test`.
-.PHONY: run test test-asan build build-asan setup dev clean bench fuzz
+.PHONY: run test test-asan build build-asan setup dev clean bench fuzz package web
 
 JOBS ?= $(shell nproc)
 
@@ -32,8 +32,17 @@ FUZZ_S ?= 60
 fuzz:
 	@FUZZ_S=$(FUZZ_S) JOBS=$(JOBS) scripts/fuzz
 
+# The .deb of the release build: build/release/whistlestop_VERSION_ARCH.deb.
+package: build
+	@cd build/release && cpack -G DEB
+
 bench: build
 	@scripts/run-benchmarks build/release
+
+# The browser build (WebAssembly + WebGL2) in build/web: scripts/setup-web builds the libraries from
+# Debian's source packages once, into ~/.cache/whistlestop-web.
+web:
+	@scripts/build-web
 
 clean:
 	rm -rf build

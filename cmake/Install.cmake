@@ -58,15 +58,17 @@ set(CPACK_PACKAGE_NAME whistlestop)
 set(CPACK_PACKAGE_VENDOR "Whistlestop developers")
 set(CPACK_PACKAGE_CONTACT "Whistlestop developers <whistlestop@example.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small 3D train-driving game")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Pick a train and a level, drive from station to station with the throttle, let the passengers\n"
-    "walk off and board, beat the countdown and stay clear of road traffic and water.")
+set(CPACK_PACKAGE_DESCRIPTION "Pick a train and a level, drive from station to station with the \
+throttle, let the passengers walk off and board, beat the countdown and stay clear of road traffic \
+and water.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The GL driver the window renders with, and the browser opener for links.
+# libGL is loaded at run time (by SDL and libepoxy), so the scan cannot see it. The GL driver the
+# window renders with, and the browser opener for links, are recommended.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, xdg-utils")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

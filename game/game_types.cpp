@@ -4,6 +4,7 @@
 #include "game/ads/ad_network.h"
 #include "game/bench/bench_probes.h"
 #include "game/menus/menu_types.h"
+#include "game/menus/player_settings.h"
 #include "game/movement/movement_types.h"
 #include "game/play/play_types.h"
 #include "game/promo/cross_promo_handler.h"
@@ -12,6 +13,8 @@
 #include "sdk/ads/ad_sim.h"
 #include "sdk/analytics/analytics.h"
 #include "sdk/pathmover/path_mover.h"
+
+#include <memory>
 
 namespace ws {
 
@@ -33,6 +36,7 @@ void registerGameTypes() {
 void installGameModules(Engine& engine) {
     adsim::install(engine);
     analytics::install(engine);
+    engine.addModule(std::make_unique<PlayerSettingsModule>());
 }
 
 } // namespace ws

@@ -6,6 +6,7 @@
 #include "engine/log/log.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ws {
 
@@ -77,9 +78,9 @@ void AudioListener::onDisable() {
 
 namespace {
 
-VoiceParams paramsOf(const AudioSource& s) {
+VoiceParams paramsOf(const AudioSource& s, float channelVolume) {
     VoiceParams p;
-    p.volume = s.mute ? 0.0f : std::max(0.0f, s.volume);
+    p.volume = s.mute ? 0.0f : std::max(0.0f, s.volume) * channelVolume;
     p.pitch = s.pitch;
     p.loop = s.loop;
     p.spatial = s.spatial;
@@ -114,6 +115,14 @@ AudioModule* AudioModule::get() {
     return Engine::exists() ? Engine::get().module<AudioModule>() : nullptr;
 }
 
+void AudioModule::setChannelVolume(AudioChannel c, float volume) {
+    channelVolume_[int(c)] = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+}
+
+float AudioModule::effectiveVolume(const AudioSource& s) const {
+    return paramsOf(s, channelVolume(s.channel)).volume;
+}
+
 const char* AudioModule::backendName() const {
     return backend_->name();
 }
@@ -123,7 +132,7 @@ void AudioModule::addSource(AudioSource& s) {
     if (s.module_) s.module_->removeSource(s);
     s.module_ = this;
     s.voice_ = backend_->addSource();
-    backend_->setParams(s.voice_, paramsOf(s));
+    backend_->setParams(s.voice_, paramsOf(s, channelVolume(s.channel)));
     sources_.push_back(&s);
 }
 
@@ -137,14 +146,14 @@ void AudioModule::removeSource(AudioSource& s) {
 
 void AudioModule::play(AudioSource& s) {
     if (s.module_ != this || !s.clip) return;
-    VoiceParams p = paramsOf(s);
+    VoiceParams p = paramsOf(s, channelVolume(s.channel));
     backend_->play(s.voice_, s.clip, p);
     record(s, *s.clip, false, p.volume);
 }
 
 void AudioModule::playOneShot(AudioSource& s, const std::shared_ptr<AudioClip>& clip, float volumeScale) {
     if (s.module_ != this || !clip) return;
-    VoiceParams p = paramsOf(s);
+    VoiceParams p = paramsOf(s, channelVolume(s.channel));
     backend_->playOneShot(s.voice_, clip, volumeScale, p);
     record(s, *clip, true, p.volume * std::max(0.0f, volumeScale));
 }
@@ -177,6 +186,7 @@ void AudioModule::record(const AudioSource& s, const AudioClip& clip, bool oneSh
     r.pitch = s.pitch;
     r.volume = volume;
     r.loop = oneShot ? false : s.loop;
+    r.channel = s.channel;
     history_.push_back(std::move(r));
     if (history_.size() > kHistoryLimit) history_.pop_front();
 }
@@ -190,7 +200,7 @@ void AudioModule::setPaused(bool paused) {
 void AudioModule::afterLateUpdate() {
     // Fields changed this frame (the engine pitch follows the speed) reach the voices here.
     for (auto* s : sources_)
-        backend_->setParams(s->voice_, paramsOf(*s));
+        backend_->setParams(s->voice_, paramsOf(*s, channelVolume(s->channel)));
     if (!listeners_.empty()) {
         AudioListener& l = *listeners_.front();
         backend_->setListener(l.transform().position(), l.transform().rotation(), muted_ ? 0.0f : l.volume);
@@ -202,6 +212,10 @@ void AudioModule::afterLateUpdate() {
 }
 
 // ---- registration ------------------------------------------------------------------------------
+
+std::vector<std::pair<std::string, AudioChannel>> enumNames(AudioChannel) {
+    return {{"Sound", AudioChannel::Sound}, {"Music", AudioChannel::Music}};
+}
 
 void registerAudioScenarioCommands();
 
@@ -216,6 +230,7 @@ void registerAudioTypes() {
         .field("playOnAwake", &AudioSource::playOnAwake)
         .field("mute", &AudioSource::mute)
         .field("spatial", &AudioSource::spatial)
+        .field("channel", &AudioSource::channel)
         .op("Play", &AudioSource::Play)
         .op("Stop", &AudioSource::Stop)
         .op("PlayOneShot", &AudioSource::PlayOneShot);

@@ -15,11 +15,17 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ws {
 
 class AudioBackend;
 class AudioModule;
+
+// Which of the player's two volume settings a source follows.
+enum class AudioChannel { Sound, Music };
+std::vector<std::pair<std::string, AudioChannel>> enumNames(AudioChannel);
 
 class AudioSource : public Behaviour {
 public:
@@ -31,6 +37,7 @@ public:
     bool playOnAwake = true;
     bool mute = false;
     bool spatial = false; // attenuated by distance to the listener (mono clips only)
+    AudioChannel channel = AudioChannel::Sound;
 
     ~AudioSource() override;
 
@@ -71,8 +78,9 @@ struct PlayRecord {
     std::string clip;       // clip asset name
     bool oneShot = false;
     float pitch = 1;
-    float volume = 1; // effective: 0 when muted; a one-shot's includes its scale
+    float volume = 1; // effective: 0 when muted; includes the channel's volume and a one-shot's scale
     bool loop = false;
+    AudioChannel channel = AudioChannel::Sound;
 };
 
 class AudioModule : public EngineModule {
@@ -96,6 +104,12 @@ public:
     // and lets them go on when it comes back.
     void setPaused(bool paused);
     bool paused() const { return paused_; }
+
+    // The player's volume for a channel, 0..1 (1 until set); multiplies every source on it.
+    void setChannelVolume(AudioChannel c, float volume);
+    float channelVolume(AudioChannel c) const { return channelVolume_[int(c)]; }
+    // What a source's voice is given now: its volume times its channel's, 0 when muted.
+    float effectiveVolume(const AudioSource& s) const;
 
     AudioBackend& backend() { return *backend_; }
     const char* backendName() const;
@@ -129,6 +143,7 @@ private:
     bool muted_ = false;
     bool mutedApplied_ = false;
     bool paused_ = false;
+    float channelVolume_[2] = {1, 1};
 };
 
 // Registers AudioSource, AudioListener and the clip asset kind, and the scenario commands.

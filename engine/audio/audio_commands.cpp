@@ -1,7 +1,14 @@
 // Scenario expectations on what was played:
-//   expect sound "CLIP" [on TARGET] [oneshot] [pitch P]   a matching play after the sound cursor;
-//                                                         the cursor moves past it (order checks)
-//   expect nosound ["CLIP"] [on TARGET]                   no matching play after the cursor
+//   expect sound "CLIP" [on TARGET] [oneshot] [pitch P] [volume V]
+//                                          a matching play after the sound cursor; the cursor
+//                                          moves past it (order checks)
+//   expect nosound ["CLIP"] [on TARGET]    no matching play after the cursor; without a clip,
+//                                          loops (menu music, engines, footsteps) do not count:
+//                                          they run under the game, not in answer to an action
+//   expect audio TARGET "CLIP"|none [pitch P] [volume V]
+//                                          what the source on TARGET plays now, with its pitch and
+//                                          effective volume of this frame (pitch that follows a
+//                                          throttle, volumes that follow the settings)
 #include "engine/audio/audio.h"
 #include "engine/scenario/scenario.h"
 
@@ -9,6 +16,7 @@
 
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace ws {
@@ -22,6 +30,7 @@ struct SoundQuery {
     std::optional<std::string> path;
     bool oneShot = false;
     std::optional<float> pitch;
+    std::optional<float> volume;
 };
 
 // Parses the words after the command; false after reporting the error.
@@ -41,12 +50,16 @@ bool parseQuery(ScenarioContext& ctx, const ScenarioLine& l, bool clipRequired, 
         } else if (w == "oneshot") {
             q.oneShot = true;
             ++i;
-        } else if (w == "pitch" && i + 1 < l.argc()) {
+        } else if ((w == "pitch" || w == "volume") && i + 1 < l.argc()) {
+            float v = 0;
             try {
-                q.pitch = std::stof(l.arg(i + 1));
+                size_t used = 0;
+                v = std::stof(l.arg(i + 1), &used);
+                if (used != l.arg(i + 1).size() || !std::isfinite(v)) throw std::invalid_argument(w);
             } catch (...) {
-                return ctx.error("pitch needs a number");
+                return ctx.error(w + " needs a number");
             }
+            (w == "pitch" ? q.pitch : q.volume) = v;
             i += 2;
         } else {
             return ctx.error("unexpected \"" + w + "\"");
@@ -60,6 +73,7 @@ bool matches(const PlayRecord& r, const SoundQuery& q) {
     if (q.path && r.objectPath != *q.path) return false;
     if (q.oneShot && !r.oneShot) return false;
     if (q.pitch && std::abs(r.pitch - *q.pitch) > 1e-4f) return false;
+    if (q.volume && std::abs(r.volume - *q.volume) > 1e-4f) return false;
     return true;
 }
 
@@ -117,11 +131,41 @@ void registerAudioScenarioCommands() {
         auto* m = AudioModule::get();
         if (!m) return ctx.error("the engine has no audio module");
         for (auto& r : m->history())
-            if (r.seq >= g_cursor && matches(r, q)) {
+            if (r.seq >= g_cursor && matches(r, q) && (q.clip || !r.loop)) {
                 ctx.fail(describe(r) + " was played");
                 return true;
             }
         ctx.pass();
+        return true;
+    });
+    ScenarioCommands::add("expect audio", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        const char* usage = "usage: expect audio TARGET \"CLIP\"|none [pitch P] [volume V]";
+        if (l.argc() < 2 || l.argc() % 2 != 0) return ctx.error(usage);
+        std::optional<float> pitch, volume;
+        for (size_t i = 2; i + 1 < l.argc(); i += 2) {
+            const std::string& w = l.arg(i);
+            double v = 0;
+            if ((w != "pitch" && w != "volume") || !parseNumber(l.arg(i + 1), v)) return ctx.error(usage);
+            (w == "pitch" ? pitch : volume) = float(v);
+        }
+        auto* m = AudioModule::get();
+        if (!m) return ctx.error("the engine has no audio module");
+        std::string why;
+        auto t = ctx.resolve(l.word(0).raw, why);
+        if (!t) return ctx.error(why);
+        auto* s = t->object->getComponent<AudioSource>();
+        if (!s) return ctx.error(t->object->path() + " has no audio source");
+        const bool wantSilence = !l.word(1).quoted && l.arg(1) == "none";
+        const std::string now = s->isPlaying() && s->clip ? "\"" + s->clip->name() + "\"" : std::string("nothing");
+        const float heard = m->effectiveVolume(*s);
+        if (wantSilence ? now != "nothing" : now != "\"" + l.arg(1) + "\"")
+            ctx.fail(t->object->path() + " plays " + now);
+        else if (!wantSilence && pitch && std::abs(s->pitch - *pitch) > 1e-4f)
+            ctx.fail(fmt::format("{} plays {} at pitch {:g}", t->object->path(), now, s->pitch));
+        else if (!wantSilence && volume && std::abs(heard - *volume) > 1e-4f)
+            ctx.fail(fmt::format("{} plays {} at volume {:g}", t->object->path(), now, heard));
+        else
+            ctx.pass();
         return true;
     });
 }

@@ -83,7 +83,7 @@ public:
         if (paused_) return; // play heads stand still
         for (auto& [id, s] : sources_) {
             advance(s.main, dt, s.params.pitch, s.params.loop);
-            std::erase_if(s.oneShots, [&](Voice& v) { return !advance(v, dt, s.params.pitch, false); });
+            std::erase_if(s.oneShots, [&, &s = s](Voice& v) { return !advance(v, dt, s.params.pitch, false); });
         }
     }
 

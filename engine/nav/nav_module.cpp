@@ -3,6 +3,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/log/log.h"
+#include "engine/nav/nav_boxes.h"
 #include "engine/nav/nav_components.h"
 
 #include <DetourCommon.h>
@@ -54,30 +55,8 @@ struct DetailDeleter {
     void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
 };
 
-// A box as its eight world corners.
-using Box = std::array<Vec3, 8>;
-
-Box worldBox(const SceneObject& obj, const Vec3& center, const Vec3& size) {
-    Mat4 m = obj.transform().localToWorld();
-    Box b;
-    for (int i = 0; i < 8; ++i) {
-        Vec3 c = center +
-                 0.5f * Vec3(i & 1 ? size.x : -size.x, i & 2 ? size.y : -size.y, i & 4 ? size.z : -size.z);
-        b[size_t(i)] = Vec3(m * Vec4(c, 1));
-    }
-    return b;
-}
-
-void boxBounds(const Box& b, Vec3& lo, Vec3& hi) {
-    lo = hi = b[0];
-    for (auto& p : b) {
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
-    }
-}
-
 // Twelve triangles, wound so that Recast's slope test sees the top face as walkable.
-void appendBoxTriangles(const Box& b, std::vector<float>& verts, std::vector<int>& tris) {
+void appendBoxTriangles(const NavBox& b, std::vector<float>& verts, std::vector<int>& tris) {
     static const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                     {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
     Vec3 mid(0);
@@ -97,40 +76,11 @@ void appendBoxTriangles(const Box& b, std::vector<float>& verts, std::vector<int
     }
 }
 
-// Convex hull of the box's footprint on the ground plane (x, z), for marking it unwalkable.
-std::vector<float> footprint(const Box& b) {
-    std::vector<Vec2> pts;
-    for (auto& p : b)
-        pts.emplace_back(p.x, p.z);
-    std::sort(pts.begin(), pts.end(),
-              [](auto& a, auto& c) { return a.x < c.x || (a.x == c.x && a.y < c.y); });
-    auto cross = [](Vec2 o, Vec2 a, Vec2 c) { return (a.x - o.x) * (c.y - o.y) - (a.y - o.y) * (c.x - o.x); };
-    std::vector<Vec2> hull(pts.size() * 2);
-    size_t k = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0)
-            --k;
-        hull[k++] = pts[i];
-    }
-    for (size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0)
-            --k;
-        hull[k++] = pts[i - 1];
-    }
-    hull.resize(k > 1 ? k - 1 : k);
+std::vector<float> footprint(const NavBox& b) {
     std::vector<float> out;
-    for (auto& h : hull)
+    for (auto& h : footprintHull(b))
         out.insert(out.end(), {h.x, 0.f, h.y});
     return out;
-}
-
-bool readVec3Field(const Component& c, const char* name, Vec3& out) {
-    const FieldInfo* f = TypeRegistry::field(c.type(), name);
-    if (!f || !f->get) return false;
-    auto j = f->get(c);
-    if (!j.is_array() || j.size() != 3) return false;
-    out = Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
-    return true;
 }
 
 Vec3 fromDt(const float* p) {
@@ -171,10 +121,8 @@ struct NavModule::Impl {
     int polys = 0;
     double buildSeconds = 0;
 
-    void collectBoxes(std::vector<Box>& walk, std::vector<Box>& block) const;
-    void colliderBoxes(const SceneObject& o, std::vector<Box>& out) const;
     bool buildTile(int tx, int ty, const float* bmin, const float* bmax, const std::vector<float>& verts,
-                   const std::vector<int>& tris, const std::vector<Box>& block, const std::vector<Box>& walk,
+                   const std::vector<int>& tris, const std::vector<NavBox>& block, const std::vector<NavBox>& walk,
                    rcContext& ctx, BuiltMesh& record);
     bool addTile(const BuiltTile& t);
     void clear();
@@ -292,52 +240,13 @@ void NavModule::remove(NavMeshAgent& a) {
 
 // ---- building -------------------------------------------------------------------------------
 
-void NavModule::Impl::colliderBoxes(const SceneObject& o, std::vector<Box>& out) const {
-    for (auto& c : o.components()) {
-        if (!c->type() || c->isDestroyed()) continue;
-        if (std::find(settings.boxColliderTypes.begin(), settings.boxColliderTypes.end(), c->type()->name) ==
-            settings.boxColliderTypes.end())
-            continue;
-        if (c->isBehaviour() && !static_cast<const Behaviour&>(*c).enabled()) continue;
-        if (const FieldInfo* trig = TypeRegistry::field(c->type(), "isTrigger");
-            trig && trig->get(*c) == true)
-            continue;
-        Vec3 size(1), center(0);
-        readVec3Field(*c, "size", size);
-        readVec3Field(*c, "center", center);
-        out.push_back(worldBox(o, center, size));
-    }
-}
-
-void NavModule::Impl::collectBoxes(std::vector<Box>& walk, std::vector<Box>& block) const {
-    for (auto* s : surfaces) {
-        SceneObject& o = s->object();
-        if (s->size.x > 0 && s->size.y >= 0 && s->size.z > 0)
-            walk.push_back(worldBox(o, s->center, s->size));
-        else
-            colliderBoxes(o, walk);
-        if (!s->useChildren) continue;
-        std::function<void(const SceneObject&)> visit = [&](const SceneObject& p) {
-            for (auto& ch : p.children()) {
-                if (!ch->activeInHierarchy() || ch->getComponent<NavMeshSurface>()) continue;
-                if (!ch->getComponent<NavMeshObstacle>() && !ch->getComponent<NavMeshAgent>())
-                    colliderBoxes(*ch, walk);
-                visit(*ch);
-            }
-        };
-        visit(o);
-    }
-    for (auto* ob : obstacles)
-        block.push_back(worldBox(ob->object(), ob->center, ob->size));
-}
-
 bool NavModule::build() {
     auto t0 = std::chrono::steady_clock::now();
     Impl& m = *impl_;
     m.dirty = false;
     m.clear();
-    std::vector<Box> walk, block;
-    m.collectBoxes(walk, block);
+    std::vector<NavBox> walk, block;
+    collectNavBoxes(m.surfaces, m.obstacles, m.settings, walk, block);
     if (walk.empty()) return false;
 
     std::vector<float> verts;
@@ -386,8 +295,8 @@ bool NavModule::build() {
     const int is[] = {st.tileSize, st.minRegionSize, st.mergeRegionSize, int(walk.size()), int(block.size())};
     put(fs, sizeof fs);
     put(is, sizeof is);
-    put(walk.data(), walk.size() * sizeof(Box));
-    put(block.data(), block.size() * sizeof(Box));
+    put(walk.data(), walk.size() * sizeof(NavBox));
+    put(block.data(), block.size() * sizeof(NavBox));
     auto kept = std::find_if(m.builds.begin(), m.builds.end(), [&](const Impl::BuiltMesh& b) { return b.key == key; });
     if (kept != m.builds.end()) {
         for (const auto& t : kept->tiles)
@@ -440,7 +349,7 @@ bool NavModule::build() {
 
 bool NavModule::Impl::buildTile(int tx, int ty, const float* tmin, const float* tmax,
                                 const std::vector<float>& verts, const std::vector<int>& tris,
-                                const std::vector<Box>& block, const std::vector<Box>& walk, rcContext& ctx,
+                                const std::vector<NavBox>& block, const std::vector<NavBox>& walk, rcContext& ctx,
                                 BuiltMesh& record) {
     const auto& st = settings;
     rcConfig cfg{};

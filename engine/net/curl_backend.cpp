@@ -159,4 +159,8 @@ std::unique_ptr<HttpBackend> makeCurlBackend() {
     return std::make_unique<CurlBackend>();
 }
 
+std::unique_ptr<HttpBackend> makePlatformHttpBackend() {
+    return makeCurlBackend();
+}
+
 } // namespace ws

@@ -138,7 +138,7 @@ HttpClient::Defaults defaultsFromSettings() {
 
 } // namespace
 
-NetModule::NetModule() : client_(std::make_unique<HttpClient>(makeCurlBackend(), defaultsFromSettings())) {}
+NetModule::NetModule() : client_(std::make_unique<HttpClient>(makePlatformHttpBackend(), defaultsFromSettings())) {}
 
 HttpRequest httpGet(const HttpRequestOptions& options) {
     NetModule* net = Engine::exists() ? Engine::get().module<NetModule>() : nullptr;

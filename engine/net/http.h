@@ -104,6 +104,8 @@ public:
 };
 
 std::unique_ptr<HttpBackend> makeCurlBackend();
+// The backend of this build: libcurl on the desktop, the browser's fetch on the web.
+std::unique_ptr<HttpBackend> makePlatformHttpBackend();
 
 class HttpClient {
 public:

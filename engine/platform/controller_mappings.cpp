@@ -21,7 +21,8 @@ int loadFile(const std::filesystem::path& file, const char* from) {
     }
     const auto size = std::filesystem::file_size(file, ec);
     if (ec || size > kControllerDbMaxBytes) {
-        logError("controllers: {} ({}) is larger than {} bytes, not read", file.string(), from, kControllerDbMaxBytes);
+        logError("controllers: {} ({}) is larger than {} bytes, not read", file.string(), from,
+                 kControllerDbMaxBytes);
         return 0;
     }
     const int n = SDL_GameControllerAddMappingsFromFile(file.string().c_str());

@@ -1,15 +1,12 @@
 #include "engine/log/log.h"
 #include "engine/platform/platform_services.h"
+#include "engine/platform/url_launch.h"
 #include "engine/settings/settings.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace ws {
 
@@ -108,21 +105,13 @@ std::string storeWebAddress(const std::string& url, std::string& why) {
 
 bool launch(const std::string& address) {
     auto& s = state();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The opener must not read the game's terminal.
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::string prog = s.program;
-    std::string arg = address;
-    char* argv[] = {prog.data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, prog.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        logError("UrlOpener: cannot start {}: {}", prog, std::strerror(rc));
+    int pid = -1;
+    std::string error;
+    if (!launchUrlOpener(s.program, address, pid, error)) {
+        logError("UrlOpener: cannot start {}: {}", s.program, error);
         return false;
     }
-    s.children.push_back({pid, address});
+    if (pid > 0) s.children.push_back({pid_t(pid), address});
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/log/log.h"
 #include "engine/platform/app_icon.h"
 #include "engine/platform/controller_mappings.h"
+#include "engine/platform/gl_context.h"
 #include "engine/platform/input_feed.h"
 #include "engine/platform/window_x11.h"
 #include "engine/render/debug_draw.h"
@@ -138,10 +139,11 @@ bool Window::open(const WindowOptions& o, std::string& error) {
         return false;
     }
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    const GlContextRequest& gl = glContextRequest();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, gl.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl.minor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gl.es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, gl.es ? 0 : SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -161,13 +163,13 @@ bool Window::open(const WindowOptions& o, std::string& error) {
     }
     m.context = SDL_GL_CreateContext(m.window);
     if (!m.context) {
-        error = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
+        error = std::string(gl.name) + " context: " + SDL_GetError();
         close();
         return false;
     }
     SDL_GL_MakeCurrent(m.window, m.context);
-    if (epoxy_gl_version() < 33) {
-        error = "OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
+    if (epoxy_gl_version() < gl.major * 10 + gl.minor) {
+        error = std::string(gl.name) + " is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
                 std::to_string(epoxy_gl_version() % 10);
         close();
         return false;

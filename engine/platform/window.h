@@ -1,5 +1,5 @@
 #pragma once
-// The desktop window: an SDL2 window with an OpenGL 3.3 core context. SDL stays inside the .cpp;
+// The game window: an SDL2 window with an OpenGL 3.3 core context (ES 3.0 in the browser). SDL stays inside the .cpp;
 // input events are handed to the input feed (engine/platform/input_feed.h).
 #include <memory>
 #include <string>

@@ -24,10 +24,12 @@ GLuint compile(GLenum type, const char* src, const char* name, std::string& erro
 }
 } // namespace
 
-GLuint buildProgram(const char* name, const char* vertex, const char* fragment, std::string& error) {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex, name, error);
+GLuint buildProgram(const char* name, const char* vertex, const char* fragment, std::string& error,
+                    const char* defines) {
+    const std::string head = std::string(kShaderVersionLine) + defines;
+    GLuint vs = compile(GL_VERTEX_SHADER, (head + vertex).c_str(), name, error);
     if (!vs) return 0;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, name, error);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, (head + fragment).c_str(), name, error);
     if (!fs) {
         glDeleteShader(vs);
         return 0;

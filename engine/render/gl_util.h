@@ -8,8 +8,15 @@
 
 namespace ws::gl {
 
-// Compiles and links a vertex + fragment program; on failure returns 0 and the log in `error`.
-GLuint buildProgram(const char* name, const char* vertex, const char* fragment, std::string& error);
+// The first line of every program's sources, added by buildProgram: a port to another GL dialect
+// changes it (and adds what that dialect needs) here, in one place. The sources themselves use
+// nothing beyond GLSL ES 3.0.
+inline const char* kShaderVersionLine = "#version 330 core\n";
+
+// Compiles and links a vertex + fragment program from sources without a version line; `defines`
+// (#define lines) go right after it. On failure returns 0 and the log in `error`.
+GLuint buildProgram(const char* name, const char* vertex, const char* fragment, std::string& error,
+                    const char* defines = "");
 
 // Uniform location or -1 (a uniform the compiler optimised away is not an error).
 inline GLint uniform(GLuint program, const char* name) {

@@ -56,6 +56,8 @@ std::shared_ptr<Asset> loadMaterialAsset(const std::string& name, std::string& e
         if (m->shader != ShaderKind::Sky) {
             if (key == "color")
                 ok = readColor(v, m->color, ctx);
+            else if (key == "glow")
+                ok = readColor(v, m->glow, ctx);
             else if (key == "textureScale")
                 ok = Converter<Vec2>::fromJson(v, m->textureScale, ctx);
             else if (key == "texture") {
@@ -92,6 +94,8 @@ std::shared_ptr<Asset> loadMaterialAsset(const std::string& name, std::string& e
                 ok = readFloat(v, s.fogDensity, ctx);
             else if (key == "stars")
                 ok = readFloat(v, s.stars, ctx);
+            else if (key == "lamps")
+                ok = readFloat(v, s.lamps, ctx);
             else if (key == "sunAngles")
                 ok = Converter<Vec2>::fromJson(v, s.sunAngles, ctx), s.hasSunAngles = true;
             else

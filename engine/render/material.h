@@ -1,12 +1,15 @@
 #pragma once
 // Materials (assets/materials/<name>.json). Surfaces:
 //   { "shader": "lit" | "unlit", "color": "#rrggbb[aa]", "texture": "name" (assets/textures/name.png),
-//     "textureScale": [u, v] }   colour alpha below 1 draws the surface see-through.
+//     "textureScale": [u, v], "glow": "#rrggbb" }   colour alpha below 1 draws the surface
+//   see-through; `glow` is light of its own that shows when the sky turns the lamps on (lit
+//   windows at night), scaled by the sky's `lamps`.
 // Skies, which the scene's RenderSettings picks:
 //   { "shader": "sky", "top": c, "horizon": c, "bottom": c, "sun": c, "sunSize": degrees,
 //     "sunLight": c (tints the sun's light), "ambientSky": c, "ambientGround": c,
 //     "fogColor": c (default: horizon), "fogDensity": per unit, "stars": 0..1,
-//     "sunAngles": [elevation, heading] degrees (optional: a low evening sun; else the Light's) }
+//     "sunAngles": [elevation, heading] degrees (optional: a low evening sun; else the Light's),
+//     "lamps": 0..1 (how strongly point and spot lights and glowing surfaces show: 0 by day) }
 #include "engine/core/math.h"
 #include "engine/core/registry.h"
 #include "engine/render/png_io.h"
@@ -32,6 +35,7 @@ public:
     Color color{1, 1, 1, 1};
     std::shared_ptr<Texture> texture;
     Vec2 textureScale{1, 1};
+    Color glow{0, 0, 0, 1};
 
     struct Sky {
         Color top{0.30f, 0.56f, 0.92f, 1};
@@ -47,6 +51,7 @@ public:
         float stars = 0;
         bool hasSunAngles = false;
         Vec2 sunAngles{50, 30};
+        float lamps = 0;
     } sky;
 
     bool transparent() const { return shader != ShaderKind::Sky && color.a < 0.999f; }

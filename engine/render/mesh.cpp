@@ -301,6 +301,41 @@ FacetGeometry facetsOf(const MeshGeometry& g) {
     return out;
 }
 
+FacetGeometry provokingFacetsOf(const MeshGeometry& g) {
+    FacetGeometry out;
+    std::vector<bool> speaks(g.vertices.size(), false); // the corner's normal is some face's
+    for (const MeshVertex& v : g.vertices)
+        out.vertices.push_back({v.x, v.y, v.z, 0, 0, 0});
+    for (size_t i = 0; i + 2 < g.indices.size(); i += 3) {
+        const uint16_t t[3] = {g.indices[i], g.indices[i + 1], g.indices[i + 2]};
+        Vec3 p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = {g.vertices[t[k]].x, g.vertices[t[k]].y, g.vertices[t[k]].z};
+        const Vec3 n = glm::normalize(glm::cross(p[1] - p[0], p[2] - p[0]));
+        int last = -1;
+        for (int k = 2; k >= 0 && last < 0; --k) {
+            const FacetVertex& v = out.vertices[t[k]];
+            if (!speaks[t[k]] || v.nx * n.x + v.ny * n.y + v.nz * n.z > 0.9999f) last = k;
+        }
+        uint16_t corner;
+        if (last >= 0) {
+            corner = t[last];
+        } else {
+            last = 2;
+            corner = uint16_t(out.vertices.size());
+            out.vertices.push_back({p[2].x, p[2].y, p[2].z, 0, 0, 0});
+            speaks.push_back(false);
+        }
+        FacetVertex& v = out.vertices[corner];
+        v.nx = n.x, v.ny = n.y, v.nz = n.z;
+        speaks[corner] = true;
+        // Turned, not mirrored: the winding (and so the facing) stays.
+        const uint16_t a = t[(last + 1) % 3], b = t[(last + 2) % 3];
+        out.indices.insert(out.indices.end(), {a, b, corner});
+    }
+    return out;
+}
+
 float Mesh::boundsRadius() const {
     return std::max(glm::length(boundsMin), glm::length(boundsMax));
 }

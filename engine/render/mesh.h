@@ -49,6 +49,11 @@ struct FacetGeometry {
     std::vector<uint16_t> indices;
 };
 FacetGeometry facetsOf(const MeshGeometry& g);
+// The same faces on fewer vertices, for `flat` shading with the last corner of each triangle
+// deciding (GL's provoking vertex): corners stay shared, and each triangle is turned so that its
+// last corner is one that carries its face's normal, a corner copied only where every one of the
+// triangle's corners already speaks for another face. A box keeps 12 of its 24 facet vertices.
+FacetGeometry provokingFacetsOf(const MeshGeometry& g);
 
 struct MeshPart {
     Primitive primitive = Primitive::Box;

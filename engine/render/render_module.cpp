@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 namespace ws {
@@ -27,10 +28,20 @@ namespace {
 
 constexpr int kShadowSize = 1024;
 constexpr float kShadowDistance = 60.0f;
+constexpr float kBatchCell = 48.0f; // static batches: one per square of this size and layer
+constexpr int kFirstSettle = 3;     // frames a renderer keeps still before it is merged
+constexpr int kMaxSettle = 240;     // ... doubling each time a merged one moves again
+constexpr int kMaxLamps = 8;        // as MAX_LAMPS in the mesh shader
 
 struct Instance {
     float m[16];
     float c[4];
+    float g[4]; // glow (rgb)
+};
+
+// A static batch's vertex: already in world space, with its surface's colour and glow.
+struct BakedVertex {
+    float p[3], n[3], c[4], g[3];
 };
 
 // Within a batch, opaque parts go nearest first so hidden pixels fail the depth test before any
@@ -59,15 +70,28 @@ struct GpuMesh {
     GLsizei depthIndexCount = 0;
 };
 
+// Renderers that have kept still, merged per square of ground and layer into one buffer of
+// world-space vertices: drawn with a draw call or two and culled as a whole, and their shadows
+// kept in the static shadow map.
+struct Batch {
+    int layer = 0;
+    std::vector<MeshRenderer*> members;
+    bool dirty = false;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    size_t vboCapacity = 0, iboCapacity = 0;
+    // Index ranges in draw order: unlit non-casters, unlit casters, lit casters, lit
+    // non-casters; so unlit is [0, litBegin), lit [litBegin, count), casters [castBegin, castEnd).
+    GLsizei litBegin = 0, castBegin = 0, castEnd = 0, count = 0;
+    Vec4 sphere{0, 0, 0, -1};
+};
+
 struct MeshProgram {
     GLuint id = 0;
     GLint viewProj, shadowMatrix, uvScale, camPos, sunDir, sunColor, ambSky, ambGround, fogColor, fogDensity,
-        lit, tex, shadows, shadowMap, shadowTexel, shadowFade;
+        lit, tex, shadows, shadowMap, shadowTexel, shadowFade, glow, lampCount, lampPos, lampColor, lampDir;
 
-    bool build(bool textured, std::string& error) {
-        std::string head = std::string("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "");
-        id = gl::buildProgram(textured ? "textured mesh" : "mesh", (head + shaders::kMeshVertex).c_str(),
-                              (head + shaders::kMeshFragment).c_str(), error);
+    bool build(const char* name, const char* defines, std::string& error) {
+        id = gl::buildProgram(name, shaders::kMeshVertex, shaders::kMeshFragment, error, defines);
         if (!id) return false;
         viewProj = gl::uniform(id, "uViewProj");
         shadowMatrix = gl::uniform(id, "uShadowMatrix");
@@ -85,7 +109,22 @@ struct MeshProgram {
         shadowMap = gl::uniform(id, "uShadowMap");
         shadowTexel = gl::uniform(id, "uShadowTexel");
         shadowFade = gl::uniform(id, "uShadowFade");
+        glow = gl::uniform(id, "uGlow");
+        lampCount = gl::uniform(id, "uLampCount");
+        lampPos = gl::uniform(id, "uLampPos");
+        lampColor = gl::uniform(id, "uLampColor");
+        lampDir = gl::uniform(id, "uLampDir");
         return true;
+    }
+};
+
+struct DepthProgram {
+    GLuint id = 0;
+    GLint viewProj = -1;
+    bool build(const char* name, const char* defines, std::string& error) {
+        id = gl::buildProgram(name, shaders::kDepthVertex, shaders::kDepthFragment, error, defines);
+        viewProj = id ? gl::uniform(id, "uViewProj") : -1;
+        return id != 0;
     }
 };
 
@@ -109,12 +148,76 @@ Vec3 rgb(const Color& c) {
     return {c.r, c.g, c.b};
 }
 
+// The matrix that takes normals through `m` (its cofactor matrix), as the mesh shader does.
+glm::mat3 normalMatrix(const Mat4& m) {
+    Vec3 a(m[0]), b(m[1]), c(m[2]);
+    return glm::mat3(glm::cross(b, c), glm::cross(c, a), glm::cross(a, b));
+}
+
+// The colour a part is drawn with: its material's, the renderer's tint and the part's own.
+Color partColor(const MeshRenderer& r, const MeshPart& part, const Material* mat) {
+    Color mc = mat ? mat->color : Color{1, 1, 1, 1};
+    return {mc.r * r.color.r * part.color.r, mc.g * r.color.g * part.color.g, mc.b * r.color.b * part.color.b,
+            mc.a * r.color.a * part.color.a};
+}
+
+const Material* partMaterial(const MeshRenderer& r, const MeshPart& part) {
+    return part.material ? part.material.get() : r.material.get();
+}
+
+// What a renderer's batch depends on besides where it stands; a change unmerges it.
+uint64_t lookOf(const MeshRenderer& r, bool& mergeable) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const void* p, size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    };
+    const void* ptrs[2] = {r.mesh.get(), r.material.get()};
+    mix(ptrs, sizeof ptrs);
+    mix(&r.color, sizeof r.color);
+    const int layer = r.object().layer();
+    mix(&layer, sizeof layer);
+    const bool cast = r.castShadows;
+    mix(&cast, sizeof cast);
+    mergeable = r.mesh != nullptr;
+    if (r.mesh)
+        for (const MeshPart& part : r.mesh->parts) {
+            const Material* mat = partMaterial(r, part);
+            if (mat) mix(&mat->color, sizeof mat->color), mix(&mat->glow, sizeof mat->glow);
+            // Textured surfaces are projected in the mesh's own space and see-through ones are
+            // sorted every frame: those stay with the instanced parts.
+            if ((mat && mat->texture) || partColor(r, part, mat).a < 0.999f) mergeable = false;
+        }
+    return h;
+}
+
 } // namespace
 
+struct RenderModule::FrameLight {
+    RenderSettings::Look look;
+    SunState sun;
+    float lampStrength = 0;
+    struct Lamp {
+        Vec3 pos, dir, color; // linear colour times intensity and the sky's lamp strength
+        float range, cosOuter, rim;
+        bool spot;
+    };
+    std::vector<Lamp> lamps;
+};
+
+struct RenderModule::ShadowView {
+    bool on = false;
+    Mat4 matrix{1.0f};
+    unsigned texture = 0;
+};
+
 struct RenderModule::Gpu {
-    MeshProgram mesh{}, texturedMesh{};
-    GLuint depthProgram = 0, skyProgram = 0, sunProgram = 0, starProgram = 0, lineProgram = 0;
-    GLint depthViewProj = -1;
+    // Each without and with the lamps (index 1): a day's pixels pay nothing for them.
+    std::array<MeshProgram, 2> mesh{}, texturedMesh{}, bakedMesh{};
+    int lampVariant = 0; // the variant the current camera draws with
+    DepthProgram depth{}, bakedDepth{};
+    GLuint skyProgram = 0, sunProgram = 0, starProgram = 0, lineProgram = 0;
     GLint skyViewProj, skyCamPos, skyTop, skyHorizon, skyBottom, skySun, skySunDir;
     GLint sunViewProj, sunCamPos, sunSunDir, sunSize, sunColor;
     GLint starViewProj, starCamPos, starStars;
@@ -122,12 +225,21 @@ struct RenderModule::Gpu {
     GLsizei domeIndexCount = 0, starCount = 0;
     GLint lineViewProj = -1;
     std::array<GpuMesh, size_t(Primitive::Count)> meshes{};
+    // Shared corners, each triangle's last one carrying its face's normal (the provoking vertex
+    // of `flat` varyings), so the vertex stage shades far fewer vertices; CPU copies, for baking.
+    std::array<FacetGeometry, size_t(Primitive::Count)> facets{};
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;
     GLuint emptyVao = 0;
     GLuint lineVao = 0, lineVbo = 0;
     size_t lineCapacity = 0;
-    GLuint shadowFbo = 0, shadowTex = 0;
+    // Shadows: the static casters' map, redrawn only when the shadowed square moves on or a
+    // batch changes; each frame it is copied into the frame's map and the moving casters drawn
+    // over it.
+    GLuint shadowFbo = 0, shadowTex = 0, staticShadowFbo = 0, staticShadowTex = 0;
+    Mat4 staticShadowMatrix{0.0f};
+    unsigned staticShadowRevision = 0;
+    bool staticShadowValid = false;
     GLuint whiteTex = 0;
     struct TexEntry {
         GLuint id = 0;
@@ -135,15 +247,32 @@ struct RenderModule::Gpu {
     };
     std::unordered_map<const Texture*, TexEntry> textures;
 
+    std::vector<Batch> batches;
+    std::unordered_map<uint64_t, int> batchIndex;
+    unsigned batchRevision = 1; // bumped whenever a batch's geometry changes
+
     // Per-frame scratch, kept to avoid allocating in the frame loop.
     std::vector<Mat4> worlds;
     std::vector<Vec4> spheres; // world bounding sphere per renderer (xyz centre, w radius)
+    std::vector<uint32_t> loose; // renderers drawn instanced (not merged)
     std::vector<Item> items;
     std::vector<Instance> unsorted;
     std::vector<Instance> sorted;
     std::vector<const Material*> materialSlots;
     std::vector<Camera*> order;
     std::vector<float> lineVerts;
+    std::vector<std::pair<float, int>> visibleBatches;
+    std::vector<BakedVertex> bakeVerts;
+    std::array<std::vector<uint32_t>, 4> bakeIndices;
+    std::vector<std::pair<float, int>> lampOrder;
+
+    bool buildPrograms(std::string& error);
+    void buildSky();
+    void buildPrimitives();
+    void buildLineBuffer();
+    bool buildShadowTargets();
+    void buildWhiteTexture();
+    void release();
 
     GLuint textureFor(const Texture* t) {
         if (!t || t->image.empty()) return whiteTex;
@@ -169,12 +298,252 @@ struct RenderModule::Gpu {
         for (int i = 0; i < 4; ++i)
             glVertexAttribPointer(GLuint(2 + i), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                                   reinterpret_cast<const void*>(base + size_t(i) * 16));
-        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<const void*>(base + 64));
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<const void*>(base + 64));
+        glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<const void*>(base + 80));
     }
+
+    // Merging and unmerging renderers; the batch is rebuilt before the next draw.
+    void merge(MeshRenderer& r, const Vec3& at);
+    void unmerge(MeshRenderer& r);
+    void rebuild(Batch& b);
 };
 
-RenderModule::RenderModule() = default;
+// ---- GL set-up -------------------------------------------------------------------------------
+
+bool RenderModule::Gpu::buildPrograms(std::string& error) {
+    bool ok = depth.build("depth", "", error) && bakedDepth.build("baked depth", "#define BAKED\n", error);
+    for (int lamps = 0; lamps < 2 && ok; ++lamps) {
+        const std::string l = lamps ? "#define LAMPS\n" : "";
+        ok = mesh[size_t(lamps)].build(lamps ? "mesh with lamps" : "mesh", l.c_str(), error) &&
+             texturedMesh[size_t(lamps)].build(lamps ? "textured mesh with lamps" : "textured mesh",
+                                                ("#define TEXTURED\n" + l).c_str(), error) &&
+             bakedMesh[size_t(lamps)].build(lamps ? "baked mesh with lamps" : "baked mesh",
+                                             ("#define BAKED\n" + l).c_str(), error);
+    }
+    if (!ok) return false;
+    auto simple = [&](const char* name, const char* vs, const char* fs) {
+        return gl::buildProgram(name, vs, fs, error);
+    };
+    skyProgram = simple("sky", shaders::kSkyVertex, shaders::kSkyFragment);
+    sunProgram = simple("sun", shaders::kSunVertex, shaders::kSunFragment);
+    starProgram = simple("stars", shaders::kStarVertex, shaders::kStarFragment);
+    lineProgram = simple("lines", shaders::kLineVertex, shaders::kLineFragment);
+    if (!skyProgram || !sunProgram || !starProgram || !lineProgram) return false;
+    GLuint s = skyProgram;
+    skyViewProj = gl::uniform(s, "uViewProj");
+    skyCamPos = gl::uniform(s, "uCamPos");
+    skyTop = gl::uniform(s, "uTop");
+    skyHorizon = gl::uniform(s, "uHorizon");
+    skyBottom = gl::uniform(s, "uBottom");
+    skySun = gl::uniform(s, "uSun");
+    skySunDir = gl::uniform(s, "uSunDir");
+    s = sunProgram;
+    sunViewProj = gl::uniform(s, "uViewProj");
+    sunCamPos = gl::uniform(s, "uCamPos");
+    sunSunDir = gl::uniform(s, "uSunDir");
+    sunSize = gl::uniform(s, "uSize");
+    sunColor = gl::uniform(s, "uSun");
+    s = starProgram;
+    starViewProj = gl::uniform(s, "uViewProj");
+    starCamPos = gl::uniform(s, "uCamPos");
+    starStars = gl::uniform(s, "uStars");
+    lineViewProj = gl::uniform(lineProgram, "uViewProj");
+    return true;
+}
+
+void RenderModule::Gpu::buildSky() {
+    // The dome: rings closer together near the horizon, where the gradient turns fastest.
+    const float rings[] = {-90, -45, -20, -8, -2, 0, 1.5f, 4, 8, 14, 22, 32, 45, 60, 75, 90};
+    const int segments = 32, ringCount = int(std::size(rings));
+    std::vector<float> verts;
+    std::vector<uint16_t> idx;
+    for (int r = 0; r < ringCount; ++r)
+        for (int k = 0; k <= segments; ++k) {
+            float el = glm::radians(rings[r]), az = 2.0f * float(M_PI) * float(k) / float(segments);
+            verts.insert(verts.end(), {std::cos(el) * std::sin(az), std::sin(el), std::cos(el) * std::cos(az)});
+        }
+    for (int r = 0; r + 1 < ringCount; ++r)
+        for (int k = 0; k < segments; ++k) {
+            uint16_t a = uint16_t(r * (segments + 1) + k), b = uint16_t(a + segments + 1);
+            idx.insert(idx.end(), {a, b, uint16_t(a + 1), uint16_t(a + 1), b, uint16_t(b + 1)});
+        }
+    glGenVertexArrays(1, &domeVao);
+    glBindVertexArray(domeVao);
+    glGenBuffers(1, &domeVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, domeVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(float)), verts.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    glGenBuffers(1, &domeIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, domeIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint16_t)), idx.data(), GL_STATIC_DRAW);
+    domeIndexCount = GLsizei(idx.size());
+
+    // A fixed star field, the same every night.
+    std::vector<float> stars;
+    uint32_t seed = 0x2545F491u;
+    auto rnd = [&] {
+        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+        return float(seed & 0xffffff) / float(0x1000000);
+    };
+    for (int i = 0; i < 700; ++i) {
+        float y = rnd(), az = rnd() * 2.0f * float(M_PI), r = std::sqrt(std::max(0.0f, 1 - y * y));
+        float b = 0.35f + 0.65f * rnd() * rnd();
+        stars.insert(stars.end(), {r * std::sin(az), y, r * std::cos(az), b});
+    }
+    glGenVertexArrays(1, &starVao);
+    glBindVertexArray(starVao);
+    glGenBuffers(1, &starVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, starVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(stars.size() * sizeof(float)), stars.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    starCount = GLsizei(stars.size() / 4);
+    glBindVertexArray(0);
+}
+
+void RenderModule::Gpu::buildPrimitives() {
+    glGenBuffers(1, &instanceVbo);
+    auto instanceAttribs = [&] {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        for (GLuint a = 2; a <= 7; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+    };
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        MeshGeometry geo = buildPrimitive(Primitive(i));
+        facets[i] = provokingFacetsOf(geo);
+        const FacetGeometry& f = facets[i];
+        GpuMesh& m = meshes[i];
+        glGenVertexArrays(1, &m.vao);
+        glBindVertexArray(m.vao);
+        glGenBuffers(1, &m.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(f.vertices.size() * sizeof(FacetVertex)), f.vertices.data(),
+                     GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FacetVertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(FacetVertex), reinterpret_cast<const void*>(12));
+        glGenBuffers(1, &m.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(f.indices.size() * sizeof(uint16_t)), f.indices.data(),
+                     GL_STATIC_DRAW);
+        m.indexCount = GLsizei(f.indices.size());
+        instanceAttribs();
+
+        glGenVertexArrays(1, &m.depthVao);
+        glBindVertexArray(m.depthVao);
+        glGenBuffers(1, &m.depthVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, m.depthVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(geo.vertices.size() * sizeof(MeshVertex)), geo.vertices.data(),
+                     GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+        glGenBuffers(1, &m.depthIbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.depthIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(geo.indices.size() * sizeof(uint16_t)), geo.indices.data(),
+                     GL_STATIC_DRAW);
+        m.depthIndexCount = GLsizei(geo.indices.size());
+        instanceAttribs();
+    }
+    glBindVertexArray(0);
+    glGenVertexArrays(1, &emptyVao);
+}
+
+void RenderModule::Gpu::buildLineBuffer() {
+    glGenVertexArrays(1, &lineVao);
+    glBindVertexArray(lineVao);
+    glGenBuffers(1, &lineVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<const void*>(12));
+    glBindVertexArray(0);
+}
+
+bool RenderModule::Gpu::buildShadowTargets() {
+    auto target = [](GLuint& tex, GLuint& fbo) {
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    };
+    bool ok = target(shadowTex, shadowFbo) && target(staticShadowTex, staticShadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+        logError("render: shadow framebuffer incomplete; shadows off");
+        glDeleteFramebuffers(1, &shadowFbo);
+        glDeleteFramebuffers(1, &staticShadowFbo);
+        shadowFbo = staticShadowFbo = 0;
+    }
+    return ok;
+}
+
+void RenderModule::Gpu::buildWhiteTexture() {
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &whiteTex);
+    glBindTexture(GL_TEXTURE_2D, whiteTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+void RenderModule::Gpu::release() {
+    for (auto& m : meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+        glDeleteVertexArrays(1, &m.depthVao);
+        glDeleteBuffers(1, &m.depthVbo);
+        glDeleteBuffers(1, &m.depthIbo);
+    }
+    for (auto& b : batches) {
+        for (MeshRenderer* r : b.members)
+            r->batch_ = -1;
+        glDeleteVertexArrays(1, &b.vao);
+        glDeleteBuffers(1, &b.vbo);
+        glDeleteBuffers(1, &b.ibo);
+    }
+    for (auto& [t, e] : textures)
+        glDeleteTextures(1, &e.id);
+    glDeleteBuffers(1, &instanceVbo);
+    glDeleteVertexArrays(1, &emptyVao);
+    glDeleteVertexArrays(1, &lineVao);
+    glDeleteBuffers(1, &lineVbo);
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (staticShadowFbo) glDeleteFramebuffers(1, &staticShadowFbo);
+    glDeleteTextures(1, &shadowTex);
+    glDeleteTextures(1, &staticShadowTex);
+    glDeleteTextures(1, &whiteTex);
+    for (int v = 0; v < 2; ++v)
+        for (GLuint p : {mesh[size_t(v)].id, texturedMesh[size_t(v)].id, bakedMesh[size_t(v)].id})
+            glDeleteProgram(p);
+    for (GLuint p : {depth.id, bakedDepth.id, skyProgram, sunProgram, starProgram, lineProgram})
+        glDeleteProgram(p);
+    glDeleteVertexArrays(1, &domeVao);
+    glDeleteBuffers(1, &domeVbo);
+    glDeleteBuffers(1, &domeIbo);
+    glDeleteVertexArrays(1, &starVao);
+    glDeleteBuffers(1, &starVbo);
+}
+
+RenderModule::RenderModule() : frameLight_(std::make_unique<FrameLight>()) {}
 
 RenderModule::~RenderModule() {
     releaseGpu();
@@ -192,181 +561,21 @@ void RenderModule::setTargetSize(int w, int h) {
 bool RenderModule::initGpu(std::string& error) {
     if (gpu_) return true;
     auto g = std::make_unique<Gpu>();
-    bool meshOk = g->mesh.build(false, error) && g->texturedMesh.build(true, error);
-    g->depthProgram = gl::buildProgram("depth", shaders::kDepthVertex, shaders::kDepthFragment, error);
-    g->skyProgram = gl::buildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment, error);
-    g->sunProgram = gl::buildProgram("sun", shaders::kSunVertex, shaders::kSunFragment, error);
-    g->starProgram = gl::buildProgram("stars", shaders::kStarVertex, shaders::kStarFragment, error);
-    g->lineProgram = gl::buildProgram("lines", shaders::kLineVertex, shaders::kLineFragment, error);
-    if (!meshOk || !g->depthProgram || !g->skyProgram || !g->sunProgram || !g->starProgram || !g->lineProgram)
-        return false;
-    g->depthViewProj = gl::uniform(g->depthProgram, "uViewProj");
-    GLuint s = g->skyProgram;
-    g->skyViewProj = gl::uniform(s, "uViewProj");
-    g->skyCamPos = gl::uniform(s, "uCamPos");
-    g->skyTop = gl::uniform(s, "uTop");
-    g->skyHorizon = gl::uniform(s, "uHorizon");
-    g->skyBottom = gl::uniform(s, "uBottom");
-    g->skySun = gl::uniform(s, "uSun");
-    g->skySunDir = gl::uniform(s, "uSunDir");
-    s = g->sunProgram;
-    g->sunViewProj = gl::uniform(s, "uViewProj");
-    g->sunCamPos = gl::uniform(s, "uCamPos");
-    g->sunSunDir = gl::uniform(s, "uSunDir");
-    g->sunSize = gl::uniform(s, "uSize");
-    g->sunColor = gl::uniform(s, "uSun");
-    s = g->starProgram;
-    g->starViewProj = gl::uniform(s, "uViewProj");
-    g->starCamPos = gl::uniform(s, "uCamPos");
-    g->starStars = gl::uniform(s, "uStars");
-
-    {
-        // The dome: rings closer together near the horizon, where the gradient turns fastest.
-        const float rings[] = {-90, -45, -20, -8, -2, 0, 1.5f, 4, 8, 14, 22, 32, 45, 60, 75, 90};
-        const int segments = 32, ringCount = int(std::size(rings));
-        std::vector<float> verts;
-        std::vector<uint16_t> idx;
-        for (int r = 0; r < ringCount; ++r)
-            for (int k = 0; k <= segments; ++k) {
-                float el = glm::radians(rings[r]), az = 2.0f * float(M_PI) * float(k) / float(segments);
-                verts.insert(verts.end(),
-                             {std::cos(el) * std::sin(az), std::sin(el), std::cos(el) * std::cos(az)});
-            }
-        for (int r = 0; r + 1 < ringCount; ++r)
-            for (int k = 0; k < segments; ++k) {
-                uint16_t a = uint16_t(r * (segments + 1) + k), b = uint16_t(a + segments + 1);
-                idx.insert(idx.end(), {a, b, uint16_t(a + 1), uint16_t(a + 1), b, uint16_t(b + 1)});
-            }
-        glGenVertexArrays(1, &g->domeVao);
-        glBindVertexArray(g->domeVao);
-        glGenBuffers(1, &g->domeVbo);
-        glBindBuffer(GL_ARRAY_BUFFER, g->domeVbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(float)), verts.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
-        glGenBuffers(1, &g->domeIbo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->domeIbo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint16_t)), idx.data(),
-                     GL_STATIC_DRAW);
-        g->domeIndexCount = GLsizei(idx.size());
-
-        // A fixed star field, the same every night.
-        std::vector<float> stars;
-        uint32_t seed = 0x2545F491u;
-        auto rnd = [&] {
-            seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-            return float(seed & 0xffffff) / float(0x1000000);
-        };
-        for (int i = 0; i < 700; ++i) {
-            float y = rnd(), az = rnd() * 2.0f * float(M_PI), r = std::sqrt(std::max(0.0f, 1 - y * y));
-            float b = 0.35f + 0.65f * rnd() * rnd();
-            stars.insert(stars.end(), {r * std::sin(az), y, r * std::cos(az), b});
-        }
-        glGenVertexArrays(1, &g->starVao);
-        glBindVertexArray(g->starVao);
-        glGenBuffers(1, &g->starVbo);
-        glBindBuffer(GL_ARRAY_BUFFER, g->starVbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(stars.size() * sizeof(float)), stars.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
-        g->starCount = GLsizei(stars.size() / 4);
-        glBindVertexArray(0);
-    }
-    g->lineViewProj = gl::uniform(g->lineProgram, "uViewProj");
-
-    glGenBuffers(1, &g->instanceVbo);
-    auto instanceAttribs = [&] {
-        glBindBuffer(GL_ARRAY_BUFFER, g->instanceVbo);
-        for (GLuint a = 2; a <= 6; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
-        }
-    };
-    for (size_t i = 0; i < g->meshes.size(); ++i) {
-        MeshGeometry geo = buildPrimitive(Primitive(i));
-        FacetGeometry facets = facetsOf(geo);
-        GpuMesh& m = g->meshes[i];
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
-        glGenBuffers(1, &m.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(facets.vertices.size() * sizeof(FacetVertex)),
-                     facets.vertices.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FacetVertex), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(FacetVertex),
-                              reinterpret_cast<const void*>(12));
-        glGenBuffers(1, &m.ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(facets.indices.size() * sizeof(uint16_t)),
-                     facets.indices.data(), GL_STATIC_DRAW);
-        m.indexCount = GLsizei(facets.indices.size());
-        instanceAttribs();
-
-        glGenVertexArrays(1, &m.depthVao);
-        glBindVertexArray(m.depthVao);
-        glGenBuffers(1, &m.depthVbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m.depthVbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(geo.vertices.size() * sizeof(MeshVertex)),
-                     geo.vertices.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
-        glGenBuffers(1, &m.depthIbo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.depthIbo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(geo.indices.size() * sizeof(uint16_t)),
-                     geo.indices.data(), GL_STATIC_DRAW);
-        m.depthIndexCount = GLsizei(geo.indices.size());
-        instanceAttribs();
-    }
-    glBindVertexArray(0);
-    glGenVertexArrays(1, &g->emptyVao);
-
-    glGenVertexArrays(1, &g->lineVao);
-    glBindVertexArray(g->lineVao);
-    glGenBuffers(1, &g->lineVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, g->lineVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<const void*>(12));
-    glBindVertexArray(0);
-
-    glGenTextures(1, &g->shadowTex);
-    glBindTexture(GL_TEXTURE_2D, g->shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &g->shadowFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, g->shadowFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, g->shadowTex, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        logError("render: shadow framebuffer incomplete; shadows off");
-        glDeleteFramebuffers(1, &g->shadowFbo);
-        g->shadowFbo = 0;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-
-    const uint8_t white[4] = {255, 255, 255, 255};
-    glGenTextures(1, &g->whiteTex);
-    glBindTexture(GL_TEXTURE_2D, g->whiteTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-
+    if (!g->buildPrograms(error)) return false;
+    g->buildSky();
+    g->buildPrimitives();
+    g->buildLineBuffer();
+    g->buildShadowTargets();
+    g->buildWhiteTexture();
     g->items.reserve(4096);
     g->unsorted.reserve(4096);
     g->sorted.reserve(4096);
     g->lineVerts.reserve(4096 * 14);
     if (gl::checkErrors("render setup")) return error = "GL errors while setting up the renderer", false;
     gpu_ = std::move(g);
+    // Renderers registered before the GL context existed start over: nothing of theirs is merged.
+    for (MeshRenderer* r : renderers_)
+        r->batch_ = -1, r->still_ = 0;
 
     if (!overlay_) overlay_ = std::make_unique<UiRenderer>();
     Screen::setCaptureHandler([this](const std::string& path) { return requestCapture(path); });
@@ -378,37 +587,10 @@ bool RenderModule::initGpu(std::string& error) {
 void RenderModule::releaseGpu() {
     if (!gpu_) return;
     if (overlay_) overlay_->releaseGpu();
-    auto& g = *gpu_;
-    for (auto& m : g.meshes) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ibo);
-        glDeleteVertexArrays(1, &m.depthVao);
-        glDeleteBuffers(1, &m.depthVbo);
-        glDeleteBuffers(1, &m.depthIbo);
-    }
-    for (auto& [t, e] : g.textures)
-        glDeleteTextures(1, &e.id);
-    glDeleteBuffers(1, &g.instanceVbo);
-    glDeleteVertexArrays(1, &g.emptyVao);
-    glDeleteVertexArrays(1, &g.lineVao);
-    glDeleteBuffers(1, &g.lineVbo);
-    if (g.shadowFbo) glDeleteFramebuffers(1, &g.shadowFbo);
-    glDeleteTextures(1, &g.shadowTex);
-    glDeleteTextures(1, &g.whiteTex);
-    glDeleteProgram(g.mesh.id);
-    glDeleteProgram(g.texturedMesh.id);
-    glDeleteProgram(g.depthProgram);
-    glDeleteProgram(g.skyProgram);
-    glDeleteProgram(g.sunProgram);
-    glDeleteProgram(g.starProgram);
-    glDeleteVertexArrays(1, &g.domeVao);
-    glDeleteBuffers(1, &g.domeVbo);
-    glDeleteBuffers(1, &g.domeIbo);
-    glDeleteVertexArrays(1, &g.starVao);
-    glDeleteBuffers(1, &g.starVbo);
-    glDeleteProgram(g.lineProgram);
+    gpu_->release();
     gpu_.reset();
+    for (MeshRenderer* r : renderers_)
+        r->batch_ = -1, r->still_ = 0;
     Screen::setCaptureHandler(nullptr);
     Debug::setCollecting(false);
 }
@@ -450,9 +632,13 @@ void RenderModule::remove(Camera& c) {
     removeFrom(cameras_, c);
 }
 void RenderModule::add(MeshRenderer& r) {
+    r.still_ = 0;
+    r.placed_ = Mat4(0.0f);
     addTo(renderers_, r);
 }
 void RenderModule::remove(MeshRenderer& r) {
+    if (gpu_ && r.batch_ >= 0) gpu_->unmerge(r);
+    r.batch_ = -1;
     removeFrom(renderers_, r);
 }
 void RenderModule::add(Light& l) {
@@ -462,28 +648,118 @@ void RenderModule::remove(Light& l) {
     removeFrom(lights_, l);
 }
 
+// ---- static batches --------------------------------------------------------------------------
+
+void RenderModule::Gpu::merge(MeshRenderer& r, const Vec3& at) {
+    const int cx = int(std::floor(at.x / kBatchCell)), cz = int(std::floor(at.z / kBatchCell));
+    const int layer = std::clamp(r.object().layer(), 0, 31);
+    const uint64_t key = uint64_t(uint32_t(cx)) << 32 | uint64_t(uint16_t(cz)) << 8 | uint64_t(layer);
+    auto [it, fresh] = batchIndex.try_emplace(key, int(batches.size()));
+    if (fresh) batches.emplace_back().layer = layer;
+    Batch& b = batches[size_t(it->second)];
+    b.members.push_back(&r);
+    b.dirty = true;
+    r.batch_ = it->second;
+}
+
+void RenderModule::Gpu::unmerge(MeshRenderer& r) {
+    if (r.batch_ < 0 || size_t(r.batch_) >= batches.size()) return;
+    Batch& b = batches[size_t(r.batch_)];
+    auto it = std::find(b.members.begin(), b.members.end(), &r);
+    if (it != b.members.end()) {
+        *it = b.members.back();
+        b.members.pop_back();
+        b.dirty = true;
+    }
+    r.batch_ = -1;
+}
+
+void RenderModule::Gpu::rebuild(Batch& b) {
+    b.dirty = false;
+    ++batchRevision;
+    bakeVerts.clear();
+    for (auto& list : bakeIndices)
+        list.clear();
+    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (MeshRenderer* r : b.members) {
+        const Mat4& world = r->placed_;
+        for (const MeshPart& part : r->mesh->parts) {
+            const Material* mat = partMaterial(*r, part);
+            const Color c = partColor(*r, part, mat);
+            const Color glow = mat ? mat->glow : Color{0, 0, 0, 1};
+            const bool unlit = mat && mat->shader == ShaderKind::Unlit;
+            auto& list = bakeIndices[unlit ? (r->castShadows ? 1 : 0) : (r->castShadows ? 2 : 3)];
+            const Mat4 m = world * part.local;
+            const glm::mat3 nm = normalMatrix(m);
+            const FacetGeometry& f = facets[size_t(part.primitive)];
+            const uint32_t base = uint32_t(bakeVerts.size());
+            for (const FacetVertex& v : f.vertices) {
+                const Vec3 p = Vec3(m * Vec4(v.x, v.y, v.z, 1));
+                Vec3 n = nm * Vec3(v.nx, v.ny, v.nz);
+                const float len = glm::length(n);
+                n = len > 1e-12f ? n / len : Vec3(0, 1, 0);
+                bakeVerts.push_back(BakedVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.r, c.g, c.b, c.a},
+                                                {glow.r, glow.g, glow.b}});
+                lo = glm::min(lo, p), hi = glm::max(hi, p);
+            }
+            for (uint16_t i : f.indices)
+                list.push_back(base + i);
+        }
+    }
+    std::vector<uint32_t>& all = bakeIndices[0];
+    const GLsizei unlitCast = GLsizei(all.size());
+    all.insert(all.end(), bakeIndices[1].begin(), bakeIndices[1].end());
+    b.litBegin = GLsizei(all.size());
+    all.insert(all.end(), bakeIndices[2].begin(), bakeIndices[2].end());
+    b.castBegin = unlitCast;
+    b.castEnd = GLsizei(all.size());
+    all.insert(all.end(), bakeIndices[3].begin(), bakeIndices[3].end());
+    b.count = GLsizei(all.size());
+    b.sphere = b.count ? Vec4((lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f + 1e-3f) : Vec4(0, 0, 0, -1);
+    if (!b.count) return;
+    if (!b.vao) {
+        glGenVertexArrays(1, &b.vao);
+        glGenBuffers(1, &b.vbo);
+        glGenBuffers(1, &b.ibo);
+        glBindVertexArray(b.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+        const GLsizei stride = sizeof(BakedVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
+        glEnableVertexAttribArray(6);
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
+        glEnableVertexAttribArray(7);
+        glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(40));
+    } else {
+        glBindVertexArray(b.vao);
+    }
+    gl::upload(GL_ARRAY_BUFFER, b.vbo, b.vboCapacity, bakeVerts.data(), bakeVerts.size() * sizeof(BakedVertex));
+    gl::upload(GL_ELEMENT_ARRAY_BUFFER, b.ibo, b.iboCapacity, all.data(), all.size() * sizeof(uint32_t));
+    glBindVertexArray(0);
+}
+
 // ---- drawing ---------------------------------------------------------------------------------
 
 namespace {
 
-// Pushes one instance per visible part. `filter` sees a renderer index and returns whether to use it.
+// Pushes one instance per visible part of the loose (unmerged) renderers. `filter` sees a
+// renderer index and returns whether to use it.
 template <class Filter>
-void collect(RenderModule::Stats& stats, const std::vector<MeshRenderer*>& renderers,
-             std::vector<Mat4>& worlds, std::vector<Item>& items, std::vector<Instance>& unsorted,
+void collect(const std::vector<MeshRenderer*>& renderers, const std::vector<uint32_t>& loose,
+             const std::vector<Mat4>& worlds, std::vector<Item>& items, std::vector<Instance>& unsorted,
              std::vector<const Material*>& slots, bool shadowPass, const Vec3& eye, Filter&& filter) {
-    (void)stats;
     items.clear();
     unsorted.clear();
-    for (size_t i = 0; i < renderers.size(); ++i) {
+    for (uint32_t i : loose) {
         if (!filter(i)) continue;
         MeshRenderer& r = *renderers[i];
-        const Mesh& mesh = *r.mesh;
         const Mat4& world = worlds[i];
-        for (const MeshPart& part : mesh.parts) {
-            const Material* mat = part.material ? part.material.get() : r.material.get();
-            Color mc = mat ? mat->color : Color{1, 1, 1, 1};
-            Color c{mc.r * r.color.r * part.color.r, mc.g * r.color.g * part.color.g,
-                    mc.b * r.color.b * part.color.b, mc.a * r.color.a * part.color.a};
+        for (const MeshPart& part : r.mesh->parts) {
+            const Material* mat = partMaterial(r, part);
+            const Color c = partColor(r, part, mat);
             bool transparent = c.a < 0.999f;
             if (shadowPass && transparent) continue;
             uint64_t key = uint64_t(part.primitive);
@@ -499,6 +775,8 @@ void collect(RenderModule::Stats& stats, const std::vector<MeshRenderer*>& rende
             Mat4 m = world * part.local;
             std::memcpy(inst.m, glm::value_ptr(m), sizeof inst.m);
             inst.c[0] = c.r, inst.c[1] = c.g, inst.c[2] = c.b, inst.c[3] = c.a;
+            const Color g = mat ? mat->glow : Color{0, 0, 0, 1};
+            inst.g[0] = g.r, inst.g[1] = g.g, inst.g[2] = g.b, inst.g[3] = 0;
             Vec3 d = Vec3(m[3]) - eye;
             float depth = glm::dot(d, d);
             items.push_back(Item{key, transparent ? -depth : depth, uint32_t(unsorted.size())});
@@ -508,7 +786,232 @@ void collect(RenderModule::Stats& stats, const std::vector<MeshRenderer*>& rende
     std::sort(items.begin(), items.end());
 }
 
+// Beyond this distance the fog has covered everything to within half a percent (exp(-9)).
+float fogCullDistance(float density) {
+    return density > 0 ? 3.0f / density : std::numeric_limits<float>::max();
+}
+
 } // namespace
+
+void RenderModule::clearTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width_, height_);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void RenderModule::resolveLight(FrameLight& out) const {
+    out.look = RenderSettings::look();
+    SunState& sun = out.sun;
+    sun = SunState{};
+    sun.dir = glm::normalize(Vec3(-0.35f, -0.8f, 0.5f));
+    sun.color = Vec3(1.0f, 0.96f, 0.88f);
+    bool haveSun = false;
+    const auto& sky = out.look.sky->sky;
+    out.lampStrength = std::clamp(sky.lamps, 0.0f, 4.0f);
+    out.lamps.clear();
+    for (Light* l : lights_) {
+        if (l->type == LightType::Directional && !haveSun) {
+            haveSun = true;
+            sun.dir = l->transform().forward();
+            sun.color = rgb(l->color) * l->intensity;
+            sun.shadows = l->shadows;
+        } else if (l->type == LightType::Ambient && !sun.ambientOverride) {
+            sun.ambientOverride = true;
+            sun.ambient = rgb(l->color) * l->intensity;
+        } else if ((l->type == LightType::Point || l->type == LightType::Spot) && out.lampStrength > 0 &&
+                   l->range > 0 && l->intensity > 0) {
+            FrameLight::Lamp lamp;
+            lamp.pos = l->transform().position();
+            lamp.dir = l->transform().forward();
+            lamp.color = rgb(l->color) * rgb(l->color) * (l->intensity * out.lampStrength);
+            lamp.range = l->range;
+            lamp.spot = l->type == LightType::Spot;
+            const float half = glm::radians(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f);
+            lamp.cosOuter = std::cos(half);
+            lamp.rim = 1.0f / std::max(std::cos(half * 0.7f) - lamp.cosOuter, 1e-3f);
+            out.lamps.push_back(lamp);
+        }
+    }
+    sun.color *= out.look.sunTint;
+    if (sky.hasSunAngles) {
+        // Elevation above the horizon and heading from +Z: the light travels the other way.
+        float el = glm::radians(sky.sunAngles.x), hd = glm::radians(sky.sunAngles.y);
+        sun.dir = -Vec3(std::cos(el) * std::sin(hd), std::sin(el), std::cos(el) * std::cos(hd));
+    }
+    if (sun.ambientOverride) out.look.ambientSky = sun.ambient, out.look.ambientGround = sun.ambient * 0.75f;
+}
+
+void RenderModule::placeRenderers() {
+    auto& g = *gpu_;
+    g.worlds.resize(renderers_.size());
+    g.spheres.resize(renderers_.size());
+    g.loose.clear();
+    for (size_t i = 0; i < renderers_.size(); ++i) {
+        MeshRenderer& r = *renderers_[i];
+        if (!r.mesh) {
+            if (r.batch_ >= 0) g.unmerge(r);
+            g.spheres[i] = Vec4(0, 0, 0, -1);
+            continue;
+        }
+        const Mat4 w = r.transform().localToWorld();
+        bool mergeable = false;
+        const uint64_t look = lookOf(r, mergeable);
+        const bool moved = std::memcmp(&w, &r.placed_, sizeof w) != 0 || look != r.look_;
+        if (moved) {
+            // Something that moves after it was merged waits twice as long next time, so an
+            // object moving now and then does not rebuild its batch over and over.
+            if (r.batch_ >= 0) g.unmerge(r), r.settle_ = std::min(r.settle_ * 2, kMaxSettle);
+            r.placed_ = w;
+            r.look_ = look;
+            r.still_ = 0;
+        } else if (r.batch_ < 0 && mergeable && ++r.still_ >= r.settle_) {
+            g.merge(r, Vec3(w[3]));
+        }
+        if (r.batch_ >= 0) continue;
+        g.worlds[i] = w;
+        Vec3 centre = (r.mesh->boundsMin + r.mesh->boundsMax) * 0.5f;
+        float radius = glm::length(r.mesh->boundsMax - r.mesh->boundsMin) * 0.5f;
+        float s = std::sqrt(std::max({glm::dot(Vec3(w[0]), Vec3(w[0])), glm::dot(Vec3(w[1]), Vec3(w[1])),
+                                      glm::dot(Vec3(w[2]), Vec3(w[2]))}));
+        g.spheres[i] = Vec4(Vec3(w * Vec4(centre, 1)), radius * s + 1e-3f);
+        g.loose.push_back(uint32_t(i));
+    }
+    for (Batch& b : g.batches)
+        if (b.dirty) g.rebuild(b);
+}
+
+void RenderModule::orderCameras() {
+    auto& g = *gpu_;
+    // Cameras by depth; equal depths keep their enable order.
+    g.order.assign(cameras_.begin(), cameras_.end());
+    for (size_t i = 1; i < g.order.size(); ++i)
+        for (size_t k = i; k > 0 && g.order[k - 1]->depth > g.order[k]->depth; --k)
+            std::swap(g.order[k - 1], g.order[k]);
+}
+
+void RenderModule::renderShadows(const FrameLight& light, ShadowView& out) {
+    auto& g = *gpu_;
+    out = ShadowView{};
+    // The shadow map follows the camera that covers most of the screen.
+    Camera* shadowCam = nullptr;
+    float bestArea = 0;
+    for (Camera* c : g.order) {
+        float a = c->rect.w * c->rect.h;
+        if (a > bestArea + 1e-4f) bestArea = a, shadowCam = c;
+    }
+    const SunState& sun = light.sun;
+    if (!light.look.shadows || !sun.shadows || !g.shadowFbo || !shadowCam || renderers_.empty()) return;
+    out.on = true;
+
+    // The shadowed square: around the first kShadowDistance units of the camera's view, a little
+    // larger so that it can stay put while the camera moves on, and placed on a grid of 128
+    // texels in the sun's view. It only moves in whole steps, so the static casters' map is
+    // redrawn only then and the edges never crawl.
+    Camera& c = *shadowCam;
+    const float aspect = (c.rect.w * float(width_)) / std::max(c.rect.h * float(height_), 1.0f);
+    Mat4 inv = glm::inverse(c.projectionMatrix(aspect, kShadowDistance) * c.viewMatrix());
+    Vec3 corners[8];
+    Vec3 centre(0);
+    for (int k = 0; k < 8; ++k) {
+        Vec4 p = inv * Vec4((k & 1) ? 1 : -1, (k & 2) ? 1 : -1, (k & 4) ? 1 : -1, 1);
+        corners[k] = Vec3(p) / p.w;
+        centre += corners[k] / 8.0f;
+    }
+    float radius = 0;
+    for (auto& p : corners)
+        radius = std::max(radius, glm::length(p - centre));
+    radius = std::ceil(radius * 1.3f);
+    const float back = 80.0f; // room behind the range for tall casters outside the view
+    const Vec3 up = std::abs(sun.dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    const Vec3 side = glm::normalize(glm::cross(up, sun.dir)), top = glm::cross(sun.dir, side);
+    const float step = 2.0f * radius / float(kShadowSize) * 128.0f;
+    auto snap = [&](float v) { return std::round(v / step) * step; };
+    centre = side * snap(glm::dot(centre, side)) + top * snap(glm::dot(centre, top)) +
+             sun.dir * snap(glm::dot(centre, sun.dir));
+    const Mat4 lv = glm::lookAtLH(centre - sun.dir * (radius + back), centre, up);
+    const Mat4 lp = glm::orthoLH_NO(-radius, radius, -radius, radius, 0.1f, 2 * radius + back);
+    out.matrix = lp * lv;
+    const Frustum lf(out.matrix);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE); // thin planes and open ends cast too
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+
+    if (!g.staticShadowValid || g.staticShadowRevision != g.batchRevision ||
+        std::memcmp(&g.staticShadowMatrix, &out.matrix, sizeof out.matrix) != 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, g.staticShadowFbo);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glUseProgram(g.bakedDepth.id);
+        glUniformMatrix4fv(g.bakedDepth.viewProj, 1, GL_FALSE, glm::value_ptr(out.matrix));
+        for (const Batch& b : g.batches) {
+            if (b.castEnd <= b.castBegin || !lf.sphereVisible(Vec3(b.sphere), b.sphere.w)) continue;
+            glBindVertexArray(b.vao);
+            glDrawElements(GL_TRIANGLES, b.castEnd - b.castBegin, GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(size_t(b.castBegin) * sizeof(uint32_t)));
+            ++stats_.drawCalls;
+        }
+        g.staticShadowMatrix = out.matrix;
+        g.staticShadowRevision = g.batchRevision;
+        g.staticShadowValid = true;
+        ++stats_.staticShadowRedraws;
+    }
+
+    collect(renderers_, g.loose, g.worlds, g.items, g.unsorted, g.materialSlots, true,
+            centre - sun.dir * (radius + back), [&](size_t i) {
+                const Vec4& s = g.spheres[i];
+                return s.w > 0 && renderers_[i]->castShadows && lf.sphereVisible(Vec3(s), s.w);
+            });
+    out.texture = g.staticShadowTex;
+    if (!g.items.empty()) {
+        // The moving casters over a copy of the static ones.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.staticShadowFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.shadowFbo);
+        glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+        g.sorted.resize(g.items.size());
+        for (size_t k = 0; k < g.items.size(); ++k)
+            g.sorted[k] = g.unsorted[g.items[k].index];
+        gl::upload(GL_ARRAY_BUFFER, g.instanceVbo, g.instanceCapacity, g.sorted.data(),
+                   g.sorted.size() * sizeof(Instance));
+        glUseProgram(g.depth.id);
+        glUniformMatrix4fv(g.depth.viewProj, 1, GL_FALSE, glm::value_ptr(out.matrix));
+        for (size_t b = 0; b < g.items.size();) {
+            size_t e = b;
+            while (e < g.items.size() && (g.items[e].key & 0xff) == (g.items[b].key & 0xff))
+                ++e;
+            GpuMesh& m = g.meshes[g.items[b].key & 0xff];
+            glBindVertexArray(m.depthVao);
+            g.bindInstances(b);
+            glDrawElementsInstanced(GL_TRIANGLES, m.depthIndexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(e - b));
+            ++stats_.drawCalls;
+            b = e;
+        }
+        out.texture = g.shadowTex;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void RenderModule::uploadDebugLines() {
+    auto& g = *gpu_;
+    g.lineVerts.clear();
+    for (const Debug::Line& l : Debug::lines()) {
+        const float v[14] = {l.a.x, l.a.y, l.a.z, l.color.r, l.color.g, l.color.b, l.color.a,
+                             l.b.x, l.b.y, l.b.z, l.color.r, l.color.g, l.color.b, l.color.a};
+        g.lineVerts.insert(g.lineVerts.end(), v, v + 14);
+    }
+    if (!g.lineVerts.empty())
+        gl::upload(GL_ARRAY_BUFFER, g.lineVbo, g.lineCapacity, g.lineVerts.data(), g.lineVerts.size() * sizeof(float));
+}
 
 void RenderModule::drawSky(const Mat4& vp, const Vec3& camPos, const Material& sky, const Vec3& sunDir) {
     auto& g = *gpu_;
@@ -558,32 +1061,81 @@ void RenderModule::drawSky(const Mat4& vp, const Vec3& camPos, const Material& s
     glEnable(GL_CULL_FACE);
 }
 
-void RenderModule::drawMeshes(size_t begin, size_t end, const Mat4& vp, const Vec3& camPos,
-                              const RenderSettings::Look& look, const SunState& sun, bool shadows,
-                              const Mat4& shadowMatrix) {
-    if (begin >= end) return;
+void RenderModule::setSceneUniforms(const Mat4& vp, const Vec3& camPos, const FrameLight& light,
+                                    const ShadowView& shadow) {
     auto& g = *gpu_;
-    for (MeshProgram* mp : {&g.mesh, &g.texturedMesh}) {
+    const auto& look = light.look;
+    // The lamps this camera can see, nearest first, as many as the shader takes.
+    const Frustum view(vp);
+    g.lampOrder.clear();
+    for (size_t i = 0; i < light.lamps.size(); ++i) {
+        const auto& l = light.lamps[i];
+        if (view.sphereVisible(l.pos, l.range)) g.lampOrder.emplace_back(glm::distance(l.pos, camPos) - l.range, int(i));
+    }
+    std::sort(g.lampOrder.begin(), g.lampOrder.end());
+    const int lampCount = int(std::min(g.lampOrder.size(), size_t(kMaxLamps)));
+    std::array<Vec4, kMaxLamps> lampPos{}, lampColor{}, lampDir{};
+    for (int i = 0; i < lampCount; ++i) {
+        const auto& l = light.lamps[size_t(g.lampOrder[size_t(i)].second)];
+        lampPos[size_t(i)] = Vec4(l.pos, 1.0f / (l.range * l.range));
+        lampColor[size_t(i)] = Vec4(l.color, l.spot ? l.cosOuter : -2.0f);
+        lampDir[size_t(i)] = Vec4(l.dir, l.rim);
+    }
+    g.lampVariant = lampCount > 0 ? 1 : 0;
+    const size_t v = size_t(g.lampVariant);
+    for (MeshProgram* mp : {&g.mesh[v], &g.texturedMesh[v], &g.bakedMesh[v]}) {
         glUseProgram(mp->id);
         glUniformMatrix4fv(mp->viewProj, 1, GL_FALSE, glm::value_ptr(vp));
-        glUniformMatrix4fv(mp->shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+        glUniformMatrix4fv(mp->shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadow.matrix));
         glUniform3fv(mp->camPos, 1, glm::value_ptr(camPos));
-        glUniform3fv(mp->sunDir, 1, glm::value_ptr(sun.dir));
-        glUniform3fv(mp->sunColor, 1, glm::value_ptr(sun.color));
+        glUniform3fv(mp->sunDir, 1, glm::value_ptr(light.sun.dir));
+        glUniform3fv(mp->sunColor, 1, glm::value_ptr(light.sun.color));
         glUniform3fv(mp->ambSky, 1, glm::value_ptr(look.ambientSky));
         glUniform3fv(mp->ambGround, 1, glm::value_ptr(look.ambientGround));
         glUniform3fv(mp->fogColor, 1, glm::value_ptr(look.fogColor));
         glUniform1f(mp->fogDensity, look.fogDensity);
         glUniform1i(mp->tex, 0);
         glUniform1i(mp->shadowMap, 1);
-        glUniform1i(mp->shadows, shadows ? 1 : 0);
+        glUniform1i(mp->shadows, shadow.on ? 1 : 0);
         glUniform1f(mp->shadowTexel, 1.0f / float(kShadowSize));
         glUniform1f(mp->shadowFade, 0.85f);
         glUniform1i(mp->lit, 1);
+        glUniform1f(mp->glow, light.lampStrength);
+        glUniform1i(mp->lampCount, lampCount);
+        if (lampCount > 0) {
+            glUniform4fv(mp->lampPos, lampCount, glm::value_ptr(lampPos[0]));
+            glUniform4fv(mp->lampColor, lampCount, glm::value_ptr(lampColor[0]));
+            glUniform4fv(mp->lampDir, lampCount, glm::value_ptr(lampDir[0]));
+        }
     }
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, g.shadowTex);
+    glBindTexture(GL_TEXTURE_2D, shadow.texture ? shadow.texture : g.whiteTex);
     glActiveTexture(GL_TEXTURE0);
+}
+
+void RenderModule::drawBatches() {
+    auto& g = *gpu_;
+    if (g.visibleBatches.empty()) return;
+    const MeshProgram& mp = g.bakedMesh[size_t(g.lampVariant)];
+    glUseProgram(mp.id);
+    for (int lit : {1, 0}) {
+        glUniform1i(mp.lit, lit);
+        for (const auto& [d, index] : g.visibleBatches) {
+            const Batch& b = g.batches[size_t(index)];
+            const GLsizei first = lit ? b.litBegin : 0, count = lit ? b.count - b.litBegin : b.litBegin;
+            if (count <= 0) continue;
+            glBindVertexArray(b.vao);
+            glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
+            ++stats_.drawCalls;
+            stats_.triangles += count / 3;
+        }
+    }
+}
+
+void RenderModule::drawMeshes(size_t begin, size_t end) {
+    if (begin >= end) return;
+    auto& g = *gpu_;
     MeshProgram* current = nullptr;
     int lastLit = -1, lastSlot = -1;
     for (size_t b = begin; b < end;) {
@@ -592,7 +1144,7 @@ void RenderModule::drawMeshes(size_t begin, size_t end, const Mat4& vp, const Ve
         while (e < end && g.items[e].key == key)
             ++e;
         int slot = int((key >> 16) & 0xffff);
-        MeshProgram* mp = slot ? &g.texturedMesh : &g.mesh;
+        MeshProgram* mp = slot ? &g.texturedMesh[size_t(g.lampVariant)] : &g.mesh[size_t(g.lampVariant)];
         if (mp != current) {
             glUseProgram(mp->id);
             current = mp;
@@ -617,235 +1169,119 @@ void RenderModule::drawMeshes(size_t begin, size_t end, const Mat4& vp, const Ve
     }
 }
 
+void RenderModule::drawCamera(Camera& c, const FrameLight& light, const ShadowView& shadow) {
+    auto& g = *gpu_;
+    const int W = width_, H = height_;
+    int x0 = int(std::lround(std::clamp(c.rect.x, 0.0f, 1.0f) * float(W)));
+    int y0 = int(std::lround(std::clamp(c.rect.y, 0.0f, 1.0f) * float(H)));
+    int x1 = int(std::lround(std::clamp(c.rect.x + c.rect.w, 0.0f, 1.0f) * float(W)));
+    int y1 = int(std::lround(std::clamp(c.rect.y + c.rect.h, 0.0f, 1.0f) * float(H)));
+    if (x1 <= x0 || y1 <= y0) return;
+    ++stats_.cameras;
+    glViewport(x0, y0, x1 - x0, y1 - y0);
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glEnable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    const float aspect = float(x1 - x0) / float(y1 - y0);
+    const Mat4 vp = c.projectionMatrix(aspect) * c.viewMatrix();
+    const Vec3 camPos = c.transform().position();
+
+    switch (c.clearFlags) {
+    case CameraClear::Skybox:
+    case CameraClear::DepthOnly:
+        glClear(GL_DEPTH_BUFFER_BIT);
+        break;
+    case CameraClear::SolidColor:
+        glClearColor(c.backgroundColor.r, c.backgroundColor.g, c.backgroundColor.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+    case CameraClear::Nothing:
+        break;
+    }
+
+    // What this camera sees: batches and loose renderers inside its view, on its layers, and
+    // nearer than the fog hides everything.
+    const Frustum f(vp);
+    const unsigned mask = unsigned(c.cullingMask);
+    const float fogFar = fogCullDistance(light.look.fogDensity);
+    auto seen = [&](const Vec4& s, int layer) {
+        if (s.w <= 0) return false;
+        if (layer >= 0 && layer < 32 && !(mask & (1u << unsigned(layer)))) return false;
+        if (glm::distance(Vec3(s), camPos) - s.w > fogFar) return false;
+        return f.sphereVisible(Vec3(s), s.w);
+    };
+    g.visibleBatches.clear();
+    for (size_t i = 0; i < g.batches.size(); ++i) {
+        const Batch& b = g.batches[i];
+        if (b.count > 0 && seen(b.sphere, b.layer))
+            g.visibleBatches.emplace_back(glm::distance(Vec3(b.sphere), camPos) - b.sphere.w, int(i));
+    }
+    std::sort(g.visibleBatches.begin(), g.visibleBatches.end());
+    stats_.batches += int(g.visibleBatches.size());
+    g.materialSlots.clear();
+    collect(renderers_, g.loose, g.worlds, g.items, g.unsorted, g.materialSlots, false, camPos,
+            [&](size_t i) { return seen(g.spheres[i], renderers_[i]->object().layer()); });
+    g.sorted.resize(g.items.size());
+    for (size_t k = 0; k < g.items.size(); ++k)
+        g.sorted[k] = g.unsorted[g.items[k].index];
+    gl::upload(GL_ARRAY_BUFFER, g.instanceVbo, g.instanceCapacity, g.sorted.data(), g.sorted.size() * sizeof(Instance));
+    size_t firstTransparent = 0;
+    while (firstTransparent < g.items.size() && !(g.items[firstTransparent].key & kTransparentBit))
+        ++firstTransparent;
+
+    setSceneUniforms(vp, camPos, light, shadow);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW); // outward faces wind clockwise on screen in this left-handed view
+    glDisable(GL_BLEND);
+    drawBatches();
+    drawMeshes(0, firstTransparent);
+    // The sky after the opaque parts: it shades only the pixels nothing covered.
+    if (c.clearFlags == CameraClear::Skybox) drawSky(vp, camPos, *light.look.sky, light.sun.dir);
+    if (firstTransparent < g.items.size()) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        drawMeshes(firstTransparent, g.items.size());
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    g.materialSlots.clear();
+
+    // Debug lines live on the Default layer, like everything a camera may leave out.
+    if (!g.lineVerts.empty() && (mask & 1u)) {
+        glUseProgram(g.lineProgram);
+        glUniformMatrix4fv(g.lineViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+        glBindVertexArray(g.lineVao);
+        glDrawArrays(GL_LINES, 0, GLsizei(g.lineVerts.size() / 7));
+        ++stats_.drawCalls;
+    }
+}
+
+// One frame: the scene's light, where every renderer stands (merging what keeps still), the
+// shadow map, then each camera by depth into its viewport, then the UI.
 void RenderModule::render() {
     stats_ = Stats{};
     if (!gpu_) return;
     auto& g = *gpu_;
-    const int W = width_, H = height_;
-
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, W, H);
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-
-    RenderSettings::Look look = RenderSettings::look();
-    SunState sun;
-    sun.dir = Vec3(-0.35f, -0.8f, 0.5f);
-    sun.color = Vec3(1.0f, 0.96f, 0.88f);
-    sun.dir = glm::normalize(sun.dir);
-    bool haveSun = false;
-    for (Light* l : lights_) {
-        if (l->type == LightType::Directional && !haveSun) {
-            haveSun = true;
-            sun.dir = l->transform().forward();
-            sun.color = rgb(l->color) * l->intensity;
-            sun.shadows = l->shadows;
-        } else if (l->type == LightType::Ambient && !sun.ambientOverride) {
-            sun.ambientOverride = true;
-            sun.ambient = rgb(l->color) * l->intensity;
-        }
-    }
-    sun.color *= look.sunTint;
-    if (look.sky->sky.hasSunAngles) {
-        // Elevation above the horizon and heading from +Z: the light travels the other way.
-        float el = glm::radians(look.sky->sky.sunAngles.x), hd = glm::radians(look.sky->sky.sunAngles.y);
-        sun.dir = -Vec3(std::cos(el) * std::sin(hd), std::sin(el), std::cos(el) * std::cos(hd));
-    }
-    if (sun.ambientOverride) look.ambientSky = sun.ambient, look.ambientGround = sun.ambient * 0.75f;
-
-    // World placement and bounds, once per frame for every camera and the shadow pass.
-    g.worlds.resize(renderers_.size());
-    g.spheres.resize(renderers_.size());
-    for (size_t i = 0; i < renderers_.size(); ++i) {
-        MeshRenderer& r = *renderers_[i];
-        if (!r.mesh) {
-            g.spheres[i] = Vec4(0, 0, 0, -1);
-            continue;
-        }
-        const Mat4& w = g.worlds[i] = r.transform().localToWorld();
-        Vec3 centre = (r.mesh->boundsMin + r.mesh->boundsMax) * 0.5f;
-        float radius = glm::length(r.mesh->boundsMax - r.mesh->boundsMin) * 0.5f;
-        float s = std::sqrt(std::max({glm::dot(Vec3(w[0]), Vec3(w[0])), glm::dot(Vec3(w[1]), Vec3(w[1])),
-                                      glm::dot(Vec3(w[2]), Vec3(w[2]))}));
-        g.spheres[i] = Vec4(Vec3(w * Vec4(centre, 1)), radius * s + 1e-3f);
-    }
-
-    // Cameras by depth; equal depths keep their enable order.
-    g.order.assign(cameras_.begin(), cameras_.end());
-    for (size_t i = 1; i < g.order.size(); ++i)
-        for (size_t k = i; k > 0 && g.order[k - 1]->depth > g.order[k]->depth; --k)
-            std::swap(g.order[k - 1], g.order[k]);
-
-    // The shadow map follows the camera that covers most of the screen.
-    Camera* shadowCam = nullptr;
-    float bestArea = 0;
-    for (Camera* c : g.order) {
-        float a = c->rect.w * c->rect.h;
-        if (a > bestArea + 1e-4f) bestArea = a, shadowCam = c;
-    }
-    bool shadows = look.shadows && sun.shadows && g.shadowFbo && shadowCam && !renderers_.empty();
-    Mat4 shadowMatrix(1.0f);
-    if (shadows) {
-        Camera& c = *shadowCam;
-        float aspect = (c.rect.w * float(W)) / std::max(c.rect.h * float(H), 1.0f);
-        Mat4 inv = glm::inverse(c.projectionMatrix(aspect, kShadowDistance) * c.viewMatrix());
-        Vec3 corners[8];
-        Vec3 centre(0);
-        for (int k = 0; k < 8; ++k) {
-            Vec4 p = inv * Vec4((k & 1) ? 1 : -1, (k & 2) ? 1 : -1, (k & 4) ? 1 : -1, 1);
-            corners[k] = Vec3(p) / p.w;
-            centre += corners[k] / 8.0f;
-        }
-        float radius = 0;
-        for (auto& p : corners)
-            radius = std::max(radius, glm::length(p - centre));
-        radius = std::ceil(radius * 4.0f) / 4.0f;
-        const float back = 80.0f; // room behind the range for tall casters outside the view
-        Vec3 up = std::abs(sun.dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-        Mat4 lv = glm::lookAtLH(centre - sun.dir * (radius + back), centre, up);
-        Mat4 lp = glm::orthoLH_NO(-radius, radius, -radius, radius, 0.1f, 2 * radius + back);
-        // Snap to whole shadow texels so the edges do not crawl as the camera moves.
-        Vec4 o = lp * lv * Vec4(0, 0, 0, 1);
-        float half = float(kShadowSize) * 0.5f;
-        Vec2 snapped = glm::round(Vec2(o) * half) / half;
-        lp = glm::translate(Mat4(1.0f), Vec3(snapped - Vec2(o), 0)) * lp;
-        shadowMatrix = lp * lv;
-
-        Frustum lf(shadowMatrix);
-        collect(stats_, renderers_, g.worlds, g.items, g.unsorted, g.materialSlots, true,
-                centre - sun.dir * (radius + back), [&](size_t i) {
-                    const Vec4& s = g.spheres[i];
-                    return s.w > 0 && renderers_[i]->castShadows && lf.sphereVisible(Vec3(s), s.w);
-                });
-        g.sorted.resize(g.items.size());
-        for (size_t k = 0; k < g.items.size(); ++k)
-            g.sorted[k] = g.unsorted[g.items[k].index];
-        gl::upload(GL_ARRAY_BUFFER, g.instanceVbo, g.instanceCapacity, g.sorted.data(),
-                   g.sorted.size() * sizeof(Instance));
-
-        glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-        glViewport(0, 0, kShadowSize, kShadowSize);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDisable(GL_CULL_FACE); // thin planes and open ends cast too
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 2.0f);
-        glUseProgram(g.depthProgram);
-        glUniformMatrix4fv(g.depthViewProj, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
-        for (size_t b = 0; b < g.items.size();) {
-            size_t e = b;
-            while (e < g.items.size() && (g.items[e].key & 0xff) == (g.items[b].key & 0xff))
-                ++e;
-            GpuMesh& m = g.meshes[g.items[b].key & 0xff];
-            glBindVertexArray(m.depthVao);
-            g.bindInstances(b);
-            glDrawElementsInstanced(GL_TRIANGLES, m.depthIndexCount, GL_UNSIGNED_SHORT, nullptr,
-                                    GLsizei(e - b));
-            ++stats_.drawCalls;
-            b = e;
-        }
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-
-    g.materialSlots.clear();
-    g.lineVerts.clear();
-    for (const Debug::Line& l : Debug::lines()) {
-        const float v[14] = {l.a.x, l.a.y, l.a.z, l.color.r, l.color.g, l.color.b, l.color.a,
-                             l.b.x, l.b.y, l.b.z, l.color.r, l.color.g, l.color.b, l.color.a};
-        g.lineVerts.insert(g.lineVerts.end(), v, v + 14);
-    }
-    if (!g.lineVerts.empty())
-        gl::upload(GL_ARRAY_BUFFER, g.lineVbo, g.lineCapacity, g.lineVerts.data(),
-                   g.lineVerts.size() * sizeof(float));
-
-    for (Camera* cam : g.order) {
-        Camera& c = *cam;
-        int x0 = int(std::lround(std::clamp(c.rect.x, 0.0f, 1.0f) * float(W)));
-        int y0 = int(std::lround(std::clamp(c.rect.y, 0.0f, 1.0f) * float(H)));
-        int x1 = int(std::lround(std::clamp(c.rect.x + c.rect.w, 0.0f, 1.0f) * float(W)));
-        int y1 = int(std::lround(std::clamp(c.rect.y + c.rect.h, 0.0f, 1.0f) * float(H)));
-        if (x1 <= x0 || y1 <= y0) continue;
-        ++stats_.cameras;
-        glViewport(x0, y0, x1 - x0, y1 - y0);
-        glScissor(x0, y0, x1 - x0, y1 - y0);
-        glEnable(GL_SCISSOR_TEST);
-        glDepthMask(GL_TRUE);
-        const float aspect = float(x1 - x0) / float(y1 - y0);
-        Mat4 vp = c.projectionMatrix(aspect) * c.viewMatrix();
-        Vec3 camPos = c.transform().position();
-
-        switch (c.clearFlags) {
-        case CameraClear::Skybox:
-        case CameraClear::DepthOnly:
-            glClear(GL_DEPTH_BUFFER_BIT);
-            break;
-        case CameraClear::SolidColor:
-            glClearColor(c.backgroundColor.r, c.backgroundColor.g, c.backgroundColor.b, 1);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            break;
-        case CameraClear::Nothing:
-            break;
-        }
-
-        Frustum f(vp);
-        const unsigned mask = unsigned(c.cullingMask);
-        collect(stats_, renderers_, g.worlds, g.items, g.unsorted, g.materialSlots, false, camPos,
-                [&](size_t i) {
-                    const Vec4& s = g.spheres[i];
-                    if (s.w <= 0) return false;
-                    int layer = renderers_[i]->object().layer();
-                    if (layer >= 0 && layer < 32 && !(mask & (1u << unsigned(layer)))) return false;
-                    return f.sphereVisible(Vec3(s), s.w);
-                });
-        g.sorted.resize(g.items.size());
-        for (size_t k = 0; k < g.items.size(); ++k)
-            g.sorted[k] = g.unsorted[g.items[k].index];
-        gl::upload(GL_ARRAY_BUFFER, g.instanceVbo, g.instanceCapacity, g.sorted.data(),
-                   g.sorted.size() * sizeof(Instance));
-        size_t firstTransparent = 0;
-        while (firstTransparent < g.items.size() && !(g.items[firstTransparent].key & kTransparentBit))
-            ++firstTransparent;
-
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CW); // outward faces wind clockwise on screen in this left-handed view
-        glDisable(GL_BLEND);
-        drawMeshes(0, firstTransparent, vp, camPos, look, sun, shadows, shadowMatrix);
-        // The sky after the opaque batches: it shades only the pixels nothing covered.
-        if (c.clearFlags == CameraClear::Skybox) drawSky(vp, camPos, *look.sky, sun.dir);
-        if (firstTransparent < g.items.size()) {
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-            drawMeshes(firstTransparent, g.items.size(), vp, camPos, look, sun, shadows, shadowMatrix);
-            glDisable(GL_BLEND);
-            glDepthMask(GL_TRUE);
-        }
-        g.materialSlots.clear();
-
-        // Debug lines live on the Default layer, like everything a camera may leave out.
-        if (!g.lineVerts.empty() && (mask & 1u)) {
-            glUseProgram(g.lineProgram);
-            glUniformMatrix4fv(g.lineViewProj, 1, GL_FALSE, glm::value_ptr(vp));
-            glBindVertexArray(g.lineVao);
-            glDrawArrays(GL_LINES, 0, GLsizei(g.lineVerts.size() / 7));
-            ++stats_.drawCalls;
-        }
-    }
+    clearTarget();
+    FrameLight& light = *frameLight_;
+    resolveLight(light);
+    placeRenderers();
+    orderCameras();
+    ShadowView shadow;
+    renderShadows(light, shadow);
+    uploadDebugLines();
+    for (Camera* cam : g.order)
+        drawCamera(*cam, light, shadow);
     Debug::clearLines();
     glBindVertexArray(0);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
-    glViewport(0, 0, W, H);
-
-    if (overlay_) overlay_->draw(W, H, stats_);
+    glViewport(0, 0, width_, height_);
+    if (overlay_) overlay_->draw(width_, height_, stats_);
     flushCaptures();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The renderer: exists only in window mode (headless never creates it, so no GL is touched).
 // Cameras, mesh renderers and lights register with it while enabled; each frame it draws every
-// active camera by depth (sky, shadowed opaque batches, see-through surfaces, debug lines), then
-// the UI on top. No GL types leak out of this header.
+// active camera by depth (static batches and instanced parts, the sky, see-through surfaces,
+// debug lines), then the UI on top. Renderers that keep still are merged into static batches
+// per square of ground; their shadows are kept in a map of their own that is redrawn only when
+// the shadowed square moves on. No GL types leak out of this header.
 #include "engine/core/engine.h"
 #include "engine/render/png_io.h"
 #include "engine/render/render_settings.h"
@@ -54,6 +56,8 @@ public:
         int drawCalls = 0;
         int instances = 0;
         int triangles = 0;
+        int batches = 0;             // static batches drawn (merged renderers that keep still)
+        int staticShadowRedraws = 0; // 1 when the static casters' shadow map was redrawn
         int uiQuads = 0;
         int uiDrawCalls = 0;
     };
@@ -78,15 +82,27 @@ private:
         bool ambientOverride = false;
         Vec3 ambient{0};
     };
+    struct FrameLight;
+    struct ShadowView;
+    // The steps of a frame, in order (see render()).
+    void clearTarget();
+    void resolveLight(FrameLight& out) const;
+    void placeRenderers();
+    void orderCameras();
+    void renderShadows(const FrameLight& light, ShadowView& out);
+    void uploadDebugLines();
+    void drawCamera(Camera& c, const FrameLight& light, const ShadowView& shadow);
+    // ... and of a camera's view.
+    void setSceneUniforms(const Mat4& viewProj, const Vec3& camPos, const FrameLight& light, const ShadowView& shadow);
+    void drawBatches();
+    void drawMeshes(size_t begin, size_t end);
     void drawSky(const Mat4& viewProj, const Vec3& camPos, const Material& sky, const Vec3& sunDir);
-    void drawMeshes(size_t begin, size_t end, const Mat4& viewProj, const Vec3& camPos,
-                    const RenderSettings::Look& look, const SunState& sun, bool shadows,
-                    const Mat4& shadowMatrix);
     template <class T> static void addTo(std::vector<T*>& list, T& item);
     template <class T> static void removeFrom(std::vector<T*>& list, T& item);
     void flushCaptures();
 
     std::unique_ptr<Gpu> gpu_;
+    std::unique_ptr<FrameLight> frameLight_;
     std::unique_ptr<Overlay> overlay_;
     std::vector<Camera*> cameras_;
     std::vector<MeshRenderer*> renderers_;

@@ -34,9 +34,12 @@ void registerRenderTypes() {
     types()
         .add<Light>("Light")
         .field("type", &Light::type)
+        .field("kind", &Light::type) // in scene files, where "type" names the component
         .field("color", &Light::color)
         .field("intensity", &Light::intensity)
-        .field("shadows", &Light::shadows);
+        .field("shadows", &Light::shadows)
+        .field("range", &Light::range)
+        .field("spotAngle", &Light::spotAngle);
     types()
         .add<RenderSettings>("RenderSettings")
         .field("skybox", &RenderSettings::skybox)

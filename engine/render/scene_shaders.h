@@ -14,19 +14,30 @@ namespace ws::shaders {
     "    return sqrt(c);\n"                                                                             \
     "}\n"
 
+// Sources carry no version line: gl::buildProgram puts one in front (gl_util.h).
+
 // Flat shading: one normal per face, so the sun and the hemisphere ambient are the same all over
-// a face and are worked out per vertex; each pixel only looks up the shadow and adds fog. Normals
-// go through the instance matrix's cofactor, right under any scale. `flat` varyings cost the
-// rasteriser no interpolation. Compiled twice: with TEXTURED, textures are projected along the
-// face's main axis in the mesh's own space (the unit primitive spans 0..1).
+// a face and are worked out per vertex; each pixel looks up the shadow, adds the lamps (when the
+// sky has them on) and fog. `flat` varyings cost the rasteriser no interpolation. Variants:
+//  - instanced (default): one primitive drawn many times, each instance with its own matrix and
+//    colour; normals go through the instance matrix's cofactor, right under any scale;
+//  - BAKED: static batches whose vertices are already in world space with their colours, so the
+//    vertex stage does nothing but project (it runs on one thread in the software rasteriser);
+//  - TEXTURED (instanced): textures projected along the face's main axis in the mesh's own
+//    space (the unit primitive spans 0..1);
+//  - LAMPS (with any of the above): adds the point and spot lights, for skies that turn them on;
+//    without lamps a pixel pays nothing for them.
 inline const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
+#ifndef BAKED
 layout(location = 2) in vec4 iM0;
 layout(location = 3) in vec4 iM1;
 layout(location = 4) in vec4 iM2;
 layout(location = 5) in vec4 iM3;
-layout(location = 6) in vec4 iColor;
+#endif
+layout(location = 6) in vec4 aColor;
+layout(location = 7) in vec3 aGlow;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 uniform vec3 uSunDir;
@@ -35,10 +46,15 @@ uniform vec3 uAmbSky;
 uniform vec3 uAmbGround;
 uniform int uLit;
 uniform float uShadowTexel;
+uniform float uGlow;
 out vec3 vWorld;
 out vec4 vShadow;
 flat out vec3 vAmbient; // surface colour times the ambient light (the colour itself when unlit)
 flat out vec3 vSun;     // surface colour times the sunlight on this face
+#ifdef LAMPS
+flat out vec3 vBase;    // surface colour in linear terms, for the lamps
+flat out vec3 vNormal;
+#endif
 flat out float vAlpha;
 flat out float vBias;   // shadow depth bias for the face's slope to the sun
 flat out int vLit;      // lit faces go through the tone curve; unlit ones are shown as authored
@@ -47,27 +63,42 @@ out vec3 vObject;
 flat out vec3 vObjectNormal;
 #endif
 void main() {
+#ifdef BAKED
+    vec4 w = vec4(aPos, 1.0);
+    vec3 n = aNormal;
+#else
     vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
+    vec3 n = normalize(mat3(cross(iM1.xyz, iM2.xyz), cross(iM2.xyz, iM0.xyz), cross(iM0.xyz, iM1.xyz)) * aNormal);
+#endif
     vWorld = w.xyz;
     vShadow = uShadowMatrix * w;
-    vAlpha = iColor.a;
+    vAlpha = aColor.a;
     vLit = uLit;
+#ifdef LAMPS
+    vNormal = n;
+#endif
     if (uLit != 0) {
-        vec3 n = normalize(mat3(cross(iM1.xyz, iM2.xyz), cross(iM2.xyz, iM0.xyz), cross(iM0.xyz, iM1.xyz)) * aNormal);
         float ndl = dot(n, -uSunDir);
         // Colours are authored for the screen; light adds up in linear terms (gamma 2 here,
         // undone after the tone curve), so a sunlit face no longer clips to a flat colour.
-        vec3 base = iColor.rgb * iColor.rgb;
+        vec3 base = aColor.rgb * aColor.rgb;
         vec3 sky = uAmbSky * uAmbSky, ground = uAmbGround * uAmbGround;
-        vAmbient = base * mix(ground, sky, n.y * 0.5 + 0.5);
+#ifdef LAMPS
+        vBase = base;
+#endif
+        // Hemisphere ambient with a little wrap, so faces turned from the sky are not flat black.
+        vAmbient = base * mix(ground, sky, n.y * 0.5 + 0.5) + aGlow * aGlow * uGlow;
         vSun = base * uSunColor * uSunColor * max(ndl, 0.0);
         // Slope-scaled: faces that meet the sun at a grazing angle need more room before they
         // shadow themselves, capped so thin parts still cast.
         float c = max(ndl, 0.1);
         vBias = uShadowTexel * min(1.5 + 2.5 * sqrt(max(1.0 - c * c, 0.0)) / c, 12.0);
     } else {
-        vAmbient = iColor.rgb; // unlit: shown as authored, past the tone curve
+        vAmbient = aColor.rgb; // unlit: shown as authored, past the tone curve
         vSun = vec3(0.0);
+#ifdef LAMPS
+        vBase = vec3(0.0);
+#endif
         vBias = 0.0;
     }
 #ifdef TEXTURED
@@ -83,6 +114,10 @@ in vec3 vWorld;
 in vec4 vShadow;
 flat in vec3 vAmbient;
 flat in vec3 vSun;
+#ifdef LAMPS
+flat in vec3 vBase;
+flat in vec3 vNormal;
+#endif
 flat in float vAlpha;
 flat in float vBias;
 flat in int vLit;
@@ -99,6 +134,15 @@ uniform int uShadows;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowFade;
 uniform float uShadowTexel;
+#ifdef LAMPS
+// Lamps: position and 1 / range^2; linear colour times intensity and, for a spot, the cosine of
+// its half angle (below -1: a point light); the spot's direction and 1 / the width of its soft rim.
+#define MAX_LAMPS 8
+uniform int uLampCount;
+uniform vec4 uLampPos[MAX_LAMPS];
+uniform vec4 uLampColor[MAX_LAMPS];
+uniform vec4 uLampDir[MAX_LAMPS];
+#endif
 out vec4 fragColor;
 )" WS_SCENE_TONE_MAP R"(
 
@@ -115,9 +159,31 @@ float sunVisibility() {
     return mix(s, 1.0, smoothstep(uShadowFade, 1.0, max(e.x, e.y)));
 }
 
+#ifdef LAMPS
+// Light from the lamps on this pixel: a smooth fall-off to nothing at the lamp's range, the
+// face's angle to it, and a spot's cone with a soft rim.
+vec3 lampLight() {
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < uLampCount; ++i) {
+        vec3 d = uLampPos[i].xyz - vWorld;
+        float d2 = dot(d, d);
+        float fall = 1.0 - d2 * uLampPos[i].w;
+        if (fall <= 0.0) continue;
+        vec3 l = d * inversesqrt(max(d2, 1e-4));
+        float k = fall * fall * (0.2 + 0.8 * max(dot(vNormal, l), 0.0));
+        if (uLampColor[i].w > -1.5) k *= clamp((dot(-l, uLampDir[i].xyz) - uLampColor[i].w) * uLampDir[i].w, 0.0, 1.0);
+        sum += uLampColor[i].rgb * k;
+    }
+    return sum * vBase;
+}
+#endif
+
 void main() {
     vec3 c = vAmbient;
     if (vSun != vec3(0.0)) c += vSun * (uShadows != 0 ? sunVisibility() : 1.0);
+#ifdef LAMPS
+    if (vLit != 0) c += lampLight();
+#endif
     float a = vAlpha;
 #ifdef TEXTURED
     vec3 on = abs(vObjectNormal);
@@ -126,10 +192,10 @@ void main() {
     c *= t.rgb;
     a *= t.a;
 #endif
-    // exp(-t) for t = (density * distance)^2, as a short rational: no sqrt, no exp.
     if (vLit != 0) c = toneMap(c);
     // Fog after the curve, in the screen's terms, so that far away the ground meets the sky's
-    // horizon colour exactly.
+    // horizon colour exactly. exp(-t) for t = (density * distance)^2, as a short rational: no
+    // sqrt, no exp.
     vec3 dv = vWorld - uCamPos;
     float f = dot(dv, dv) * uFogDensity * uFogDensity;
     c = mix(uFogColor, c, 1.0 / (1.0 + f * (1.0 + f * (0.5 + f * 0.1666667))));
@@ -137,17 +203,26 @@ void main() {
 }
 )";
 
-inline const char* kDepthVertex = R"(#version 330 core
+// Depth only, for the shadow map: instanced, or BAKED (already in world space).
+inline const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
+#ifndef BAKED
 layout(location = 2) in vec4 iM0;
 layout(location = 3) in vec4 iM1;
 layout(location = 4) in vec4 iM2;
 layout(location = 5) in vec4 iM3;
+#endif
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * (mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0)); }
+void main() {
+#ifdef BAKED
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+#else
+    gl_Position = uViewProj * (mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0));
+#endif
+}
 )";
 
-inline const char* kDepthFragment = R"(#version 330 core
+inline const char* kDepthFragment = R"(
 void main() {}
 )";
 
@@ -155,7 +230,7 @@ void main() {}
 // The sky: a dome around the camera drawn at the far plane. The gradient and the sun's glow are
 // worked out per vertex (the dome is fine enough for smooth bands), so each pixel only
 // interpolates: the software rasteriser fills a full screen of sky for almost nothing.
-inline const char* kSkyVertex = R"(#version 330 core
+inline const char* kSkyVertex = R"(
 layout(location = 0) in vec3 aDir;
 uniform mat4 uViewProj;
 uniform vec3 uCamPos;
@@ -177,14 +252,14 @@ void main() {
 }
 )";
 
-inline const char* kSkyFragment = R"(#version 330 core
+inline const char* kSkyFragment = R"(
 in vec3 vColor;
 out vec4 fragColor;
 void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 // The sun (or moon) disc: a small quad facing the camera, soft at the rim.
-inline const char* kSunVertex = R"(#version 330 core
+inline const char* kSunVertex = R"(
 uniform mat4 uViewProj;
 uniform vec3 uCamPos;
 uniform vec3 uSunDir;
@@ -203,7 +278,7 @@ void main() {
 }
 )";
 
-inline const char* kSunFragment = R"(#version 330 core
+inline const char* kSunFragment = R"(
 in vec2 vLocal;
 uniform vec3 uSun;
 out vec4 fragColor;
@@ -218,7 +293,7 @@ void main() {
 )";
 
 // Stars: points on the upper dome, only for skies that have them.
-inline const char* kStarVertex = R"(#version 330 core
+inline const char* kStarVertex = R"(
 layout(location = 0) in vec4 aStar; // direction, brightness
 uniform mat4 uViewProj;
 uniform vec3 uCamPos;
@@ -232,13 +307,13 @@ void main() {
 }
 )";
 
-inline const char* kStarFragment = R"(#version 330 core
+inline const char* kStarFragment = R"(
 in float vBright;
 out vec4 fragColor;
 void main() { fragColor = vec4(vec3(1.0), vBright); }
 )";
 
-inline const char* kLineVertex = R"(#version 330 core
+inline const char* kLineVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProj;
@@ -249,7 +324,7 @@ void main() {
 }
 )";
 
-inline const char* kLineFragment = R"(#version 330 core
+inline const char* kLineFragment = R"(
 in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }

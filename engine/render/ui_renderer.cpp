@@ -21,7 +21,7 @@ namespace ws {
 
 namespace {
 
-const char* kUiVertex = R"(#version 330 core
+const char* kUiVertex = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -44,7 +44,7 @@ void main() {
 // The atlas holds coverage in its red channel; pictures are ordinary colour. Rounded rectangles
 // and outlines cut their quad by the distance to the shape (half size, corner radius, outline
 // width in vShape), a pixel of soft edge.
-const char* kUiFragment = R"(#version 330 core
+const char* kUiFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;
@@ -68,7 +68,7 @@ void main() {
 struct Vertex {
     float x, y, u, v;
     uint8_t r, g, b, a;
-    float lx = 0, ly = 0;                   // position from the shape's centre, pixels
+    float lx = 0, ly = 0;                       // position from the shape's centre, pixels
     float hw = 0, hh = 0, radius = 0, ring = 0; // the shape: half size, corner radius, outline width
 };
 

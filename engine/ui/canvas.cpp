@@ -3,9 +3,22 @@
 #include "engine/input/input.h"
 #include "engine/ui/event_system.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ws {
+
+namespace {
+float g_uiScale = 1.0f;
+}
+
+void Canvas::setUiScale(float s) {
+    g_uiScale = std::isfinite(s) ? std::clamp(s, 0.5f, 2.0f) : 1.0f;
+}
+
+float Canvas::uiScale() {
+    return g_uiScale;
+}
 
 float Canvas::scale() const {
     if (scaleMode == CanvasScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1.0f;
@@ -15,7 +28,7 @@ float Canvas::scale() const {
     // Blending in log space keeps the layout's aspect reasoning symmetric: halving the width and
     // doubling the height cancel out at 0.5.
     float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-    return std::exp2(std::log2(rw) * (1 - m) + std::log2(rh) * m);
+    return std::exp2(std::log2(rw) * (1 - m) + std::log2(rh) * m) * g_uiScale;
 }
 
 Vec2 Canvas::size() const {

@@ -18,8 +18,13 @@ public:
     float matchWidthOrHeight = 0.5f;
     float scaleFactor = 1; // pixels per unit in ConstantPixelSize mode
 
-    // Screen pixels per canvas unit for the current screen size.
+    // Screen pixels per canvas unit for the current screen size (times the UI scale when the
+    // canvas scales with the screen).
     float scale() const;
+    // The player's text size: every canvas that scales with the screen is drawn this much larger,
+    // so its layout has that much less room (anchored parts stay at their edges). 0.5 to 2.
+    static void setUiScale(float s);
+    static float uiScale();
     // The canvas size in canvas units.
     Vec2 size() const;
     // Whether this canvas starts a UI tree (no active canvas above it).

@@ -42,23 +42,20 @@ bool skipped(SceneObject& o) {
 // Back widgets a scene did not mark: the usual names of a way out.
 bool looksLikeBack(const SceneObject& o) {
     std::string n = o.name();
-    for (auto& c : n)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (n.size() > 6 && n.ends_with("button")) n.resize(n.size() - 6);
     return n == "back" || n == "close" || n == "cancel" || n == "no";
 }
 
 bool anyKeyDown(std::initializer_list<const char*> names) {
     bool hit = false;
-    for (const char* n : names)
-        hit = Input::getKeyDown(n) || hit;
+    for (const char* n : names) hit = Input::getKeyDown(n) || hit;
     return hit;
 }
 
 bool anyKeyUp(std::initializer_list<const char*> names) {
     bool hit = false;
-    for (const char* n : names)
-        hit = Input::getKeyUp(n) || hit;
+    for (const char* n : names) hit = Input::getKeyUp(n) || hit;
     return hit;
 }
 
@@ -71,7 +68,8 @@ bool anyKeyHeld(std::initializer_list<const char*> names) {
 constexpr std::initializer_list<const char*> kPressKeys = {"return", "keypad enter", "space", "controller a"};
 
 // Every widget that would take a tap now: interactable, on screen, and not covered.
-template <class F> void forEachReachable(EventSystem& es, F&& f) {
+template <class F>
+void forEachReachable(EventSystem& es, F&& f) {
     const UiRect screen{0, 0, float(Input::screenWidth()), float(Input::screenHeight())};
     // The draw list may change under a raycast's layout: copy what is needed first.
     std::vector<std::pair<Handle<SceneObject>, UiRect>> found;
@@ -121,9 +119,7 @@ int navigationPick(const UiRect& from, Vec2 dir, const std::vector<UiRect>& cand
     return best;
 }
 
-UiNavigator* UiNavigator::current() {
-    return Engine::exists() ? Engine::get().module<UiNavigator>() : nullptr;
-}
+UiNavigator* UiNavigator::current() { return Engine::exists() ? Engine::get().module<UiNavigator>() : nullptr; }
 
 void UiNavigator::sceneUnloading(Scene&) {
     releaseHeld();
@@ -194,9 +190,11 @@ bool UiNavigator::move(Vec2 dir) {
     }
     // A focused slider takes the steps along its own axis.
     if (auto* s = cur->object->getComponent<Slider>(); s && s->isActiveAndEnabled()) {
-        const bool vertical = s->direction == SliderDirection::BottomToTop || s->direction == SliderDirection::TopToBottom;
+        const bool vertical =
+            s->direction == SliderDirection::BottomToTop || s->direction == SliderDirection::TopToBottom;
         float step = (vertical ? dir.y : dir.x);
-        if (s->direction == SliderDirection::RightToLeft || s->direction == SliderDirection::TopToBottom) step = -step;
+        if (s->direction == SliderDirection::RightToLeft || s->direction == SliderDirection::TopToBottom)
+            step = -step;
         if (step != 0) {
             const float range = s->maxValue - s->minValue;
             const float by = s->wholeNumbers ? 1.0f : range * 0.1f;
@@ -250,8 +248,10 @@ bool UiNavigator::back(bool start) {
     SceneObject *marked = nullptr, *named = nullptr;
     forEachReachable(*es, [&](SceneObject& o, const UiRect&) {
         auto* k = navKeysOf(o);
-        if (k && (start ? k->start : k->back)) marked = &o;
-        else if (!start && looksLikeBack(o)) named = &o;
+        if (k && (start ? k->start : k->back))
+            marked = &o;
+        else if (!start && looksLikeBack(o))
+            named = &o;
     });
     SceneObject* target = marked ? marked : named;
     if (!target) return false;
@@ -270,7 +270,8 @@ void UiNavigator::releaseHeld() {
 
 void UiNavigator::afterLateUpdate() {
     // A mouse or a finger takes over from the keys: the highlight goes, the focus stays.
-    if (Input::mouseDelta() != Vec2(0, 0) || Input::getMouseButtonDown(0) || Input::touchCount() > 0) shown_ = false;
+    if (Input::mouseDelta() != Vec2(0, 0) || Input::getMouseButtonDown(0) || Input::touchCount() > 0)
+        shown_ = false;
     if (held_ && !anyKeyHeld(kPressKeys)) releaseHeld();
     if (anyKeyUp(kPressKeys)) releaseHeld();
 
@@ -279,27 +280,41 @@ void UiNavigator::afterLateUpdate() {
     if (shown_ || focus_)
         if (!focused()) {
             SceneObject* to = defaultTarget(targets());
-            if (to || !focus_) focus(to);
-            else focus_.reset();
+            if (to || !focus_)
+                focus(to);
+            else
+                focus_.reset();
         }
 
     Vec2 dir(0, 0);
-    if (anyKeyDown({"up", "controller dpup"})) dir = {0, 1};
-    else if (anyKeyDown({"down", "controller dpdown"})) dir = {0, -1};
-    else if (anyKeyDown({"left", "controller dpleft"})) dir = {-1, 0};
-    else if (anyKeyDown({"right", "controller dpright"})) dir = {1, 0};
+    if (anyKeyDown({"up", "controller dpup"}))
+        dir = {0, 1};
+    else if (anyKeyDown({"down", "controller dpdown"}))
+        dir = {0, -1};
+    else if (anyKeyDown({"left", "controller dpleft"}))
+        dir = {-1, 0};
+    else if (anyKeyDown({"right", "controller dpright"}))
+        dir = {1, 0};
     // The stick steps when it is pushed past half way, then repeats while held, as held keys do.
     const float sx = Input::getAxis("leftx"), sy = -Input::getAxis("lefty");
     Vec2 held(0, 0);
-    if (anyKeyHeld({"up", "controller dpup"}) || sy > kStickOn) held = {0, 1};
-    else if (anyKeyHeld({"down", "controller dpdown"}) || sy < -kStickOn) held = {0, -1};
-    else if (anyKeyHeld({"left", "controller dpleft"}) || sx < -kStickOn) held = {-1, 0};
-    else if (anyKeyHeld({"right", "controller dpright"}) || sx > kStickOn) held = {1, 0};
+    if (anyKeyHeld({"up", "controller dpup"}) || sy > kStickOn)
+        held = {0, 1};
+    else if (anyKeyHeld({"down", "controller dpdown"}) || sy < -kStickOn)
+        held = {0, -1};
+    else if (anyKeyHeld({"left", "controller dpleft"}) || sx < -kStickOn)
+        held = {-1, 0};
+    else if (anyKeyHeld({"right", "controller dpright"}) || sx > kStickOn)
+        held = {1, 0};
     if (dir == Vec2(0, 0)) {
-        if (sy > kStickOn && stickY_ <= kStickOn) dir = {0, 1};
-        else if (sy < -kStickOn && stickY_ >= -kStickOn) dir = {0, -1};
-        else if (sx < -kStickOn && stickX_ >= -kStickOn) dir = {-1, 0};
-        else if (sx > kStickOn && stickX_ <= kStickOn) dir = {1, 0};
+        if (sy > kStickOn && stickY_ <= kStickOn)
+            dir = {0, 1};
+        else if (sy < -kStickOn && stickY_ >= -kStickOn)
+            dir = {0, -1};
+        else if (sx < -kStickOn && stickX_ >= -kStickOn)
+            dir = {-1, 0};
+        else if (sx > kStickOn && stickX_ <= kStickOn)
+            dir = {1, 0};
     }
     stickX_ = sx, stickY_ = sy;
     const double now = Time::unscaledTime;
@@ -316,8 +331,10 @@ void UiNavigator::afterLateUpdate() {
 
     if (dir != Vec2(0, 0)) {
         // After the mouse, the first step shows where the focus is rather than moving it.
-        if (!shown_ && focused()) shown_ = true;
-        else if (move(dir)) shown_ = true;
+        if (!shown_ && focused())
+            shown_ = true;
+        else if (move(dir))
+            shown_ = true;
     } else if (anyKeyDown(kPressKeys)) {
         if (press()) shown_ = true;
     } else if (anyKeyDown({"escape", "controller b"})) {

@@ -12,7 +12,8 @@
 namespace ws {
 
 namespace {
-template <class T> T* widgetOn(const ScenarioTarget& t) {
+template <class T>
+T* widgetOn(const ScenarioTarget& t) {
     if (auto* c = dynamic_cast<T*>(t.component)) return c;
     return t.object->getComponent<T>();
 }
@@ -58,15 +59,31 @@ void registerUiScenarioCommands() {
         auto* nav = UiNavigator::current();
         SceneObject* f = nav ? nav->focused() : nullptr;
         if (l.arg(0) == "none" && !l.word(0).quoted) {
-            if (!f) ctx.pass();
-            else ctx.fail("the focus is on " + f->path());
+            if (!f)
+                ctx.pass();
+            else
+                ctx.fail("the focus is on " + f->path());
             return true;
         }
         std::string why;
         auto t = ctx.resolve(l.word(0).raw, why);
         if (!t) return ctx.error(why);
-        if (f == t->object) ctx.pass();
-        else ctx.fail(f ? "the focus is on " + f->path() : std::string("nothing has the focus"));
+        if (f == t->object)
+            ctx.pass();
+        else
+            ctx.fail(f ? "the focus is on " + f->path() : std::string("nothing has the focus"));
+        return true;
+    });
+    // Whether the focus highlight is on screen: `expect highlight on|off`.
+    ScenarioCommands::add("expect highlight", [](ScenarioContext& ctx, const ScenarioLine& l) {
+        if (l.argc() < 1 || (l.arg(0) != "on" && l.arg(0) != "off"))
+            return ctx.error("usage: expect highlight on|off");
+        auto* nav = UiNavigator::current();
+        const bool on = nav && nav->highlighted() && nav->focused();
+        if (on == (l.arg(0) == "on"))
+            ctx.pass();
+        else
+            ctx.fail(std::string("the highlight is ") + (on ? "on" : "off"));
         return true;
     });
     ScenarioCommands::add("expect text", [](ScenarioContext& ctx, const ScenarioLine& l) {

@@ -5,6 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
+#include "game/menus/settings_panel.h"
 
 #include <algorithm>
 #include <string_view>
@@ -46,22 +47,27 @@ void DriveKeys::onUpdate() {
     const bool start = pausePanel && Input::getKeyDown("controller start");
     for (const char* key : {"escape", "controller b", "controller start"}) {
         if (!Input::getKeyDown(key) || (std::string_view(key) == "controller start" && !start)) continue;
+        // Over the settings panel the keys are the panel's (its Done is the back widget).
+        if (SettingsPanel::holdsEscape()) return;
         bool done = false;
-        if (shown(helpPanel)) done = press(helpOkButton);
-        else if (shown(pausePanel)) done = press(resumeButton);
-        else done = press(pauseButton);
+        if (shown(helpPanel))
+            done = press(helpOkButton);
+        else if (shown(pausePanel))
+            done = press(resumeButton);
+        else
+            done = press(pauseButton);
         // Taken: the menu navigation must not press a second button for the same key.
         if (done) Input::useKeyDown(key);
         return;
     }
     // While the game stands still (pause, help) the throttle under the panel is out of reach.
     if (Time::timeScale <= 0) return;
+    if (Input::getKeyDown("h") || Input::getKeyDown("controller y")) press(hornButton);
     Slider* s = throttle ? throttle.get() : getComponent<Slider>();
     if (!s || !s->isActiveAndEnabled() || !s->isInteractable()) return;
     float p = push();
     // Up and down drive here; the menu navigation keeps left and right for the buttons.
-    for (const char* key : {"up", "down", "w", "s"})
-        Input::useKeyDown(key);
+    for (const char* key : {"up", "down", "w", "s"}) Input::useKeyDown(key);
     if (p == 0) return;
     float range = s->maxValue - s->minValue;
     s->setValue(s->value() + p * rate * range * Time::unscaledDeltaTime);

@@ -4,7 +4,8 @@
 // Escape presses the pause or the resume button as a finger would.
 //   up / w, controller right trigger: throttle up;   down / s, left trigger: throttle down;
 //   escape, controller B: pause, or resume when paused (closes the help panel when it is open);
-//   controller Start: the same, where the scene has a pause panel.
+//   controller Start: the same, where the scene has a pause panel;
+//   h, controller Y: the horn (the HUD's horn button).
 // The arrows the keys drive with are taken from the menu navigation while the throttle is live.
 // Losing the window's focus presses the pause button too (unless a panel is already up).
 #include "engine/core/object.h"
@@ -15,13 +16,14 @@ class Slider;
 
 class DriveKeys : public Behaviour {
 public:
-    Handle<Slider> throttle;       // the slider the keys move; this object's own when empty
-    float rate = 0.8f;             // slider range per second of key held (full range in 1.25 s)
+    Handle<Slider> throttle; // the slider the keys move; this object's own when empty
+    float rate = 0.8f;       // slider range per second of key held (full range in 1.25 s)
     Handle<SceneObject> pauseButton;
     Handle<SceneObject> resumeButton;
     Handle<SceneObject> pausePanel;
     Handle<SceneObject> helpPanel;
     Handle<SceneObject> helpOkButton;
+    Handle<SceneObject> hornButton;
 
     void onUpdate() override;
 

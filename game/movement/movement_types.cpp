@@ -1,5 +1,6 @@
 #include "game/movement/movement_types.h"
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/registry.h"
 #include "engine/ui/slider.h"
 #include "game/movement/driver_wheel.h"
@@ -7,6 +8,7 @@
 #include "game/movement/hover_car.h"
 #include "game/movement/slider_controller.h"
 #include "game/movement/traffic_cars.h"
+#include "game/movement/train_sound.h"
 #include "game/movement/vehicle_presentation.h"
 #include "game/movement/way_points.h"
 
@@ -34,6 +36,17 @@ void registerMovementTypes() {
         .op("setNewPath", &WayPath::setNewPath)
         .op("setCustomStartNode", &WayPath::setCustomStartNode);
     types().add<DrawWaypoints>("DrawWaypoints");
+    types()
+        .add<TrainEngineSound>("TrainEngineSound")
+        .field("idlePitch", &TrainEngineSound::idlePitch)
+        .field("fullPitch", &TrainEngineSound::fullPitch)
+        .field("fullSpeed", &TrainEngineSound::fullSpeed)
+        .field("idleVolume", &TrainEngineSound::idleVolume)
+        .field("fullVolume", &TrainEngineSound::fullVolume)
+        .field("pitchRate", &TrainEngineSound::pitchRate)
+        .field("horn", &TrainEngineSound::horn)
+        .op("Horn", &TrainEngineSound::Horn);
+    types().add<HornButton>("HornButton").op("Sound", &HornButton::Sound);
 
     types()
         .add<SliderController>("SliderController")
@@ -59,7 +72,8 @@ void registerMovementTypes() {
         .field("resumeButton", &DriveKeys::resumeButton)
         .field("pausePanel", &DriveKeys::pausePanel)
         .field("helpPanel", &DriveKeys::helpPanel)
-        .field("helpOkButton", &DriveKeys::helpOkButton);
+        .field("helpOkButton", &DriveKeys::helpOkButton)
+        .field("hornButton", &DriveKeys::hornButton);
 
     types().add<TrafficControllerAI>("TrafficControllerAI");
     types().add<Traffic_RayCast>("Traffic_RayCast").field("tag", &Traffic_RayCast::tag);

@@ -35,6 +35,13 @@ inline constexpr const char* LastPassengers = "LastRun_Passengers"; // passenger
 // "BestTimeLeft_L3" (seconds), written together by the result screen.
 inline std::string bestStars(int level) { return "BestStars_L" + std::to_string(level); }
 inline std::string bestTimeLeft(int level) { return "BestTimeLeft_L" + std::to_string(level); }
+// The settings panel's choices, integers, written together. Until "Settings_Saved" is 1 the game
+// uses its defaults (full volumes, the follow view, normal text), since an unwritten key reads 0.
+inline constexpr const char* SettingsSaved = "Settings_Saved";
+inline constexpr const char* MusicVolume = "Settings_MusicVolume"; // percent, 0..100
+inline constexpr const char* SoundVolume = "Settings_SoundVolume"; // percent, 0..100
+inline constexpr const char* CameraView = "Settings_CameraView";   // the driving view play starts in
+inline constexpr const char* TextSize = "Settings_TextSize";       // UI scale in percent
 } // namespace keys
 
 namespace values {

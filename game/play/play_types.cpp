@@ -1,6 +1,7 @@
 #include "game/play/play_types.h"
 
 #include "engine/core/registry.h"
+#include "game/play/camera_choice.h"
 #include "game/play/game_controller.h"
 #include "game/play/level_briefing.h"
 #include "game/play/level_complete.h"
@@ -48,6 +49,7 @@ void registerPlayTypes() {
         .field("Buttons", &ResultSummary::Buttons)
         .field("buttonGap", &ResultSummary::buttonGap);
     types().add<MarkerBeacon>("MarkerBeacon").field("spinSpeed", &MarkerBeacon::spinSpeed);
+    types().add<CameraChoice>("CameraChoice");
     types()
         .add<GameController>("GameController")
         .field("currentindexcamra", &GameController::currentindexcamra)

@@ -1,17 +1,26 @@
 #include "game/stations/stations_types.h"
 
 #include "engine/anim/animator.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/core/registry.h"
 #include "engine/nav/nav_components.h"
 #include "game/stations/animation_controller.h"
 #include "game/stations/drop_objective.h"
 #include "game/movement/slider_controller.h"
 #include "game/stations/platform_brake.h"
+#include "game/stations/station_sounds.h"
 #include "game/stations/walking_passengers.h"
 
 namespace ws {
 
 void registerStationTypes() {
+    types().add<StationChime>("StationChime").field("chime", &StationChime::chime);
+    types()
+        .add<PassengerFootsteps>("PassengerFootsteps")
+        .field("Walkers", &PassengerFootsteps::Walkers)
+        .field("walkingSpeed", &PassengerFootsteps::walkingSpeed)
+        .field("holdSeconds", &PassengerFootsteps::holdSeconds)
+        .field("volume", &PassengerFootsteps::volume);
     types()
         .add<DropObjective>("DropObjective")
         .field("nexttarget", &DropObjective::nexttarget)

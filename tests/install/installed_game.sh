@@ -51,7 +51,7 @@ play "$tmp/prefix" prefix
 deb=$(ls "$tmp"/pkg/whistlestop_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libsdl2 libopenal1 libsqlite3 libcurl4 libfreetype6 libbullet libepoxy0 libc6; do
+for lib in libsdl2 libopenal1 libsqlite3 libcurl4 libfreetype6 libbullet libepoxy0 libc6 libgl1; do
   grep -q "$lib" <<<"$depends" || fail "the package does not depend on $lib"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the package is not in section games"

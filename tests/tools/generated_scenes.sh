@@ -21,6 +21,7 @@ check() { # generated committed command
 for f in "$out"/menus/*.json; do
   check "$f" "assets/scenes/$(basename "$f")" tools/menu_scenes.py
 done
+check "$out/prefabs/SettingsPanel.json" assets/prefabs/SettingsPanel.json tools/menu_scenes.py
 for f in scenes/bench/Workload.json prefabs/bench/TrafficRig.json prefabs/bench/Walker.json; do
   check "$out/bench/$f" "assets/$f" tools/make_bench_scene.py
 done

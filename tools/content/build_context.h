@@ -2,6 +2,7 @@
 // What the parts of the gameplay scene share while it is built: the sources, the first error, the
 // laid track and the ground already taken.
 #include "engine/core/math.h"
+#include "tools/content/clearance.h"
 #include "tools/content/level_builder.h"
 #include "tools/content/source_reader.h"
 #include "tools/content/track.h"
@@ -12,14 +13,6 @@
 #include <vector>
 
 namespace ws::content {
-
-// A rectangle on the ground: centre, half sizes across (x) and along (z), turned by `heading`.
-struct Area {
-    Vec3 centre;
-    double heading, halfX, halfZ;
-    // Distance from a point on the ground to the rectangle (0 inside).
-    double distance(const Vec3& p) const;
-};
 
 struct BuildContext {
     BuildContext(const BuildInput& sources, std::string& firstError) : in(sources), error(firstError) {}
@@ -35,7 +28,10 @@ struct BuildContext {
     // Stretches of track taken by crossings and bridges, where no platform may stand.
     std::vector<std::pair<double, double>> busy;
     std::vector<std::pair<Vec3, Vec3>> roads; // each crossing's road, end to end
-    std::vector<Area> areas;                  // lakes and houses: no trees there
+    std::vector<Footprint> taken;             // lakes, houses, roads, the goods yard, stations
+    std::vector<Planting> planted;            // trees and bushes, for the clearance check
+    std::vector<std::string> roadNames;       // the crossing of each road
+    std::vector<std::pair<double, double>> treeFree; // stretches of track with no trees beside
 
     Reader reader(const std::string& where) { return Reader{where, error}; }
     std::string worldFile() const;

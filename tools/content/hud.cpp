@@ -23,6 +23,9 @@ Json gameController(const BuildContext& cx) {
             {"GeneralCanvas", "/GeneralCanvas"}};
     for (auto* t : kTrainNames) gc["Active_Bus_For_CamraView"].push_back(std::string("/Trains/") + t);
     addComponent(o, gc);
+    // After the controller, so the view the player chose in the settings replaces the follow view
+    // the controller starts with.
+    addComponent(o, Json{{"type", "CameraChoice"}});
     addComponent(o, Json{{"type", "BroadCasted_Messages"}});
     addComponent(o, Json{{"type", "AudioSource"}, {"playOnAwake", false}});
     // What the objective panel says about each level, from the level sources' "brief".
@@ -113,7 +116,8 @@ std::vector<Json> interfaces() {
                                                       {"resumeButton", "/Panels/PauseDialogue/Box/ResumeButton"},
                                                       {"pausePanel", "/Panels/PauseDialogue"},
                                                       {"helpPanel", "/Panels/HelpDialogue"},
-                                                      {"helpOkButton", "/Panels/HelpDialogue/Box/OkButton"}};
+                                                      {"helpOkButton", "/Panels/HelpDialogue/Box/OkButton"},
+                                                      {"hornButton", "/MainCanvas/HornButton"}};
     main["overrides"]["NextStation/Label"]["NextStationCue"] =
         Json{{"Objectives", "/Objectives"}, {"Throttle", "/MainCanvas/Throttle"}};
     out.push_back(main);
@@ -129,6 +133,8 @@ std::vector<Json> interfaces() {
     bindAt("PauseDialogue/Box/ResumeButton", "ResumeBtn");
     bindAt("PauseDialogue/Box/RestartButton", "RestartBtn");
     bindAt("PauseDialogue/Box/HomeButton", "HomeBtn");
+    panels["overrides"]["PauseDialogue/Box/SettingsButton"] =
+        Json{{"Button", {{"onClick", Json::array({{{"target", "/SettingsPanel"}, {"op", "Open"}}})}}}};
     bindAt("HelpDialogue/Box/OkButton", "Help_Ok_Button_Click");
     out.push_back(panels);
     // The ad switchboard: no banner while driving; the interstitials preloaded for the break-point
@@ -139,6 +145,8 @@ std::vector<Json> interfaces() {
                                                     {"is_Rewarded_Add", true},
                                                     {"preload_Admob_Interstitial", true},
                                                     {"preload_Iron_Interstitial", true}}})}});
+    // The settings, opened from the pause panel.
+    out.push_back(Json{{"prefab", "SettingsPanel"}, {"name", "SettingsPanel"}});
     // The log console (off unless debug.console) and the screenshot key.
     out.push_back(Json{{"prefab", "LogConsole"}, {"name", "LogConsole"}});
     return out;

@@ -3,9 +3,11 @@
 #include "engine/scene/scene_loader.h"
 #include "game/play/catalogue.h"
 #include "tools/content/build_context.h"
+#include "tools/content/clearance.h"
 #include "tools/content/hud.h"
 #include "tools/content/objectives.h"
 #include "tools/content/rolling_stock.h"
+#include "tools/content/station_looks.h"
 #include "tools/content/trains.h"
 #include "tools/content/world.h"
 
@@ -46,12 +48,12 @@ bool buildGamePlay(const BuildInput& in, BuildOutput& result, std::string& error
     objects.push_back(objectivesManager());
     objects.push_back(analytics());
     objects.push_back(environment());
-    Json world;
-    if (!buildWorld(cx, world)) return false;
+    Json world, sets;
+    // The trees go in last, clear of everything laid before them, the stations of every level too.
+    if (!buildWorld(cx, world) || !objectiveSets(cx, sets) || !plantScenery(cx, world) || !checkClearances(cx))
+        return false;
     objects.push_back(std::move(world));
     objects.push_back(trains(cx));
-    Json sets;
-    if (!objectiveSets(cx, sets)) return false;
     objects.push_back(std::move(sets));
     objects.push_back(cameras(cx));
     for (auto& ui : interfaces()) objects.push_back(std::move(ui));
@@ -63,6 +65,7 @@ bool buildGamePlay(const BuildInput& in, BuildOutput& result, std::string& error
     for (int t = 0; t < kTrainCount; ++t)
         result.files.emplace_back(std::string("prefabs/") + kTrainPrefabs[t] + ".json", trainPrefab(cx, t));
     for (auto& [name, doc] : rollingStockModels()) result.files.emplace_back("models/" + name + ".json", std::move(doc));
+    for (auto& [name, doc] : stationModels()) result.files.emplace_back("models/" + name + ".json", std::move(doc));
     return true;
 }
 

@@ -3,12 +3,15 @@
 #include "game/play/catalogue.h"
 #include "game/stations/station_names.h"
 #include "tools/content/build_context.h"
+#include "tools/content/clearance.h"
+#include "tools/content/station_looks.h"
 #include "tools/content/stops.h"
 #include "tools/content/trains.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace ws::content {
@@ -27,7 +30,7 @@ Json objectivesManager() {
 namespace {
 
 std::string dropTarget(const nlohmann::json& stop, int level);
-bool placedObject(BuildContext& cx, const nlohmann::json& src, const std::string& where, Json& out);
+bool placedObject(BuildContext& cx, const nlohmann::json& src, const std::string& where, int level, Json& out);
 
 bool objectiveSet(BuildContext& cx, int level, Json& set) {
     const nlohmann::json& src = cx.in.levels[size_t(level - 1)];
@@ -69,6 +72,10 @@ bool objectiveSet(BuildContext& cx, int level, Json& set) {
             !sr.text(st, "next", next, i + 1 < stations->size() ? names[i + 1] : "") ||
             !sr.flag(st, "last", last, i + 1 == stations->size()))
             return false;
+        std::string style;
+        if (!sr.text(st, "style", style, defaultStationStyle(i, i + 1 == stations->size()).name)) return false;
+        const StationStyle* look = stationStyle(style);
+        if (!look) return sr.fail("\"style\" is \"country\", \"town\" or \"halt\"");
         if (kind != "pickup" && kind != "Drop") return sr.fail("\"kind\" is \"pickup\" or \"Drop\"");
         if (side != "left" && side != "right" && side != "none")
             return sr.fail("\"platform\" is \"left\", \"right\" or \"none\"");
@@ -119,7 +126,13 @@ bool objectiveSet(BuildContext& cx, int level, Json& set) {
                 {"Game_Controller", std::string("/") + names::GameController},
                 {"Enum_Vlaue", kind}};
         marker["overrides"]["."]["LevelObjectives"] = lo;
-        if (last) marker["overrides"]["."]["MeshRenderer"] = Json{{"material", "MarkerFinal"}};
+        // The end of the route reads apart by shape as well as colour: a green diamond over a green
+        // gate, where the others hang a gold arrow over a gold gate. That is the last station,
+        // whether its marker or its stop ends the level.
+        if (last || i + 1 == stations->size()) {
+            marker["overrides"]["."]["MeshRenderer"] = Json{{"material", "MarkerFinal"}};
+            marker["overrides"]["Beacon"]["MeshRenderer"] = Json{{"mesh", "BeaconDiamond"}, {"material", "MarkerBeaconFinal"}};
+        }
         if (marker.contains("children")) {
             // Keep the instance's keys in the usual order: children last.
             Json kids = marker["children"];
@@ -137,7 +150,17 @@ bool objectiveSet(BuildContext& cx, int level, Json& set) {
             platform["name"] = "Platform" + names[i];
             platform["position"] = vec(cx.track->pointAt(at));
             platform["rotation"] = yaw(cx.track->headingAt(at) + (side == "right" ? 0 : 180));
+            if (std::string(look->name) != "country")
+                platform["overrides"] = Json{{"Platform", {{"MeshRenderer", {{"mesh", look->platform}}}}},
+                                             {"StationHouse", {{"MeshRenderer", {{"mesh", look->house}}}}}};
             platforms[i] = std::move(platform);
+            // The platform (with its name boards) and the house, for the trees to keep off.
+            const double h = cx.track->headingAt(at) + (side == "right" ? 0 : 180);
+            const Vec3 o = cx.track->pointAt(at);
+            const Vec3 right(float(std::cos(glm::radians(h))), 0, float(-std::sin(glm::radians(h))));
+            const std::string what = fmt::format("Objectives/Level{}/Platform{}", level, names[i]);
+            cx.taken.push_back({what, Area{o + right * 4.2f, h, 2.1, 20.1}});
+            cx.taken.push_back({what + "'s station house", Area{o + right * 9.25f, h, 3.3, 5.3}});
         }
     }
     for (size_t i = 0; i < markers.size(); ++i) {
@@ -153,7 +176,7 @@ bool objectiveSet(BuildContext& cx, int level, Json& set) {
     for (auto& st : stops) addChild(set, std::move(st));
     for (size_t i = 0; i < extra->size(); ++i) {
         Json e;
-        if (!placedObject(cx, (*extra)[i], fmt::format("{}: objects[{}]", cx.levelFile(level), i), e)) return false;
+        if (!placedObject(cx, (*extra)[i], fmt::format("{}: objects[{}]", cx.levelFile(level), i), level, e)) return false;
         addChild(set, e);
     }
     return true;
@@ -172,7 +195,7 @@ std::string dropTarget(const nlohmann::json& stop, int level) {
 
 // Another object of a set, copied as written; "at" (distance) and "side" (offset to the right)
 // place it beside the track.
-bool placedObject(BuildContext& cx, const nlohmann::json& src, const std::string& where, Json& out) {
+bool placedObject(BuildContext& cx, const nlohmann::json& src, const std::string& where, int level, Json& out) {
     auto r = cx.reader(where);
     if (!src.is_object() || !src.contains("name")) return r.fail("an object needs a \"name\"");
     out = Json::parse(src.dump());
@@ -186,6 +209,17 @@ bool placedObject(BuildContext& cx, const nlohmann::json& src, const std::string
         out.erase("up");
         out["position"] = vec(cx.track->sideAt(at, side) + Vec3(0, float(up), 0));
         if (!src.contains("rotation")) out["rotation"] = yaw(cx.track->headingAt(at));
+    }
+    // A tree or bush placed by hand keeps off what the builder laid, as the generated ones do.
+    const double reach = src.contains("prefab") && src["prefab"].is_string() ? crownReach(src["prefab"]) : 0;
+    const auto number = [](const Json& v) { return v.is_number() ? v.get<double>() : 0.0; };
+    if (reach > 0 && out.contains("position") && out["position"].is_array() && out["position"].size() == 3) {
+        const Json& p = out["position"];
+        double scale = 1;
+        if (out.contains("scale") && out["scale"].is_array() && out["scale"].size() == 3)
+            scale = std::max(std::abs(number(out["scale"][0])), std::abs(number(out["scale"][2])));
+        cx.planted.push_back({where, fmt::format("Objectives/Level{}/{}", level, src["name"].is_string() ? src["name"].get<std::string>() : src["name"].dump()),
+                              Vec3(float(number(p[0])), float(number(p[1])), float(number(p[2]))), reach * scale});
     }
     return true;
 }

@@ -165,9 +165,10 @@ void unitBody(Json& p, float from, float to, bool pantograph) {
     if (pantograph) {
         const float z = from + 2.3f;
         p.push_back(part("box", Vec3(0, 4.03f, z), Vec3(1.4f, 0.15f, 1.2f), "TrainDark"));
-        p.push_back(part("box", Vec3(0, 4.43f, z + 0.25f), Vec3(0.08f, 0.08f, 1.5f), "Steel", Vec3(-30, 0, 0)));
-        p.push_back(part("box", Vec3(0, 5.05f, z + 0.4f), Vec3(0.08f, 0.08f, 1.12f), "Steel", Vec3(26.6f, 0, 0)));
-        p.push_back(part("box", Vec3(0, 5.32f, z - 0.1f), Vec3(1.8f, 0.06f, 0.25f), "Steel"));
+        // Folded low: its head stays under 5 above the rails.
+        p.push_back(part("box", Vec3(0, 4.3f, z + 0.25f), Vec3(0.08f, 0.08f, 1.3f), "Steel", Vec3(-18, 0, 0)));
+        p.push_back(part("box", Vec3(0, 4.69f, z + 0.4f), Vec3(0.08f, 0.08f, 1.0f), "Steel", Vec3(22, 0, 0)));
+        p.push_back(part("box", Vec3(0, 4.9f, z - 0.1f), Vec3(1.8f, 0.06f, 0.25f), "Steel"));
     }
 }
 void unitRunningGear(Json& p, float front, float rear, float from, float to) {

@@ -88,6 +88,7 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
     siteObj["position"] = vec(site.origin.x, site.origin.y, site.origin.z);
     siteObj["rotation"] = vec(0, site.heading, 0);
     siteObj["children"] = Json::array();
+    Json walkers = Json::array(); // everyone who walks at this stop, for the footsteps
 
     if (!drop.empty()) {
         Json routes{{"name", "Routes"}, {"children", Json::array()}};
@@ -134,6 +135,7 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
             routes["children"].push_back(rt);
             std::string rp = sitePath + "/Routes/" + route;
             Json p = person(fmt::format("Passenger{}", i), vec(2.3, kDeck, z), 90, look + unsigned(i));
+            walkers.push_back(fmt::format("{}/{}/Passenger{}", sitePath, DropGroupName, i));
             addComponent(p, Json{{"type", "PathMover"},
                         {"enabled", false},
                         {"waypoints", Json::array({rp + "/Step", rp + "/Cross", rp + "/Along"})},
@@ -179,6 +181,7 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
                 Json pos = vec(4.9 + 0.45 * (i % 2), kDeck, z);
                 unsigned dress = look + 11 + unsigned(i);
                 Json walker = person(fmt::format("Boarder{}", i), pos, -90, dress);
+                walkers.push_back(fmt::format("{}/PickUpBoarding/Boarder{}", sitePath, i));
                 for (auto& c : navigating())
                     addComponent(walker, c);
                 // Both doors are candidates; the nearer one, listed last, is the one walked to.
@@ -203,6 +206,7 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
                 double z = kLeaveZ[i];
                 Json walker =
                     person(fmt::format("Leaver{}", i), vec(2.5, kDeck, z), 90, look + 23 + unsigned(i));
+                walkers.push_back(fmt::format("{}/DropOffBoarding/Leaver{}", sitePath, i));
                 for (auto& c : navigating())
                     addComponent(walker, c);
                 addComponent(walker, Json{{"type", "Agentcontroller_Drop"},
@@ -219,9 +223,18 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
     stop["active"] = false;
     // The stop hides the HUD, and with it the throttle: the train is braked to rest alongside the
     // platform instead of running on under the boarding camera.
+    // The stop also sounds the station's chime as the train comes in, and the passengers'
+    // footsteps while they walk.
     stop["components"] = Json::array({Json{{"type", "PlatformBrake"},
                                            {"StopPoint", sitePath + "/StopPoint"},
-                                           {"Throttle", "/MainCanvas/Throttle"}}});
+                                           {"Throttle", "/MainCanvas/Throttle"}},
+                                      Json{{"type", "AudioSource"},
+                                           {"clip", "footsteps"},
+                                           {"loop", true},
+                                           {"playOnAwake", false},
+                                           {"volume", 0.7}},
+                                      Json{{"type", "StationChime"}, {"chime", "station_chime"}},
+                                      Json{{"type", "PassengerFootsteps"}, {"Walkers", walkers}}});
     stop["children"] = Json::array({siteObj});
     out.stop = std::move(stop);
     return true;

@@ -61,6 +61,9 @@ Json trains(const BuildContext& cx) {
 // and is tagged as the player's train; its wheels turn with its movement.
 Json trainPrefab(const BuildContext& cx, int t) {
     static const char* materials[] = {"TrainGreen", "TrainRed", "TrainYellow"};
+    // Each train has its own voice: steam, diesel and an electric unit.
+    static const char* engines[] = {"engine_steam", "engine_diesel", "engine_electric"};
+    static const char* horns[] = {"horn_whistle", "horn_diesel", "horn_electric"};
     Json root = object("Train");
     for (int c = 0; c < kCars; ++c) {
         const CarDesign& design = carDesign(t, c);
@@ -78,6 +81,22 @@ Json trainPrefab(const BuildContext& cx, int t) {
             Json anchor = object("CamAnchor", vec(2.5, 2, 30));
             anchor["tag"] = names::CameraAnchorTag;
             addChild(car, anchor);
+            // The engine runs from the moment the train is put on the track, at idle until the
+            // throttle opens; the crash keeps the locomotive's own source.
+            Json engine = object("EngineSound", vec(0, 2, 3));
+            addComponent(engine, Json{{"type", "AudioSource"},
+                                      {"clip", engines[t]},
+                                      {"loop", true},
+                                      {"volume", 0.45},
+                                      {"pitch", 0.8}});
+            addComponent(engine, Json{{"type", "TrainEngineSound"}, {"horn", horns[t]}});
+            addChild(car, engine);
+            // The headlight, a little down the line ahead: it shows when the sky turns the lamps on.
+            Json headlight = object("Headlight", vec(0, 2.2, 5.8));
+            headlight["rotation"] = vec(6, 0, 0);
+            addComponent(headlight, Json{{"type", "Light"}, {"kind", "Spot"}, {"color", "#fff1d8"},
+                                         {"intensity", 3}, {"range", 48}, {"spotAngle", 46}});
+            addChild(car, headlight);
         }
         addChild(car, carWheels(design, std::string("/Train/") + kCarNames[c]));
         addChild(root, car);

@@ -10,14 +10,6 @@
 
 namespace ws::content {
 
-double Area::distance(const Vec3& p) const {
-    double h = glm::radians(heading);
-    double dx = p.x - centre.x, dz = p.z - centre.z;
-    double lx = dx * std::cos(h) - dz * std::sin(h), lz = dx * std::sin(h) + dz * std::cos(h);
-    double ox = std::max(0.0, std::abs(lx) - halfX), oz = std::max(0.0, std::abs(lz) - halfZ);
-    return std::sqrt(ox * ox + oz * oz);
-}
-
 Json environment() {
     Json env = object("Environment");
     Json settings = object("RenderSettings");
@@ -56,6 +48,7 @@ bool crossing(BuildContext& cx, const nlohmann::json& c, size_t index, Json& out
         Vec3 across(float(std::sin(h)), 0, float(std::cos(h)));
         Vec3 centre = cx.track->pointAt(at);
         cx.roads.push_back({centre - across * 60.0f, centre + across * 60.0f});
+        cx.roadNames.push_back(name);
     }
     out = Json::object();
     out["prefab"] = "RoadCrossing";
@@ -123,8 +116,8 @@ double gapToTrackAndRoads(const BuildContext& cx, const Area& a) {
 }
 
 bool takenGround(const BuildContext& cx, const Vec3& p, double margin) {
-    for (auto& a : cx.areas)
-        if (a.distance(p) < margin) return true;
+    for (auto& t : cx.taken)
+        if (t.area.distance(p) < margin) return true;
     return false;
 }
 
@@ -146,7 +139,7 @@ bool lake(BuildContext& cx, const nlohmann::json& l, size_t index, Json& out) {
         return r.fail(fmt::format(
             "the lake's shore comes within {:.1f} units of the track or a road (16 at least, clear of the platforms)",
             gap));
-    cx.areas.push_back(area);
+    cx.taken.push_back({"World/" + name, area, true});
     out = object(name, vec(area.centre));
     out["rotation"] = yaw(area.heading);
     addChild(out, prop("Shore", "plane", Vec3(0, 0.02f, 0), 0, "Dirt", Vec3(float(width + 6), 1, float(length + 6)), false));
@@ -198,7 +191,7 @@ bool town(BuildContext& cx, const nlohmann::json& t, size_t index, Json& out) {
             double heading = cx.track->headingAt(along) + (sign > 0 ? -90 : 90); // its front faces the line
             Area foot{cx.track->sideAt(along, offset), heading, w / 2 + 1, deep / 2 + 1};
             if (gapToTrackAndRoads(cx, foot) < 8 || takenGround(cx, foot.centre, std::max(w, deep))) continue;
-            cx.areas.push_back(foot);
+            cx.taken.push_back({fmt::format("World/{}/House{}", name, built), foot});
             Json house = object(fmt::format("House{}", built), vec(foot.centre));
             house["rotation"] = yaw(heading);
             Json walls = prop("Walls", "box", Vec3(0, float(high / 2), 0), 0, "Walls", Vec3(float(w), float(high), float(deep)));
@@ -223,7 +216,7 @@ bool town(BuildContext& cx, const nlohmann::json& t, size_t index, Json& out) {
 
 // A goods yard beside the line ahead of the start; its parked wagons (the second child of its
 // first child) stand there only in the levels the level-specific switch names.
-Json levelExtras(const BuildContext& cx) {
+Json levelExtras(BuildContext& cx) {
     Json extras = object("LevelExtras");
     addComponent(extras, Json{{"type", "enableComponent"}});
     Json yard = object("Yard");
@@ -234,6 +227,8 @@ Json levelExtras(const BuildContext& cx) {
     addChild(sheds, prop("ShedRoof", "prism", cx.track->sideAt(d0, -20) + Vec3(0, 5.8f, 0), cx.track->headingAt(d0) + 90,
                          "Roof", Vec3(17, 1.6f, 9)));
     addChild(yard, sheds);
+    cx.taken.push_back({"World/LevelExtras/Yard/Sheds",
+                        Area{cx.track->sideAt(d0, -20), cx.track->headingAt(d0), 4.6, 8.6}});
     Json wagons = object("Wagons");
     for (int i = 0; i < 3; ++i) {
         double d = d0 + 10 + i * 12.5;
@@ -243,11 +238,16 @@ Json levelExtras(const BuildContext& cx) {
                               Vec3(1, 1, 1.25f), false));
     }
     addChild(yard, wagons);
+    cx.taken.push_back({"World/LevelExtras/Yard/Wagons",
+                        Area{cx.track->sideAt(d0 + 22.5, -11), cx.track->headingAt(d0 + 22.5), 2.5, 21}});
     addChild(extras, yard);
     return extras;
 }
 
-bool buildScenery(BuildContext& cx, Json& out, const std::vector<std::pair<double, double>>& clear) {
+} // namespace
+
+bool plantScenery(BuildContext& cx, Json& world) {
+    const auto& clear = cx.treeFree;
     auto r = cx.reader(cx.worldFile() + ": scenery");
     const auto& s = cx.in.world.contains("scenery") ? cx.in.world["scenery"] : nlohmann::json::object();
     double seed = 0, trees = 0, band = 0;
@@ -255,7 +255,7 @@ bool buildScenery(BuildContext& cx, Json& out, const std::vector<std::pair<doubl
         return false;
     if (trees < 0 || trees > 5000) return r.fail("\"trees\" is 0 to 5000");
     if (band < 9 || band > 1000) return r.fail("\"band\" is 9 to 1000");
-    out = object("Scenery");
+    Json out = object("Scenery");
     Lcg rng{uint32_t(seed)};
     static const char* kinds[] = {"TreePine", "TreeRound", "Bush"};
     int placed = 0;
@@ -271,14 +271,19 @@ bool buildScenery(BuildContext& cx, Json& out, const std::vector<std::pair<doubl
         for (auto& [a, b] : cx.roads) blocked = blocked || segmentDistance(p, a, b) < 6.0;
         const char* kind = kinds[int(rng.next() * 3) % 3];
         double turn = rng.range(0, 360), size = rng.range(0.8, 1.4);
+        // Its crown keeps clear of every footprint (stations of every level included) by a margin.
+        blocked = blocked || takenGround(cx, p, crownReach(kind) * size + 1.0);
         if (blocked) continue;
-        addChild(out, prop(fmt::format("{}{}", kind, placed), kind, p, turn, "", Vec3(float(size))));
+        const std::string name = fmt::format("{}{}", kind, placed);
+        addChild(out, prop(name, kind, p, turn, "", Vec3(float(size))));
+        cx.planted.push_back({r.where, "World/Scenery/" + name, p, crownReach(kind) * size});
         ++placed;
     }
+    // In the world before the level-specific extras, which stay its last child.
+    auto& kids = world["children"];
+    kids.insert(kids.end() - 1, std::move(out));
     return true;
 }
-
-} // namespace
 
 bool buildWorld(BuildContext& cx, Json& world) {
     world = object("World");
@@ -333,9 +338,14 @@ bool buildWorld(BuildContext& cx, Json& world) {
         if (!town(cx, (*list)[i], i, t)) return false;
         addChild(world, t);
     }
-    Json scenery;
-    if (!buildScenery(cx, scenery, keepClear)) return false;
-    addChild(world, scenery);
+    // The roads as ground taken, once the houses (which keep their own distance) stand.
+    for (size_t i = 0; i < cx.roads.size(); ++i) {
+        auto [a, b] = cx.roads[i];
+        Vec3 mid = (a + b) * 0.5f, along = b - a;
+        double heading = glm::degrees(std::atan2(double(along.x), double(along.z)));
+        cx.taken.push_back({"World/" + cx.roadNames[i] + "'s road", Area{mid, heading, 3.8, glm::length(along) / 2.0}});
+    }
+    cx.treeFree = std::move(keepClear);
     addChild(world, levelExtras(cx));
     return true;
 }

@@ -9,7 +9,11 @@ namespace ws::content {
 struct BuildContext;
 
 Json environment();
-// The "World" object. Records the ground it takes (crossings, bridges, lakes, houses) in `cx`.
+// The "World" object without its trees. Records the ground it takes (crossings, bridges, lakes,
+// houses, roads, the goods yard) in `cx`.
 bool buildWorld(BuildContext& cx, Json& world);
+// Plants the trees and bushes ("Scenery") into the world once every footprint is known (the
+// stations' too), each clear of them; records the plantings in `cx`.
+bool plantScenery(BuildContext& cx, Json& world);
 
 } // namespace ws::content

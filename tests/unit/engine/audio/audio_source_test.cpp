@@ -55,8 +55,9 @@ TEST_F(AudioTest, HeadlessUsesTheNullBackendAndLoadsClipsFromTheAssets) {
     EXPECT_NEAR(buss->clip->length(), 0.5, 1e-9);
     auto music = Assets::get<AudioClip>("music_loop");
     ASSERT_TRUE(music);
-    EXPECT_EQ(music->channels(), 2);
-    EXPECT_EQ(music->bitsPerSample(), 8);
+    EXPECT_EQ(music->channels(), 1);
+    EXPECT_EQ(music->bitsPerSample(), 16);
+    EXPECT_NEAR(music->length(), 12.0, 1e-9);
 }
 
 // The history says what played where, in order: the click, the crash and the music of the game
@@ -163,6 +164,30 @@ TEST_F(AudioTest, PlayHeadsFollowLengthPitchAndLoop) {
     Time::timeScale = 1;
 }
 
+// In the background every sound holds where it is, also one started meanwhile, and goes on from
+// there when the game comes back.
+TEST_F(AudioTest, HeldSoundsStandStillAndGoOnFromThere) {
+    camera->clip = toneClip("tone", 0.5);
+    camera->play();
+    advance(0.1, 0.01f);
+    audio->setPaused(true);
+    EXPECT_TRUE(audio->paused());
+    const double held = camera->time();
+    EXPECT_GT(held, 0.05);
+    buss->clip = toneClip("hum", 0.5);
+    buss->loop = false;
+    buss->pitch = 1;
+    buss->play();
+    advance(0.3, 0.01f); // longer than what was left of the tone
+    EXPECT_EQ(camera->time(), held);
+    EXPECT_EQ(buss->time(), 0.0);
+    EXPECT_TRUE(camera->isPlaying());
+    audio->setPaused(false);
+    advance(0.2, 0.01f);
+    EXPECT_NEAR(camera->time(), held + 0.2, 0.021);
+    EXPECT_NEAR(buss->time(), 0.2, 0.021);
+}
+
 TEST_F(AudioTest, ScenarioExpectationsMatchClipObjectOneShotAndOrder) {
     struct Case {
         const char* script;
@@ -176,7 +201,11 @@ TEST_F(AudioTest, ScenarioExpectationsMatchClipObjectOneShotAndOrder) {
         {"call \"Main Camera\".PlayOneShot click\nexpect sound \"click\"\nexpect sound \"click\"\n", 1, 1},
         {"call \"Main Camera\".PlayOneShot click\nexpect nosound \"crash\"\nexpect nosound \"click\"\n", 1,
          1},
-        {"expect sound \"engine_hum\"\nexpect nosound\ncall /Train/Buss.Play\nexpect nosound\n", 2, 1},
+        // Without a clip, a loop starting does not count (music and engines run under the game);
+        // a one-shot does, and naming the loop's clip catches it.
+        {"expect sound \"engine_hum\"\nexpect nosound\ncall /Train/Buss.Play\nexpect nosound\n", 3, 0},
+        {"call /Train/Buss.Play\ncall \"Main Camera\".PlayOneShot click\nexpect nosound\n", 0, 1},
+        {"call /Train/Buss.Play\nexpect nosound \"engine_hum\"\n", 0, 1},
     };
     registerCoreScenarioCommands();
     for (const auto& c : cases) {

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace ws {
 namespace {
@@ -65,6 +67,33 @@ void playsThroughTheSilentDevice() {
     finish(nullptr);
 }
 
+// Held, the device mixes nothing: a playing source's offset stands still, and runs on after.
+void holdsEverySoundWhilePaused() {
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    Log::setStderrEnabled(false);
+    std::string why;
+    auto backend = makeOpenAlAudioBackend(why);
+    CHILD_CHECK(backend != nullptr);
+    int a = backend->addSource();
+    WavData w;
+    w.channels = 1;
+    w.sampleRate = 8000;
+    w.bitsPerSample = 16;
+    w.samples.assign(size_t(8000 * 5), 0); // five seconds
+    backend->play(a, AudioClip::fromWav(std::move(w), "long"), VoiceParams{});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    backend->setPaused(true);
+    const double held = backend->playhead(a);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CHILD_CHECK(backend->playhead(a) == held);
+    CHILD_CHECK(backend->isPlaying(a));
+    backend->setPaused(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    CHILD_CHECK(backend->playhead(a) > held);
+    backend.reset();
+    finish(nullptr);
+}
+
 void fallsBackToSilenceWithoutADevice() {
     setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
     Log::setStderrEnabled(false);
@@ -88,6 +117,10 @@ protected:
 
 TEST_F(OpenAlBackend, PlaysStopsAndReleasesOnTheSilentDevice) {
     EXPECT_EXIT(playsThroughTheSilentDevice(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(OpenAlBackend, PausedDeviceHoldsEverySound) {
+    EXPECT_EXIT(holdsEverySoundWhilePaused(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(OpenAlBackend, NoDeviceMeansTheNullBackendAndOneInformationLine) {

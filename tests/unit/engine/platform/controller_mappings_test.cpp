@@ -20,7 +20,8 @@ const char* kPadA = "03000000aaaa0000bbbb000000000000";
 const char* kPadB = "03000000cccc0000dddd000000000000";
 
 std::string line(const char* guid, const char* name) {
-    return std::string(guid) + "," + name + ",a:b0,b:b1,start:b7,dpup:h0.1,dpdown:h0.4,leftx:a0,lefty:a1,platform:Linux,\n";
+    return std::string(guid) + "," + name +
+           ",a:b0,b:b1,start:b7,dpup:h0.1,dpdown:h0.4,leftx:a0,lefty:a1,platform:Linux,\n";
 }
 
 std::string mappingName(const char* guid) {
@@ -39,7 +40,8 @@ protected:
         dir = fs::temp_directory_path() / ("ws-pads-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         unsetenv("SDL_GAMECONTROLLERCONFIG_FILE");
-        sub = Log::subscribe([this](const LogMessage& m) { (m.kind == LogKind::Error ? errors : infos).push_back(m.text); });
+        sub = Log::subscribe(
+            [this](const LogMessage& m) { (m.kind == LogKind::Error ? errors : infos).push_back(m.text); });
     }
     void TearDown() override {
         Log::unsubscribe(sub);
@@ -54,7 +56,8 @@ protected:
 };
 
 TEST_F(ControllerMappings, FromTheDataFolderAndTheVariableTheLaterWinning) {
-    write(dir / kControllerDbFile, line(kPadA, "Folder Pad") + "# a comment line\n" + line(kPadB, "Folder Pad B"));
+    write(dir / kControllerDbFile,
+          line(kPadA, "Folder Pad") + "# a comment line\n" + line(kPadB, "Folder Pad B"));
     const fs::path other = dir / "elsewhere.txt";
     write(other, line(kPadA, "Variable Pad"));
     setenv("SDL_GAMECONTROLLERCONFIG_FILE", other.c_str(), 1);

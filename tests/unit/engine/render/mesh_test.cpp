@@ -96,6 +96,37 @@ public:
     std::filesystem::path root;
 };
 
+// Flat shading takes each triangle's normal from its last corner: with shared corners that corner
+// must carry the face's own normal, every triangle must keep its place and facing, and boxes and
+// cylinders need at most half the vertices of one set per face.
+TEST(Primitives, SharedCornerFacetsGiveEveryTriangleItsFaceNormalOnItsLastCorner) {
+    for (int i = 0; i < int(Primitive::Count); ++i) {
+        const Primitive prim = Primitive(i);
+        SCOPED_TRACE(primitiveName(prim));
+        const MeshGeometry g = buildPrimitive(prim);
+        const FacetGeometry f = provokingFacetsOf(g);
+        ASSERT_EQ(f.indices.size(), g.indices.size());
+        auto at = [](const auto& verts, uint16_t k) { return Vec3(verts[k].x, verts[k].y, verts[k].z); };
+        for (size_t t = 0; t + 2 < g.indices.size(); t += 3) {
+            const Vec3 a = at(g.vertices, g.indices[t]), b = at(g.vertices, g.indices[t + 1]),
+                       c = at(g.vertices, g.indices[t + 2]);
+            const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
+            const Vec3 x = at(f.vertices, f.indices[t]), y = at(f.vertices, f.indices[t + 1]),
+                       z = at(f.vertices, f.indices[t + 2]);
+            // The same three corners, turned, never mirrored.
+            const bool same = (x == a && y == b && z == c) || (x == b && y == c && z == a) || (x == c && y == a && z == b);
+            EXPECT_TRUE(same) << "triangle " << t / 3 << " moved or was mirrored";
+            const FacetVertex& last = f.vertices[f.indices[t + 2]];
+            EXPECT_GT(last.nx * n.x + last.ny * n.y + last.nz * n.z, 0.9999f) << "triangle " << t / 3;
+        }
+        const size_t perFace = facetsOf(g).vertices.size();
+        EXPECT_LE(f.vertices.size(), perFace);
+        if (prim == Primitive::Box || prim == Primitive::Cylinder) {
+            EXPECT_LE(f.vertices.size() * 2, perFace);
+        }
+    }
+}
+
 TEST_F(ModelFiles, NestedModelsFlattenWithTheirPlacementColourAndMaterial) {
     file("materials/Red.json", R"({"color": "#ff0000"})");
     file("models/Wheel.json",

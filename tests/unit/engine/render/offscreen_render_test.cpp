@@ -61,13 +61,15 @@ TEST_F(OffscreenRender, TestWorldHasItsSkyOnTopAndDrawsInBatches) {
     Vec2 c = signal.center();
     EXPECT_TRUE(pixelNear(r.shot, int(c.x), 719 - int(c.y), Rgb{0xe8, 0x46, 0x3a}, 0));
     EXPECT_FALSE(near(pixel(r.shot, int(signal.max().x) + 3, 719 - int(c.y)), Rgb{0xe8, 0x46, 0x3a}, 20));
-    // Below the horizon there is ground, not sky: the bottom centre is grass green.
+    // Below the horizon there is ground, not sky: the bottom centre is grass green (a muted one).
     Rgb ground = pixel(r.shot, 200, 700);
-    EXPECT_GT(ground.g, ground.r + 40);
+    EXPECT_GT(ground.g, ground.r + 25);
     EXPECT_GT(ground.g, ground.b + 40);
 
-    // Hundreds of parts, a few dozen draw calls: parts of one mesh and material share a batch.
-    EXPECT_GT(r.stats.instances, 500);
+    // Hundreds of parts, a few dozen draw calls: what keeps still is merged into static batches
+    // after a few frames, and the rest of one mesh and material is drawn instanced together.
+    EXPECT_GT(r.stats.batches, 0);
+    EXPECT_GT(r.stats.triangles, 10000);
     EXPECT_LT(r.stats.drawCalls, 60);
     EXPECT_EQ(r.stats.cameras, 2);
 }

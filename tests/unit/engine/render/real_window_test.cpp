@@ -47,8 +47,9 @@ TEST_F(RealWindow, TestWorldShowsInAnX11Window) {
     Vec2 c = signal.center();
     EXPECT_TRUE(pixelNear(r.shot, int(c.x), 719 - int(c.y), Rgb{0xe8, 0x46, 0x3a}, 0));
     Rgb ground = pixel(r.shot, 200, 700);
-    EXPECT_GT(ground.g, ground.r + 40);
-    EXPECT_GT(r.stats.instances, 500);
+    EXPECT_GT(ground.g, ground.r + 25);
+    EXPECT_GT(r.stats.triangles, 10000);
+    EXPECT_GT(r.stats.batches, 0);
 }
 
 } // namespace

@@ -27,8 +27,7 @@ TEST(NavigationPick, ChoosesTheWidgetThatWayNotTheNearest) {
         {{0, -1}, 3, "straight down"},
         {{0, 1}, 5, "above: the far one over the column, not the nearer one off to the side"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(navigationPick(from, c.dir, layout), c.want) << c.why;
+    for (const Case& c : cases) EXPECT_EQ(navigationPick(from, c.dir, layout), c.want) << c.why;
 }
 
 TEST(NavigationPick, NothingThatWay) {

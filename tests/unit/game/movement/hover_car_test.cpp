@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/render/debug_draw.h"
 #include "game/game_types.h"
 #include "tests/unit/support/engine_fixture.h"
 
@@ -233,6 +234,44 @@ TEST_F(HoverTest, TheButtonSaysDoNothingEveryFrameAndNamesAMissingCar) {
     EXPECT_FALSE(cs.jump_bool);
     cs.Jump();
     EXPECT_TRUE(logged("HoverAdvanced_CS: no object tagged car with a rigid body to jump"));
+}
+
+TEST_F(HoverTest, ProbesShowUnderTheDebugLinesOnly) {
+    ground(0);
+    // One point 1.5 over the grass, one beyond the ground's edge with nothing under it.
+    SceneObject& v =
+        vehicle(Vec3(19.5f, 1.5f, 0), {Vec3(0, 0, 0), Vec3(1, 0, 0)}, Quat(1, 0, 0, 0), Held, false);
+    Debug::setCollecting(true);
+    steps(1);
+    EXPECT_TRUE(Debug::lines().empty()) << "nothing while the debug lines are off";
+    Debug::setLinesEnabled(true);
+    Debug::clearLines();
+    steps(1);
+    auto isColor = [](const Color& c, float r, float g) { return c.r == r && c.g == g && c.b == 0; };
+    int green = 0, red = 0;
+    bool probeToGround = false, fullProbe = false;
+    for (const Debug::Line& l : Debug::lines()) {
+        if (isColor(l.color, 0, 1)) {
+            ++green;
+            probeToGround = probeToGround || (glm::length(l.a - Vec3(19.5f, 1.5f, 0)) < 1e-4f &&
+                                              glm::length(l.b - Vec3(19.5f, 0, 0)) < 1e-4f);
+            // The ball's rings stay on a sphere of 0.5 round the hit.
+            if (glm::length(l.a - Vec3(19.5f, 1.5f, 0)) > 1e-4f) {
+                EXPECT_NEAR(glm::length(l.a - Vec3(19.5f, 0, 0)), 0.5f, 1e-4f);
+            }
+        } else if (isColor(l.color, 1, 0)) {
+            ++red;
+            fullProbe = glm::length(l.a - Vec3(20.5f, 1.5f, 0)) < 1e-4f &&
+                        glm::length(l.b - Vec3(20.5f, -0.5f, 0)) < 1e-4f;
+        }
+    }
+    EXPECT_TRUE(probeToGround) << "green line from the point to where its probe hit";
+    EXPECT_GT(green, 3) << "and a ball there";
+    EXPECT_EQ(red, 1);
+    EXPECT_TRUE(fullProbe) << "red line the probe's whole length where nothing is below";
+    Debug::setLinesEnabled(false);
+    Debug::setCollecting(false);
+    SceneObject::destroy(v);
 }
 
 // The vehicle of the park in small: mass 10, damped by drag, four points inside its box (a ray

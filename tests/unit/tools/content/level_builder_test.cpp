@@ -3,12 +3,14 @@
 #include "game/play/catalogue.h"
 #include "tools/content/level_builder.h"
 #include "tools/content/rolling_stock.h"
+#include "tools/content/station_looks.h"
 #include "tools/content/scene_writer.h"
 #include "tools/content/track.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace ws::content {
@@ -58,7 +60,8 @@ TEST(LevelBuilder, CommittedFilesMatchTheirSources) {
     ASSERT_TRUE(readSources(kAssets + "/levels", in, error)) << error;
     BuildOutput out;
     ASSERT_TRUE(buildGamePlay(in, out, error)) << error;
-    ASSERT_EQ(out.files.size(), 4u + rollingStockModels().size()); // the scene, three prefabs, the trains' models
+    // The scene, three prefabs, the trains' and the stations' models.
+    ASSERT_EQ(out.files.size(), 4u + rollingStockModels().size() + stationModels().size());
     for (auto& [name, doc] : out.files)
         EXPECT_TRUE(readFile(kAssets + "/" + name) == documentText(doc))
             << "assets/" << name << " has drifted from assets/levels/: run level_builder from the repository root";
@@ -187,6 +190,35 @@ TEST_F(BuiltScene, EveryLevelIsAChainOfMarkersFromTheFirstActiveOneToTheLastTarg
     }
 }
 
+// The end of the route is told apart by shape as well as colour: one marker per level, the last
+// station, wears the diamond and the green gate (also where its stop, not its marker, ends the
+// level); every other one keeps the arrow.
+TEST_F(BuiltScene, OnlyTheLastStationOfEachLevelWearsTheFinalDiamond) {
+    const auto* sets = root("Objectives");
+    ASSERT_TRUE(sets);
+    for (auto& set : (*sets)["children"]) {
+        SCOPED_TRACE(set["name"].get<std::string>());
+        std::vector<const nlohmann::ordered_json*> markers;
+        std::function<void(const nlohmann::ordered_json&)> walk = [&](const nlohmann::ordered_json& o) {
+            if (o.value("prefab", "") == "StationMarker") markers.push_back(&o);
+            if (o.contains("children"))
+                for (auto& c : o["children"]) walk(c);
+        };
+        walk(set);
+        int diamonds = 0;
+        for (auto* m : markers) {
+            const bool final = (*m)["name"] == "FinalStation";
+            const auto& ov = (*m)["overrides"];
+            const bool diamond = ov.contains("Beacon") && ov["Beacon"]["MeshRenderer"]["mesh"] == "BeaconDiamond";
+            EXPECT_EQ(diamond, final) << (*m)["name"];
+            EXPECT_EQ(ov["."].contains("MeshRenderer") && ov["."]["MeshRenderer"]["material"] == "MarkerFinal", final)
+                << (*m)["name"];
+            diamonds += diamond;
+        }
+        EXPECT_EQ(diamonds, 1);
+    }
+}
+
 TEST_F(BuiltScene, TrainsWaitInactiveWithEveryCarOnTheTrackFacingTheNodeAhead) {
     const auto* trains = root("Trains");
     ASSERT_TRUE(trains);
@@ -208,6 +240,49 @@ TEST_F(BuiltScene, TrainsWaitInactiveWithEveryCarOnTheTrackFacingTheNodeAhead) {
                   t["overrides"]["Coach1"]["WayPath"]["currentNodeIndex"].get<int>());
     }
     EXPECT_EQ(names, (std::vector<std::string>{values::GreenTrain, values::RedTrain, values::YellowTrain}));
+}
+
+// Stations come in three builds on one footprint: a level's last station is a town's, the others
+// take turns between country station and halt unless their source names a style.
+TEST_F(BuiltScene, StationsVaryTheirPlatformAndHouse) {
+    struct Case {
+        const char* set;
+        const char* platform;
+        const char* mesh;  // of the platform; "" for the prefab's own (the country station)
+        const char* house;
+    };
+    const Case cases[] = {
+        {"Level1", "PlatformStation1", "", ""},
+        {"Level1", "PlatformStation2", "PlatformTimber", "StationShelter"},
+        {"Level1", "PlatformFinalStation", "PlatformCanopy", "StationHall"},
+    };
+    const auto* sets = root("Objectives");
+    ASSERT_TRUE(sets);
+    for (auto& c : cases) {
+        const auto* set = child(*sets, c.set);
+        ASSERT_TRUE(set) << c.set;
+        const auto* p = child(*set, c.platform);
+        ASSERT_TRUE(p) << c.platform;
+        EXPECT_EQ((*p)["prefab"], "StationPlatform") << c.platform;
+        if (!*c.mesh) {
+            EXPECT_FALSE(p->contains("overrides")) << c.platform;
+            continue;
+        }
+        ASSERT_TRUE(p->contains("overrides")) << c.platform;
+        EXPECT_EQ((*p)["overrides"]["Platform"]["MeshRenderer"]["mesh"], c.mesh) << c.platform;
+        EXPECT_EQ((*p)["overrides"]["StationHouse"]["MeshRenderer"]["mesh"], c.house) << c.platform;
+    }
+    // Every level ends at a town's station, whichever kind of stop it is.
+    for (int l = 1; l <= kLevelCount; ++l) {
+        const auto* set = child(*sets, "Level" + std::to_string(l));
+        ASSERT_TRUE(set);
+        std::string lastPlatform;
+        for (auto& o : (*set)["children"])
+            if (o.value("prefab", "") == "StationPlatform") lastPlatform = o.value("name", "");
+        const auto* p = child(*set, lastPlatform);
+        ASSERT_TRUE(p && p->contains("overrides")) << "level " << l << " " << lastPlatform;
+        EXPECT_EQ((*p)["overrides"]["StationHouse"]["MeshRenderer"]["mesh"], "StationHall") << "level " << l;
+    }
 }
 
 TEST_F(BuiltScene, TheWorldHasCrossingsAndBridgesFromTheirPrefabs) {
@@ -262,6 +337,8 @@ TEST(LevelBuilder, ErrorsNameTheSourceEntry) {
          {"level01.json", "stations[1]", "crossing or bridge"}},
         {"platform on the bridge", [](BuildInput& in) { in.levels[3]["stations"][0]["at"] = 60; },
          {"level04.json", "stations[0]", "crossing or bridge"}},
+        {"unknown station style", [](BuildInput& in) { in.levels[0]["stations"][0]["style"] = "castle"; },
+         {"level01.json", "stations[0]", "\"style\" is \"country\", \"town\" or \"halt\""}},
         {"unknown kind", [](BuildInput& in) { in.levels[9]["stations"][0]["kind"] = "Pick"; },
          {"level10.json", "stations[0]", "kind"}},
         {"next names nothing", [](BuildInput& in) { in.levels[1]["stations"][0]["next"] = "C"; },
@@ -302,6 +379,62 @@ TEST(LevelBuilder, ErrorsNameTheSourceEntry) {
         EXPECT_FALSE(buildGamePlay(in, out, error)) << c.what;
         for (auto& m : c.mentions) EXPECT_NE(error.find(m), std::string::npos) << c.what << ": " << error;
     }
+}
+
+// A tree or bush placed by hand in a level keeps off what the builder laid, as the generated
+// ones do: the build names the planting and what it stands in. Station A stands at 20 with its
+// platform on the right (4.2 out, 40 long) and its house 9.25 out; the road crosses at 150.
+TEST(LevelBuilder, PlantingsKeepOffBuildingsRoadsAndTheTrack) {
+    struct Case {
+        const char* what;
+        nlohmann::json object; // for level 2's "objects"
+        std::vector<std::string> mentions; // none: it builds
+    };
+    const Case cases[] = {
+        {"a tree in open ground", {{"name", "Oak"}, {"prefab", "TreeRound"}, {"at", 120}, {"side", -40}}, {}},
+        {"beside the platform with room for its crown", {{"name", "Oak"}, {"prefab", "TreeRound"}, {"at", 32}, {"side", 8.5}}, {}},
+        {"the same tree grown twice as big reaches the platform",
+         {{"name", "Oak"}, {"prefab", "TreeRound"}, {"at", 32}, {"side", 8.5}, {"scale", {2, 2, 2}}},
+         {"level02.json: objects[0]", "Objectives/Level2/Oak", "against Objectives/Level1/PlatformA"}},
+        {"on the road", {{"name", "Elm"}, {"prefab", "TreePine"}, {"at", 150}, {"side", 20}},
+         {"level02.json: objects[0]", "Objectives/Level2/Elm", "stands in World/Crossing1's road"}},
+        {"in the station house (of level 1, which stands there too)", {{"name", "Hedge"}, {"prefab", "Bush"}, {"at", 20}, {"side", 9.25}},
+         {"Objectives/Level2/Hedge", "stands in Objectives/Level1/PlatformA's station house"}},
+        {"on the track", {{"name", "Elm"}, {"prefab", "TreePine"}, {"at", 100}, {"side", 1}},
+         {"Objectives/Level2/Elm", "stands on the track"}},
+        {"placed by position", {{"name", "Elm"}, {"prefab", "TreePine"}, {"position", {0, 0, 60}}},
+         {"Objectives/Level2/Elm", "stands on the track"}},
+        {"something that is no planting may stand there", {{"name", "Box"}, {"prefab", "StationHouse"}, {"at", 150}, {"side", 20}}, {}},
+    };
+    for (auto& c : cases) {
+        BuildInput in = minimalInput();
+        in.levels[1]["objects"] = nlohmann::json::array({c.object});
+        BuildOutput out;
+        std::string error;
+        EXPECT_EQ(buildGamePlay(in, out, error), c.mentions.empty()) << c.what << ": " << error;
+        for (auto& m : c.mentions) EXPECT_NE(error.find(m), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+// Dense generated scenery round every level's stations still builds: the builder plants round
+// what it laid, and the check agrees with it.
+TEST(LevelBuilder, GeneratedTreesStandClearOfEveryStation) {
+    BuildInput in = minimalInput();
+    in.world["scenery"] = {{"trees", 400}, {"band", 14}, {"seed", 3}};
+    for (int l = 0; l < kLevelCount; ++l) { // ten different platforms between the bridge and the road
+        in.levels[size_t(l)]["stations"][1]["at"] = 118 + 0.5 * l;
+        in.levels[size_t(l)]["stations"][1]["platform"] = l % 2 ? "left" : "right";
+    }
+    BuildOutput out;
+    std::string error;
+    ASSERT_TRUE(buildGamePlay(in, out, error)) << error;
+    const auto& world = out.files[0].second["objects"][4];
+    ASSERT_EQ(world["name"], "World");
+    size_t trees = 0;
+    for (auto& c : world["children"])
+        if (c["name"] == "Scenery") trees = c["children"].size();
+    EXPECT_GT(trees, 100u) << "the dense band still finds room";
+    EXPECT_EQ(world["children"].back()["name"], "LevelExtras");
 }
 
 TEST(LevelBuilder, DocumentTextIsStableAndCompact) {

@@ -1,0 +1,139 @@
+// Static batches and the kept shadow map: renderers that keep still are merged into world-space
+// batches after a few frames; the picture must not change when they are, and whatever changes
+// afterwards (moved, recoloured, switched off) must show on the next frames, shadows included.
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "tests/unit/engine/render/render_support.h"
+
+namespace ws::test {
+namespace {
+
+class StaticBatches : public RenderTest {};
+
+// Lit parts in several shapes, turned and scaled, over a ground that takes their shadows.
+const char* kYard = R"({"objects": [
+  {"name": "RenderSettings", "components": [{"type": "RenderSettings", "skybox": "SkyDay"}]},
+  {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light", "kind": "Directional"}]},
+  {"name": "Main Camera", "position": [0, 6, -12], "rotation": [25, 0, 0], "components": [{"type": "Camera"}]},
+  {"name": "Ground", "scale": [40, 1, 40], "components": [{"type": "MeshRenderer", "mesh": "plane", "material": "Grass"}]},
+  {"name": "Crate", "position": [-2, 1, 0], "rotation": [0, 30, 0], "scale": [1.5, 2, 1],
+   "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Walls"}]},
+  {"name": "Ball", "position": [2, 1.5, 1], "scale": [2, 2, 2], "components": [{"type": "MeshRenderer", "mesh": "sphere", "color": [0.9, 0.4, 0.3]}]},
+  {"name": "Roof", "position": [0, 1, 4], "rotation": [0, -20, 10], "scale": [3, 1, 2],
+   "components": [{"type": "MeshRenderer", "mesh": "prism", "material": "Roof"}]},
+  {"name": "Post", "position": [0, 2, 0], "scale": [0.3, 4, 0.3], "components": [{"type": "MeshRenderer", "mesh": "cylinder"}]}
+]})";
+
+TEST_F(StaticBatches, MergedPartsLookAsTheyDidDrawnOneByOne) {
+    scenes["Yard"] = kYard;
+    RenderRun loose = run("Yard", 1, 320, 180);
+    RenderRun merged = run("Yard", 8, 320, 180);
+    ASSERT_EQ(loose.rc, 0);
+    ASSERT_EQ(merged.rc, 0);
+    ASSERT_TRUE(merged.errors.empty()) << merged.errors.front();
+    EXPECT_EQ(loose.stats.batches, 0);
+    EXPECT_GT(loose.stats.instances, 4);
+    EXPECT_GT(merged.stats.batches, 0);
+    EXPECT_EQ(merged.stats.instances, 0) << "a part that keeps still was left out of the batches";
+    // The same picture, but for rounding at a few edge pixels.
+    int differ = 0;
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (!near(pixel(loose.shot, x, y), pixel(merged.shot, x, y), 3)) ++differ;
+    EXPECT_LT(differ, 320 * 180 / 200) << differ << " pixels changed when the parts were merged";
+}
+
+// An unlit block straight ahead of the camera, in exact colours.
+const char* kBlock = R"({"objects": [
+  {"name": "RenderSettings", "components": [{"type": "RenderSettings", "skybox": "SkyDay"}]},
+  {"name": "Main Camera", "position": [0, 0, -5], "components": [{"type": "Camera"}]},
+  {"name": "Block", "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Lamp", "color": [0.2, 1, 0.4]}]}
+]})";
+
+TEST_F(StaticBatches, ChangesAfterMergingShowOnTheNextFrames) {
+    const Rgb green = toRgb(Color{0.2f, 0.949f, 0.690f * 0.4f, 1});
+    const Rgb blue = toRgb(Color{0.0f, 0.0f, 0.690f, 1});
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject&)> change; // applied once the block has been merged
+        bool shown;
+        Rgb colour;
+    };
+    const Case cases[] = {
+        {"kept still", [](SceneObject&) {}, true, green},
+        {"moved out of view", [](SceneObject& o) { o.transform().setPosition({0, 50, 0}); }, false, {}},
+        {"recoloured", [](SceneObject& o) { o.getComponent<MeshRenderer>()->color = Color{0, 0, 1, 1}; }, true, blue},
+        {"renderer disabled", [](SceneObject& o) { o.getComponent<MeshRenderer>()->setEnabled(false); }, false, {}},
+        {"object inactive", [](SceneObject& o) { o.setActive(false); }, false, {}},
+    };
+    scenes["Block"] = kBlock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int batchesBefore = -1;
+        RenderRun r = run("Block", 10, 160, 90, [&](const FrameInfo& f) {
+            if (f.frame != 6) return;
+            batchesBefore = Engine::get().module<RenderModule>()->stats().batches;
+            c.change(*SceneObject::find("Block"));
+        });
+        ASSERT_EQ(r.rc, 0);
+        ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+        EXPECT_EQ(batchesBefore, 1) << "the block was not merged before the change";
+        if (c.shown)
+            EXPECT_TRUE(pixelNear(r.shot, 80, 45, c.colour, 3));
+        else
+            EXPECT_FALSE(near(pixel(r.shot, 80, 45), green, 40)) << "the block still shows";
+    }
+}
+
+// A slab over the ground in a low sun: its shadow falls beside it, on the side the camera looks
+// from, so the slab never hides it.
+const char* kShade = R"({"objects": [
+  {"name": "RenderSettings", "components": [{"type": "RenderSettings", "skybox": "SkyDay", "fog": "Off"}]},
+  {"name": "Sun", "rotation": [60, 0, 0], "components": [{"type": "Light", "kind": "Directional"}]},
+  {"name": "Main Camera", "position": [0, 12, 8], "rotation": [60, 180, 0], "components": [{"type": "Camera"}]},
+  {"name": "Ground", "scale": [40, 1, 40], "components": [{"type": "MeshRenderer", "mesh": "plane", "material": "Concrete"}]},
+  {"name": "Slab", "position": [0, 3, 0], "scale": [2, 0.2, 2], "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Walls"}]}
+]})";
+
+int brightness(const Rgb& c) {
+    return c.r + c.g + c.b;
+}
+
+TEST_F(StaticBatches, TheKeptShadowMapFollowsACasterThatMoves) {
+    scenes["Shade"] = kShade;
+    struct Case {
+        const char* what;
+        int moveAt; // frame on which the slab moves 6 units aside (-1: never)
+    };
+    const Case cases[] = {{"merged, then moved", 8}, {"moved while loose", 1}, {"never moved", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int redraws = 0;
+        Vec2 shaded, open; // where the slab's shadow falls at first, and open ground
+        RenderRun r = run("Shade", 16, 160, 90, [&](const FrameInfo& f) {
+            redraws += Engine::get().module<RenderModule>()->stats().staticShadowRedraws;
+            if (f.frame == 0) {
+                // The light comes down along (0, -0.87, 0.5): from 3 units up the shadow lands
+                // about 1.7 units further along +Z, past the slab's far edge at z = 1.
+                Camera* cam = Camera::main();
+                shaded = Vec2(cam->worldToScreenPoint({0, 0, 2.2f}));
+                open = Vec2(cam->worldToScreenPoint({3.5f, 0, 2.2f}));
+            }
+            if (f.frame == c.moveAt) SceneObject::find("Slab")->transform().setPosition({8, 3, 0});
+        });
+        ASSERT_EQ(r.rc, 0);
+        ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+        auto at = [&](Vec2 p) { return pixel(r.shot, int(p.x), 89 - int(p.y)); };
+        const int ground = brightness(at(open)), under = brightness(at(shaded));
+        const bool moved = c.moveAt >= 0;
+        if (moved)
+            EXPECT_NEAR(under, ground, 12) << "the shadow stayed where the slab was";
+        else
+            EXPECT_LT(under + 60, ground) << "no shadow beside the slab";
+        EXPECT_GE(redraws, 1);
+        EXPECT_LE(redraws, moved ? 4 : 2) << "the static shadow map was redrawn on frames nothing changed";
+    }
+}
+
+} // namespace
+} // namespace ws::test
