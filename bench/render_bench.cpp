@@ -9,6 +9,7 @@
 #include "engine/log/log.h"
 #include "engine/platform/window_app.h"
 #include "engine/render/render_module.h"
+#include "game/movement/movement_types.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,8 +72,15 @@ void BM_WindowTestWorldFrame(benchmark::State& state) {
 void BM_WindowUiOnlyFrame(benchmark::State& state) {
     windowedFrames(state, "TestUi");
 }
+// The three player trains side-on, rolling, one camera each: what the trains' bodies and turning
+// wheels cost to draw.
+void BM_WindowRollingStockFrame(benchmark::State& state) {
+    ws::registerMovementTypes();
+    windowedFrames(state, "TestRollingStock");
+}
 
 BENCHMARK(BM_WindowTestWorldFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowUiOnlyFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowRollingStockFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,6 +6,8 @@ Chromium, reading the game's log from the page's console.
   browser_test.py level1             the autoplay demo plays level 1 and completes it; a second load
                                      of the same browser profile finds level 2 open (progress kept)
   browser_test.py screenshot         a picture of the gameplay scene is not a uniform image
+  browser_test.py http               the promotion catalogue and its icons come over HTTP through
+                                     the page's fetch, and a body over its cap is refused
 
 Exits 77 (skipped) with the reason when emscripten or chromium is not installed.
 """
@@ -39,6 +41,8 @@ class Server:
 
     def __init__(self):
         self.shot = None
+        self.routes = {}  # path -> (content type, bytes): served besides the build folder
+        self.requested = []
         outer = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
@@ -47,6 +51,19 @@ class Server:
 
             def log_message(self, *a):
                 pass
+
+            def do_GET(self):
+                path = self.path.split("?", 1)[0]
+                outer.requested.append(path)
+                if path in outer.routes:
+                    kind, body = outer.routes[path]
+                    self.send_response(200)
+                    self.send_header("Content-Type", kind)
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                    return
+                super().do_GET()
 
             def do_POST(self):
                 n = int(self.headers.get("Content-Length", "0"))
@@ -69,7 +86,7 @@ class Server:
         self.httpd.shutdown()
 
 
-def run_page(url, profile, timeout, size="480,270"):
+def run_page(url, profile, timeout, size="480,270", echo=True):
     """Opens the page, returns (exit code or None on time-out, console lines)."""
     cmd = ["chromium", "--headless=new", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
            "--autoplay-policy=no-user-gesture-required", f"--window-size={size}", "--enable-logging=stderr",
@@ -88,7 +105,8 @@ def run_page(url, profile, timeout, size="480,270"):
                 continue
             line = m.group(1)
             lines.append(line)
-            print(line, flush=True)
+            if echo:
+                print(line, flush=True)
             e = re.fullmatch(r"whistlestop: exit (\d+)", line)
             if e:
                 code = int(e.group(1))
@@ -172,8 +190,33 @@ def case_screenshot(server, profile):
     return 0
 
 
+def case_http(server, profile):
+    """The boot scene's promotion handler downloads the catalogue named by promo.catalogue_url and
+    then each icon; the icon's cap (promo.icon_max_bytes) decides whether it is kept."""
+    icon = open(os.path.join(ROOT, "assets", "promo", "icons", "signalbox.png"), "rb").read()
+    base = f"http://127.0.0.1:{server.port}"
+    catalogue = ('{"Version": 1, "AppsList-Android": [{"AppTitle": "Signal Box", "Image_1_Url": "'
+                 + base + '/promo/icon0.png", "Id": "com.whistlestopgames.signalbox"}]}').encode()
+    server.routes = {"/promo/catalogue.json": ("application/json", catalogue), "/promo/icon0.png": ("image/png", icon)}
+    failures = 0
+    for name, cap, refused in (("within the cap", 1 << 20, False), ("over the cap", len(icon) - 1, True)):
+        server.requested.clear()
+        shutil.rmtree(profile, ignore_errors=True)
+        query = (f"frames=60&dt=0.1&set=promo.catalogue_url={base}/promo/catalogue.json"
+                 f"&set=promo.icon_max_bytes={cap}")
+        code, lines = run_page(server.url(query), profile, timeout=180)
+        got = set(server.requested)
+        error = f"catalogue.json: Error: the response is larger than {cap} bytes"
+        ok = (code == 0 and "/promo/catalogue.json" in got and "/promo/icon0.png" in got
+              and "MoreAppsPage: First time file load" in " ".join(lines)
+              and any(l.endswith(error) for l in lines) == refused)
+        print(f"{name}: {'ok' if ok else 'FAILED'} (exit {code}, requests {sorted(got)})", flush=True)
+        failures += not ok
+    return fail("the promotion downloads did not behave") if failures else 0
+
+
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in ("build", "level1", "screenshot"):
+    if len(sys.argv) != 2 or sys.argv[1] not in ("build", "level1", "screenshot", "http"):
         print(__doc__)
         return 2
     why = skip_reason()
@@ -187,7 +230,8 @@ def main():
     server = Server()
     profile = tempfile.mkdtemp(prefix="whistlestop-chromium-")
     try:
-        return case_level1(server, profile) if sys.argv[1] == "level1" else case_screenshot(server, profile)
+        case = {"level1": case_level1, "screenshot": case_screenshot, "http": case_http}[sys.argv[1]]
+        return case(server, profile)
     finally:
         server.close()
         shutil.rmtree(profile, ignore_errors=True)

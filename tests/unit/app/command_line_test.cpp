@@ -174,6 +174,9 @@ TEST_F(CommandLine, WindowWithoutADisplayExitsThree) {
          "no usable display: WAYLAND_DISPLAY=ws-no-such-wayland cannot be reached"},
         {std::nullopt, std::nullopt, "offscreen", 0, "window: "},
     };
+    // Under the leak checker: SDL's X11 start leaves libdbus's buffer behind, as in the window tests.
+    const std::string supp = (fs::path(WS_TEST_DATA_DIR).parent_path() / "window" / "lsan.supp").string();
+    EnvFor lsan("LSAN_OPTIONS", "suppressions=" + supp);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
         EnvFor display("DISPLAY", c.display), wayland("WAYLAND_DISPLAY", c.wayland), driver("SDL_VIDEODRIVER", c.driver);
