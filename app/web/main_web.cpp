@@ -50,10 +50,16 @@ struct WebGame {
     // What the page costs: when the first menu frame was drawn, and the game's own frame time
     // (update and draw calls; the browser's compositing comes on top).
     struct Stats {
-        bool menuSeen = false;
+        bool firstSeen = false, menuSeen = false;
         int gameplayFrames = 0;
         double gameplayMs = 0, gameplayWorst = 0;
         void frame(const std::string& scene, double ms) {
+            if (!firstSeen) {
+                firstSeen = true;
+                std::printf("web: first frame (boot screen) %.0f ms after the page started loading\n",
+                            EM_ASM_DOUBLE({ return performance.now(); }));
+            }
+            // The boot screen stays 3 s of game time before the menu comes.
             if (!menuSeen && scene == scenes::MainMenu) {
                 menuSeen = true;
                 std::printf("web: first menu frame %.0f ms after the page started loading\n",

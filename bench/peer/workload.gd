@@ -1,5 +1,7 @@
 # The standard workload in a peer engine: the same track, train, traffic, rays and triggers as
 # our bench/Workload scene, stepped at a fixed 1/60 s with 50 Hz physics, as fast as it goes.
+# Every frame is exactly 1/60 s as in ours (project.godot turns the physics jitter fix off, which
+# would otherwise snap frame times to the physics rate), so both run the same number of frames.
 # Run: godot3-server --path bench/peer --fixed-fps 60 -s workload.gd -- [--traffic N] [--seconds S]
 extends SceneTree
 
@@ -14,7 +16,7 @@ var ray_hits = 0
 
 var nodes = []            # track node positions
 var cars = []             # [body, node index]
-var traffic = []          # [body, loop centre, angle]
+var traffic = []          # [body, loop centre, angle, what its ray skips]
 var walkers = []          # [spatial, loop centre, angle]
 const TRACK_RADIUS = 300.0
 const TRACK_NODES = 200
@@ -65,7 +67,7 @@ func _initialize():
 		world.add_child(body)
 		var ring = 360.0 + 50.0 * (t / 40)
 		var a = TAU * (t % 40) / 40.0
-		traffic.append([body, Vector3(cos(a) * ring, 0, sin(a) * ring), 0.0])
+		traffic.append([body, Vector3(cos(a) * ring, 0, sin(a) * ring), 0.0, [body]])
 	for p in range(passengers):
 		var s = Spatial.new()
 		world.add_child(s)
@@ -100,15 +102,16 @@ func _idle(delta):
 		if xf.origin.distance_to(target) < SWITCH_RADIUS:
 			car[1] = (car[1] + 1) % TRACK_NODES
 	var space = root.get_world().direct_space_state
+	var turn = TRAFFIC_SPEED * delta / LOOP_RADIUS
 	for t in traffic:
-		var body = t[0]
-		t[2] += TRAFFIC_SPEED * delta / LOOP_RADIUS
-		var centre = t[1]
-		var pos = centre + Vector3(cos(t[2]), 0, sin(t[2])) * LOOP_RADIUS
-		var ahead = Vector3(-sin(t[2]), 0, cos(t[2]))
-		body.global_transform = Transform(Basis(), pos).looking_at(pos + ahead, Vector3.UP)
-		var hit = space.intersect_ray(pos + ahead * 2.1, pos + ahead * 12.1, [body])
-		if not hit.empty():
+		var a = t[2] + turn
+		t[2] = a
+		var c = cos(a)
+		var s = sin(a)
+		var pos = t[1] + Vector3(c, 0, s) * LOOP_RADIUS
+		var ahead = Vector3(-s, 0, c)
+		t[0].global_transform = Transform(Basis(), pos).looking_at(pos + ahead, Vector3.UP)
+		if not space.intersect_ray(pos + ahead * 2.1, pos + ahead * 12.1, t[3]).empty():
 			ray_hits += 1
 	for w in walkers:
 		w[2] += WALKER_SPEED * delta / 3.0

@@ -5,6 +5,7 @@
 #include "engine/log/log.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace ws {
@@ -27,15 +28,34 @@ Mat4 Transform::localToWorld() const {
 
 // World poses compose translation, rotation and scale level by level (no shear), which is what
 // every gameplay query needs and far cheaper than multiplying matrices up the hierarchy.
+Transform::PoseScope::PoseScope() {
+    if (scopeDepth_++ == 0) scopeEpoch_ = ++epochs_;
+}
+
+Transform::PoseScope::~PoseScope() {
+    if (--scopeDepth_ == 0) scopeEpoch_ = 0;
+}
+
 const Transform::Pose& Transform::cachedPose() const {
     static unsigned long long stamps = 0;
+    if (scopeEpoch_ != 0 && checkedEpoch_ == scopeEpoch_) return world_;
+    checkedEpoch_ = scopeEpoch_;
     const Transform* p = parent();
     const Pose* pw = p ? &p->cachedPose() : nullptr;
     unsigned long long ps = p ? p->stamp_ : 0;
-    // Bitwise, so that a sign of zero or a NaN is never taken for the value the pose was made from.
-    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    if (stamp_ != 0 && ps == parentStamp_ && same(localPosition, madePosition_) && same(localRotation, madeRotation_) &&
-        same(localScale, madeScale_))
+    // Bitwise, so that a sign of zero or a NaN is never taken for the value the pose was made from;
+    // word by word and branch-free, as this runs for every pose read up the whole hierarchy.
+    auto diff = [](const auto& a, const auto& b) {
+        constexpr size_t n = sizeof a / sizeof(uint32_t);
+        uint32_t wa[n], wb[n];
+        std::memcpy(wa, &a, sizeof a);
+        std::memcpy(wb, &b, sizeof b);
+        uint32_t d = 0;
+        for (size_t i = 0; i < n; ++i) d |= wa[i] ^ wb[i];
+        return d;
+    };
+    if (stamp_ != 0 && ps == parentStamp_ &&
+        (diff(localPosition, madePosition_) | diff(localRotation, madeRotation_) | diff(localScale, madeScale_)) == 0)
         return world_;
     if (pw)
         world_ = {pw->position + pw->rotation * (pw->scale * localPosition),
@@ -57,6 +77,7 @@ void Transform::setPosition(const Vec3& world) {
         localPosition = p->inverseTransformPoint(world);
     else
         localPosition = world;
+    posesMayChange();
 }
 
 Quat Transform::rotation() const { return cachedPose().rotation; }
@@ -66,6 +87,7 @@ void Transform::setRotation(const Quat& world) {
         localRotation = glm::normalize(glm::inverse(p->rotation()) * world);
     else
         localRotation = glm::normalize(world);
+    posesMayChange();
 }
 
 Vec3 Transform::lossyScale() const { return cachedPose().scale; }
@@ -95,6 +117,7 @@ void Transform::rotate(const Vec3& eulerDegrees, bool worldSpace) {
         setRotation(q * rotation());
     else
         localRotation = glm::normalize(localRotation * q);
+    posesMayChange();
 }
 
 void Transform::lookAt(const Vec3& target, const Vec3& up) {
@@ -247,6 +270,7 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorldPosition) {
         transform_.setRotation(wr);
     }
     bool nowActive = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+    Transform::posesMayChange();
     if (wasActive && !nowActive) deactivateTree();
     if (!wasActive && nowActive) activateTree();
     Engine::get().markHierarchyDirty();

@@ -55,7 +55,10 @@ public:
     Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
     void setEulerAngles(const Vec3& deg) { setRotation(quatFromEuler(deg)); }
     Vec3 localEulerAngles() const { return eulerFromQuat(localRotation); }
-    void setLocalEulerAngles(const Vec3& deg) { localRotation = quatFromEuler(deg); }
+    void setLocalEulerAngles(const Vec3& deg) {
+        localRotation = quatFromEuler(deg);
+        posesMayChange();
+    }
     Vec3 lossyScale() const;
 
     Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
@@ -87,6 +90,22 @@ public:
     int childCount() const;
     Transform* child(int i) const;
 
+    // While one is open, a world pose once checked is taken as it stands, so that a pass over
+    // many objects walks each chain of parents once instead of once per read. For engine passes
+    // that read poses and write none: the setters here start the checks afresh, but a direct
+    // write to a local field inside a scope would go unseen. Scopes nest.
+    class PoseScope {
+    public:
+        PoseScope();
+        ~PoseScope();
+        PoseScope(const PoseScope&) = delete;
+        PoseScope& operator=(const PoseScope&) = delete;
+    };
+    // Ends what open scopes took as checked (called by every setter and reparenting).
+    static void posesMayChange() {
+        if (scopeEpoch_) scopeEpoch_ = ++epochs_;
+    }
+
 private:
     // The world pose is kept with the local values and the parent's stamp it was made from, and
     // made again when any of them differs: no write to the public fields can leave it stale.
@@ -96,6 +115,9 @@ private:
     mutable Vec3 madePosition_{0, 0, 0}, madeScale_{1, 1, 1};
     mutable Quat madeRotation_{1, 0, 0, 0};
     mutable unsigned long long stamp_ = 0, parentStamp_ = 0; // stamp_ 0: never made
+    mutable unsigned long long checkedEpoch_ = 0;            // the scope that last checked it
+    static inline unsigned long long scopeEpoch_ = 0, epochs_ = 0; // scopeEpoch_ 0: no scope open
+    static inline int scopeDepth_ = 0;
 };
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {

@@ -14,6 +14,7 @@
 #include <Recast.h>
 
 #include <algorithm>
+#include <deque>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -101,6 +102,20 @@ struct NavModule::Impl {
     // state changes nothing either, so the update is skipped while the state stays the same.
     std::vector<float> settledState, before, after;
     bool settled = false;
+    // Tiles of the last few builds, by everything a build reads (the settings and the world's
+    // walkable and blocking boxes): loading the same scene and level again (a retry, a replay)
+    // takes its tiles from here instead of voxelising the same boxes once more.
+    struct BuiltTile {
+        int tx = 0, ty = 0, polys = 0;
+        std::vector<unsigned char> data;
+    };
+    struct BuiltMesh {
+        std::vector<unsigned char> key;
+        std::vector<BuiltTile> tiles;
+    };
+    static constexpr size_t kKeptBuilds = 4;
+    std::deque<BuiltMesh> builds;
+    uint64_t buildsReused = 0;
     bool dirty = false;
     int tiles = 0;
     int polys = 0;
@@ -108,7 +123,8 @@ struct NavModule::Impl {
 
     bool buildTile(int tx, int ty, const float* bmin, const float* bmax, const std::vector<float>& verts,
                    const std::vector<int>& tris, const std::vector<NavBox>& block, const std::vector<NavBox>& walk,
-                   rcContext& ctx);
+                   rcContext& ctx, BuiltMesh& record);
+    bool addTile(const BuiltTile& t);
     void clear();
     void place(NavMeshAgent& a);
     void unplace(NavMeshAgent& a);
@@ -119,11 +135,18 @@ struct NavModule::Impl {
     float cornersDistance(const dtCrowdAgent& ag, bool& reachesEnd) const;
     // What an update reads and writes of the active agents; empty when one has a target to reach.
     bool quietState(std::vector<float>& out) const;
+    mutable std::vector<int> slots; // quietState's list of placed agents
 };
 
 bool NavModule::Impl::quietState(std::vector<float>& out) const {
     out.clear();
-    for (int i = 0; i < crowd->getAgentCount(); ++i) {
+    // The crowd's active agents are the placed ones: their slots, in the crowd's order, rather
+    // than a walk over every slot the crowd has room for.
+    slots.clear();
+    for (auto* a : agents)
+        if (a->crowdIndex_ >= 0) slots.push_back(a->crowdIndex_);
+    std::sort(slots.begin(), slots.end());
+    for (int i : slots) {
         const dtCrowdAgent* ag = crowd->getAgent(i);
         if (!ag->active) continue;
         if (ag->targetState != DT_CROWDAGENT_TARGET_NONE || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
@@ -165,6 +188,9 @@ int NavModule::polygonCount() const {
 }
 double NavModule::lastBuildSeconds() const {
     return impl_->buildSeconds;
+}
+uint64_t NavModule::reusedBuilds() const {
+    return impl_->buildsReused;
 }
 
 void NavModule::beginFrame() {
@@ -259,13 +285,36 @@ bool NavModule::build() {
         return false;
     }
 
-    rcContext ctx(false);
-    for (int ty = 0; ty < gh; ++ty)
-        for (int tx = 0; tx < gw; ++tx) {
-            float bmin[3] = {lo.x + float(tx) * tileWorld, lo.y, lo.z + float(ty) * tileWorld};
-            float bmax[3] = {bmin[0] + tileWorld, hi.y, bmin[2] + tileWorld};
-            m.buildTile(tx, ty, bmin, bmax, verts, tris, block, walk, ctx);
-        }
+    // The key: every setting the tiles depend on, then the boxes (the triangles, the bounds and
+    // the tile grid all follow from them).
+    std::vector<unsigned char> key;
+    auto put = [&key](const void* p, size_t n) {
+        key.insert(key.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
+    };
+    const float fs[] = {st.cellSize, st.cellHeight, st.agentRadius, st.agentHeight, st.agentMaxClimb, st.agentMaxSlope};
+    const int is[] = {st.tileSize, st.minRegionSize, st.mergeRegionSize, int(walk.size()), int(block.size())};
+    put(fs, sizeof fs);
+    put(is, sizeof is);
+    put(walk.data(), walk.size() * sizeof(NavBox));
+    put(block.data(), block.size() * sizeof(NavBox));
+    auto kept = std::find_if(m.builds.begin(), m.builds.end(), [&](const Impl::BuiltMesh& b) { return b.key == key; });
+    if (kept != m.builds.end()) {
+        for (const auto& t : kept->tiles)
+            m.addTile(t);
+        ++m.buildsReused;
+    } else {
+        Impl::BuiltMesh record;
+        record.key = std::move(key);
+        rcContext ctx(false);
+        for (int ty = 0; ty < gh; ++ty)
+            for (int tx = 0; tx < gw; ++tx) {
+                float bmin[3] = {lo.x + float(tx) * tileWorld, lo.y, lo.z + float(ty) * tileWorld};
+                float bmax[3] = {bmin[0] + tileWorld, hi.y, bmin[2] + tileWorld};
+                m.buildTile(tx, ty, bmin, bmax, verts, tris, block, walk, ctx, record);
+            }
+        if (m.builds.size() == Impl::kKeptBuilds) m.builds.pop_front();
+        m.builds.push_back(std::move(record));
+    }
     if (m.polys == 0) {
         logError("navigation: the walkable boxes gave no walkable polygons");
         m.clear();
@@ -300,7 +349,8 @@ bool NavModule::build() {
 
 bool NavModule::Impl::buildTile(int tx, int ty, const float* tmin, const float* tmax,
                                 const std::vector<float>& verts, const std::vector<int>& tris,
-                                const std::vector<NavBox>& block, const std::vector<NavBox>& walk, rcContext& ctx) {
+                                const std::vector<NavBox>& block, const std::vector<NavBox>& walk, rcContext& ctx,
+                                BuiltMesh& record) {
     const auto& st = settings;
     rcConfig cfg{};
     cfg.cs = st.cellSize;
@@ -411,12 +461,24 @@ bool NavModule::Impl::buildTile(int tx, int ty, const float* tmin, const float* 
     unsigned char* data = nullptr;
     int size = 0;
     if (!dtCreateNavMeshData(&p, &data, &size)) return false;
-    if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+    BuiltTile t{tx, ty, pmesh->npolys, std::vector<unsigned char>(data, data + size)};
+    dtFree(data);
+    if (!addTile(t)) return false;
+    record.tiles.push_back(std::move(t));
+    return true;
+}
+
+// The mesh takes a copy of the tile's data and frees it with the mesh.
+bool NavModule::Impl::addTile(const BuiltTile& t) {
+    auto* data = static_cast<unsigned char*>(dtAlloc(int(t.data.size()), DT_ALLOC_PERM));
+    if (!data) return false;
+    std::memcpy(data, t.data.data(), t.data.size());
+    if (dtStatusFailed(mesh->addTile(data, int(t.data.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
         dtFree(data);
         return false;
     }
     ++tiles;
-    polys += pmesh->npolys;
+    polys += t.polys;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ public:
     int polygonCount() const;
     // Seconds the last build took.
     double lastBuildSeconds() const;
+    // How many builds took their tiles from an earlier build of the same boxes and settings.
+    uint64_t reusedBuilds() const;
 
     // The nearest point on the mesh within `maxDistance` (horizontal) of `p`.
     bool samplePosition(const Vec3& p, float maxDistance, Vec3& out) const;

@@ -153,12 +153,18 @@ struct PhysicsModule::Impl {
     std::vector<Event> pending; // exits of colliders that left, delivered after the next step
     uint64_t steps = 0;
     uint64_t syncedFrame = ~0ull, syncedStep = ~0ull;
+    bool dynamicsStepped = false; // the last step moved dynamic bodies after refreshing their bounds
 
     Impl() {
         world.setGravity(toBt(gravity));
         // Only moving objects need their bounds refreshed each step; sync() refreshes the rest
         // when game code moves them. Static triggers and ground would otherwise cost every step.
         world.setForceUpdateAllAabbs(false);
+        // Moving objects' bounds are kept a little larger along their motion, so that a car or
+        // a train leaves them, and is filed anew in the tree, every few frames rather than every
+        // frame (the library's default keeps no room at all). Only which pairs get looked at
+        // closely changes, never what they report.
+        broadphase.setVelocityPrediction(0.5f);
         world.getPairCache()->setOverlapFilterCallback(&filter);
     }
 
@@ -468,7 +474,11 @@ struct PhysicsModule::Impl {
             e.mask = kGroupBody | kGroupRay;
         }
         e.co->setCollisionFlags(flags);
-        e.co->setActivationState(DISABLE_DEACTIVATION);
+        // Colliders that follow a body never sleep, so their pairs keep updating. Static ones
+        // are filed asleep: the world then leaves their bounds alone at every step and query,
+        // and sync() refreshes them when game code moves one. They still pair with anything
+        // awake.
+        e.co->setActivationState(rec.owner ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
         btTransform pose = colliderPose(rec);
         e.co->setWorldTransform(pose);
         e.co->setInterpolationWorldTransform(pose);
@@ -616,8 +626,12 @@ struct PhysicsModule::Impl {
 
     // ---- per step -----------------------------------------------------------------------------
 
-    // Pushes what game code changed (shapes, settings, transforms) into the world.
-    void sync() {
+    // Pushes what game code changed (shapes, settings, transforms) into the world. A full step
+    // refreshes the bounds of every awake object itself; otherwise (refreshBounds: a query, or a
+    // step without dynamic bodies) those that moved get theirs here, so neither needs a pass over
+    // the whole world.
+    void sync(bool refreshBounds) {
+        Transform::PoseScope poses; // nothing here writes a transform
         for (auto& [id, rec] : colliders)
             if (!rec->shapeDirty && !(signature(*rec->c) == rec->sig)) {
                 rec->shapeDirty = true;
@@ -653,7 +667,7 @@ struct PhysicsModule::Impl {
                     }
                 }
                 // Active bodies get fresh bounds from every step and query; the rest only when moved.
-                if (moved && e.rb->isInWorld() && !e.rb->isActive()) world.updateSingleAabb(e.rb);
+                if (moved && e.rb->isInWorld() && (refreshBounds || !e.rb->isActive())) world.updateSingleAabb(e.rb);
             } else {
                 const Transform::Pose& w = e.single->c->transform().worldPose();
                 const Vec3 p = w.position;
@@ -672,8 +686,13 @@ struct PhysicsModule::Impl {
     void syncForQuery() {
         uint64_t frame = Time::frameCount;
         if (!topologyDirty && frame == syncedFrame && steps == syncedStep) return;
-        sync();
-        world.updateAabbs();
+        // A full step moves dynamic bodies after it refreshed their bounds: those are refreshed
+        // once here. Everything else kept its bounds from the step or gets them from sync().
+        if (steps != syncedStep && dynamicsStepped)
+            for (auto& [id, ep] : entries)
+                if (ep->main && !ep->kinematic && ep->rb && ep->rb->isInWorld()) world.updateSingleAabb(ep->rb);
+        dynamicsStepped = false;
+        sync(true);
         syncedFrame = frame;
         syncedStep = steps;
     }
@@ -791,8 +810,15 @@ struct PhysicsModule::Impl {
         return events;
     }
 
+    bool anyDynamicBody() const {
+        for (auto& [id, br] : bodies)
+            if (!br.b->isKinematic) return true;
+        return false;
+    }
+
     void step(float dt) {
-        sync();
+        bool dynamic = anyDynamicBody();
+        sync(!dynamic);
         pushMotion(dt);
         // Cleared manifolds hold only this step's points, so trigger exits are not a step late.
         // Those the solver uses (a dynamic body against something solid) keep their points: a
@@ -805,7 +831,21 @@ struct PhysicsModule::Impl {
                           (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject());
             if (!solved) m->clearManifold();
         }
-        world.stepSimulation(dt, 0, dt);
+        if (dynamic) {
+            world.stepSimulation(dt, 0, dt);
+            dynamicsStepped = true;
+        } else {
+            // Kinematic bodies, triggers and static colliders only: nothing for the solver to
+            // push or integrate, so the step is the collision detection alone. sync() refreshed
+            // the bounds of what moved; the pairs and their contact points follow. The bodies'
+            // motion is recorded as a full step would, so a dynamic body that comes later meets
+            // them with their true speed.
+            for (auto& [id, ep] : entries)
+                if (ep->main && ep->kinematic && ep->rb && ep->rb->isInWorld()) ep->rb->saveKinematicState(dt);
+            world.getDispatchInfo().m_timeStep = dt;
+            world.computeOverlappingPairs();
+            dispatcher.dispatchAllCollisionPairs(world.getPairCache(), world.getDispatchInfo(), &dispatcher);
+        }
         ++steps;
         writeBack();
         auto events = collect();
@@ -820,7 +860,8 @@ struct PhysicsModule::Impl {
     struct RayCallback : btCollisionWorld::RayResultCallback {
         const Impl* impl = nullptr;
         Vec3 origin{0}, dir{0};
-        float length = 0;
+        float length = 0;      // the reach of the exact tests
+        float sweptLength = 0; // the longer ray the library walks its bounds with
         unsigned layers = 0;
         bool triggers = false;
         mutable ColliderRec* best = nullptr;
@@ -873,7 +914,9 @@ struct PhysicsModule::Impl {
             btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                              : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
             if (n.dot(toBt(dir)) > 0) n = -n; // two-sided: face the ray
-            offer(*rec, r.m_hitFraction * length, toVec(n));
+            float t = r.m_hitFraction * sweptLength;
+            if (t > length) return m_closestHitFraction;
+            offer(*rec, t, toVec(n));
             m_closestHitFraction = std::min(m_closestHitFraction, r.m_hitFraction);
             m_collisionObject = r.m_collisionObject;
             return m_closestHitFraction;
@@ -964,9 +1007,13 @@ struct PhysicsModule::Impl {
         cb.origin = origin;
         cb.dir = direction / len;
         cb.length = dist;
+        // The library's bounds may end exactly where the ray does (a ray down to a floor at its
+        // full reach): it walks them with a slightly longer ray, and the exact tests keep to
+        // the reach asked for.
+        cb.sweptLength = dist + std::max(0.05f, dist * 1e-4f);
         cb.layers = layers;
         cb.triggers = triggers;
-        world.rayTest(toBt(origin), toBt(origin + cb.dir * dist), cb);
+        world.rayTest(toBt(origin), toBt(origin + cb.dir * cb.sweptLength), cb);
         if (!cb.best) return false;
         ColliderRec& rec = *cb.best;
         hit.distance = cb.bestDistance;

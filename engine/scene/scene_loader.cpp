@@ -3,8 +3,10 @@
 #include "engine/core/layers.h"
 #include "engine/log/log.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -369,9 +371,40 @@ std::unique_ptr<Scene> SceneLoader::buildScene(const std::string& name, std::str
         return nullptr;
     }
     std::string path = scenePath(name);
-    nlohmann::json doc;
-    if (!readJsonFile(path, doc, error)) return nullptr;
-    return buildSceneFromJson(name, doc, Assets::shownPath("scenes/" + name + ".json"), error);
+    std::shared_ptr<const nlohmann::json> doc = parsedScene(path, error);
+    if (!doc) return nullptr;
+    return buildSceneFromJson(name, *doc, Assets::shownPath("scenes/" + name + ".json"), error);
+}
+
+// Scene files are read at every load, but parsed again only when their text changed: a level
+// start loads the same large gameplay scene each time. The last few files parsed are kept.
+std::shared_ptr<const nlohmann::json> SceneLoader::parsedScene(const std::string& path, std::string& error) {
+    struct Parsed {
+        std::string path, text;
+        std::shared_ptr<const nlohmann::json> doc;
+    };
+    static std::deque<Parsed> kept;
+    constexpr size_t kKept = 4;
+    const JsonLimits limits;
+    std::string text, why;
+    if (!readSmallFile(path, limits.maxBytes, text, why)) {
+        error = path + ": " + why;
+        return nullptr;
+    }
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (it->path == path && it->text == text) {
+            auto doc = it->doc;
+            std::rotate(kept.begin(), it, it + 1); // the most recent first
+            return doc;
+        }
+    auto doc = std::make_shared<nlohmann::json>();
+    if (!parseJsonText(text, *doc, why, limits)) {
+        error = path + ": " + why;
+        return nullptr;
+    }
+    if (kept.size() == kKept) kept.pop_back();
+    kept.push_front(Parsed{path, std::move(text), doc});
+    return doc;
 }
 
 void SceneLoader::install(Engine& engine) {

@@ -38,6 +38,9 @@ public:
     static void install(Engine& engine);
 
     static std::unique_ptr<Scene> buildScene(const std::string& name, std::string& error);
+    // The parsed document of a scene file as it reads now (the last few parsed are kept and
+    // reused while their text is unchanged); null with the error naming the file.
+    static std::shared_ptr<const nlohmann::json> parsedScene(const std::string& path, std::string& error);
     static std::unique_ptr<Scene> buildSceneFromJson(const std::string& name, const nlohmann::json& doc,
                                                      const std::string& file, std::string& error);
     // Builds the objects of a document without attaching them anywhere (nothing activated).

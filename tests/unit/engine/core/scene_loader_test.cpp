@@ -1,6 +1,12 @@
 #include "engine/core/debug_probe.h"
 #include "tests/unit/support/engine_fixture.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 namespace ws::test {
 namespace {
 
@@ -61,6 +67,50 @@ TEST_F(SceneLoaderTest, BrokenFilesGiveOneClearErrorAndKeepThePreviousScene) {
         ASSERT_EQ(log.size(), 1u) << c.what;
         if (c.message) EXPECT_EQ(log[0], std::string("scene \"Bad\" not loaded: ") + c.message) << c.what;
         else EXPECT_NE(log[0].find("malformed JSON"), std::string::npos) << log[0];
+    }
+}
+
+// Parsed scene files are kept for the next load of the same file; an edit between two loads,
+// even one that keeps the length, is what the next load builds, and a broken edit is reported
+// (the scene before stays).
+TEST_F(SceneLoaderTest, EveryLoadBuildsTheFileAsItStandsThen) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("ws-scene-reload-" + std::to_string(::getpid()));
+    fs::create_directories(root / "scenes");
+    struct RootBack { // the assets folder and the files go back however the test ends
+        std::string saved = Assets::root();
+        fs::path made;
+        ~RootBack() {
+            Assets::setRoot(saved);
+            fs::remove_all(made);
+        }
+    } back{Assets::root(), root};
+    Assets::setRoot(root.string());
+    struct Step {
+        const char* text;
+        const char* firstObject; // null: the load fails
+    };
+    const Step steps[] = {
+        {R"({"objects": [{"name": "Aaa"}]})", "Aaa"},
+        {R"({"objects": [{"name": "Aaa"}]})", "Aaa"},
+        {R"({"objects": [{"name": "Bbb"}]})", "Bbb"}, // the same length
+        {R"({"objects": [{"name": "Bbb"}, )", nullptr},
+        {R"({"objects": [{"name": "Bbb"}]})", "Bbb"},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.text);
+        std::ofstream(root / "scenes" / "Reload.json", std::ios::trunc) << st.text;
+        log.clear();
+        if (!st.firstObject) {
+            engine->loadSceneNow("Reload"); // the scene before stays
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_NE(log[0].find("Reload.json: malformed JSON"), std::string::npos) << log[0];
+            EXPECT_NE(SceneObject::find("Bbb"), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(engine->loadSceneNow("Reload")) << (log.empty() ? "" : log[0]);
+        EXPECT_NE(SceneObject::find(st.firstObject), nullptr);
+        EXPECT_EQ(SceneObject::find(st.firstObject == std::string("Aaa") ? "Bbb" : "Aaa"), nullptr);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 namespace ws::test {
 namespace {
@@ -65,6 +66,53 @@ TEST_F(TransformTest, KeptWorldPosesFollowEveryWriteToTheLocalFieldsAndReparenti
     }
     EXPECT_TRUE(std::signbit(leaf.transform().position().y)) << "the pose is made again for a sign of zero";
     EXPECT_NE(lastStamp, 0u);
+}
+
+TEST_F(TransformTest, InsideAPoseScopeEverySetterUpTheChainIsSeenAndDirectWritesAfterItCloses) {
+    SceneObject& root = SceneObject::create("Root");
+    SceneObject& mid = SceneObject::create("Mid", &root);
+    SceneObject& leaf = SceneObject::create("Leaf", &mid);
+    SceneObject& other = SceneObject::create("Other");
+    other.transform().localPosition = {0, 7, 0};
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    std::vector<Step> steps = {
+        {"the root's world position", [&] { root.transform().setPosition({5, 0, 0}); }},
+        {"the middle's world rotation", [&] { mid.transform().setRotation(quatFromEuler({0, 45, 0})); }},
+        {"a local turn two levels up", [&] { root.transform().rotate({0, 0, 30}); }},
+        {"local Euler angles in the middle", [&] { mid.transform().setLocalEulerAngles({10, 0, 0}); }},
+        {"a translation of the leaf", [&] { leaf.transform().translate({0, 1, 0}, true); }},
+        {"a look at", [&] { mid.transform().lookAt({3, 3, 3}); }},
+        {"the middle reparented without keeping its place", [&] { mid.setParent(&other, false); }},
+    };
+    leaf.transform().localPosition = {0, 0, 2};
+    std::optional<Transform::PoseScope> outer;
+    outer.emplace();
+    for (auto& s : steps) {
+        Transform::PoseScope inner; // scopes nest
+        (void)leaf.transform().position();
+        s.change();
+        Transform::Pose want = composed(leaf);
+        EXPECT_EQ(std::memcmp(&leaf.transform().worldPose().position, &want.position, sizeof want.position), 0)
+            << s.what;
+        EXPECT_EQ(std::memcmp(&leaf.transform().worldPose().rotation, &want.rotation, sizeof want.rotation), 0)
+            << s.what;
+    }
+    // A direct write inside a scope is the one thing it does not see, also through a nested
+    // scope; once the last one closes, the pose follows the write again.
+    Vec3 before = leaf.transform().position();
+    other.transform().localPosition.x += 100; // the middle hangs under it now
+    {
+        Transform::PoseScope nested;
+        EXPECT_EQ(leaf.transform().position(), before);
+    }
+    EXPECT_EQ(leaf.transform().position(), before) << "the outer scope is still open";
+    outer.reset();
+    Transform::Pose want = composed(leaf);
+    EXPECT_EQ(std::memcmp(&leaf.transform().worldPose().position, &want.position, sizeof want.position), 0);
+    EXPECT_NE(leaf.transform().position(), before);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "tests/unit/support/engine_fixture.h"
 
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace ws::test {
 namespace {
@@ -143,6 +145,36 @@ TEST_F(NavTest, WithoutWalkableGroundAgentsReportTheyCannotMove) {
         logged("NavMeshAgent on /Walker: setDestination needs an active agent placed on a navigation mesh"));
     ASSERT_TRUE(engine->loadSceneNow("Wall"));
     EXPECT_FALSE(walker().setDestination({40, 0, 40})) << "no mesh near the target";
+}
+
+// A scene loaded again (every level start) takes its tiles from the build it made before; a
+// change to any box builds anew, and either way the agents walk the same mesh as a fresh build.
+TEST_F(NavTest, AReloadedSceneReusesItsTilesAndAMovedObstacleBuildsAnew) {
+    std::string moved = kWallScene;
+    moved.replace(moved.find("[0, 0.5, 0]"), 11, "[1, 0.5, 0]");
+    scenes["WallMoved"] = moved;
+    struct Run {
+        const char* scene;
+        bool reused;
+    };
+    const Run runs[] = {{"Wall", false}, {"Wall", true}, {"WallMoved", false}, {"Wall", true}, {"WallMoved", true}};
+    std::map<std::string, std::pair<int, float>> first; // polygons, path length after half a second
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.scene);
+        uint64_t before = nav().reusedBuilds();
+        ASSERT_TRUE(engine->loadSceneNow(r.scene));
+        ASSERT_TRUE(nav().hasMesh());
+        EXPECT_EQ(nav().reusedBuilds(), before + (r.reused ? 1 : 0));
+        ASSERT_TRUE(walker().setDestination(goal()));
+        frames(30, 1.0f / 60.0f);
+        std::pair<int, float> seen{nav().polygonCount(), walker().remainingDistance()};
+        auto [it, fresh] = first.emplace(r.scene, seen);
+        if (!fresh) {
+            EXPECT_EQ(seen.first, it->second.first);
+            EXPECT_EQ(seen.second, it->second.second) << "the same walk as on the fresh build";
+        }
+    }
+    EXPECT_NE(first["Wall"], first["WallMoved"]) << "the moved wall gives another mesh";
 }
 
 // Surfaces may take their ground from box colliders; here a stand-in type plays the collider so

@@ -275,6 +275,7 @@ TEST_F(PhysicsTest, RayCastsFindTheNearestHitWithinReachOnTheMaskedLayers) {
     const unsigned all = Physics::DefaultRaycastLayers;
     const Case cases[] = {
         {"within reach", {{"Enemy", 9.9f, 0, false}}, all, false, "Enemy", 9.9f},
+        {"a face exactly at the reach", {{"Enemy", 10.0f, 0, false}}, all, false, "Enemy", 10.0f},
         {"out of reach", {{"Enemy", 10.1f, 0, false}}, all, false, nullptr, 0},
         {"a wall in front wins", {{"Enemy", 8, 0, false}, {"Wall", 5, 0, false}}, all, false, "Wall", 5},
         {"the hit's layer masked out", {{"Enemy", 6, ground, false}}, ~(1u << ground), false, nullptr, 0},
@@ -352,6 +353,45 @@ TEST_F(PhysicsTest, RayCastsSeeObjectsMovedSinceTheLastStep) {
     target.transform().setPosition(Vec3(0, 0, 20));
     Physics::syncTransforms();
     EXPECT_FALSE(Physics::raycast(Vec3(0), Vec3(0, 0, 1), 10));
+}
+
+// Static colliders are left asleep by the world, and a world without dynamic bodies steps
+// without the solver: game code moving a static collider, and a dynamic body moved by the
+// step, must still be seen by the next ray and the next step, with and without a dynamic body.
+TEST_F(PhysicsTest, RaysAndTriggersFollowMovedStaticsAndStepMovedBodiesWithAndWithoutDynamics) {
+    for (bool dynamic : {false, true}) {
+        SCOPED_TRACE(dynamic ? "with a dynamic body" : "kinematic and static only");
+        SceneObject& gate = make("Gate", Kind::StaticTrigger, Vec3(0, 0, 20));
+        SceneObject& bus = make("Bus", Kind::Kinematic, Vec3(0, 0, 50));
+        SceneObject* crate = nullptr;
+        if (dynamic) {
+            crate = &make("Crate", Kind::Dynamic, Vec3(100, 0, 0));
+            crate->getComponent<RigidBody>()->velocity = Vec3(50, 0, 0); // a metre a step, across the ray
+        }
+        steps(10);
+        RaycastHit hit;
+        auto rayZ = [&](float x) { // along z, from z = -10
+            return Physics::raycast(Vec3(x, 0, -10), Vec3(0, 0, 1), 80, hit, Physics::AllLayers, true) ? hit.distance
+                                                                                                          : -1.0f;
+        };
+        EXPECT_NEAR(rayZ(0), 29.5f, 1e-3f);
+        gate.transform().setPosition(Vec3(0, 0, 5));
+        frames(1, 0.001f); // no step: only the query sees the move
+        EXPECT_NEAR(rayZ(0), 14.5f, 1e-3f) << "a ray sees a static collider moved by game code";
+        gate.transform().setPosition(Vec3(0, 0, 50));
+        steps(1);
+        EXPECT_EQ(rec(bus).count("enter"), 1) << "the step sees the static trigger moved onto the bus";
+        EXPECT_NEAR(rayZ(0), 59.5f, 1e-3f);
+        if (crate) {
+            float x = crate->transform().position().x;
+            EXPECT_GT(x, 110.0f) << "the crate moves under its own speed";
+            EXPECT_NEAR(rayZ(x + 0.3f), 9.5f, 1e-3f) << "a ray sees where the last step moved the crate";
+        }
+        for (SceneObject* o : {&gate, &bus, crate})
+            if (o) SceneObject::destroy(*o);
+        steps(1);
+        journal.clear();
+    }
 }
 
 TEST_F(PhysicsTest, ShapesFollowSizeScaleAndKind) {

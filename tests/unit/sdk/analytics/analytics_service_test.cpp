@@ -202,18 +202,29 @@ TEST_F(AnalyticsUpload, AServerErrorKeepsTheEventsAndTheRetriesBackOff) {
     start();
     analytics::customEvent("Kept", {{"n", 1}});
     analytics::customEvent("Kept", {{"n", 2}});
-    // The game time at which each attempt reached the server: 1, 2 then 4 s after the answer
-    // before it (the round trip itself takes a few frames).
-    std::vector<double> at;
+    // The game time at which each attempt reached the server and at which its answer was taken;
+    // the next attempt waits 1, 2 then 4 s from that answer. The frames run as fast as they can
+    // while a request travels, so the slack is what the first round trip took, not a constant:
+    // a loaded machine makes every trip longer in game time.
+    std::vector<double> at, answered;
+    auto failures = [&] {
+        size_t n = 0;
+        for (auto& l : log)
+            if (l.rfind("analytics: sending 2 events failed (HTTP 503)", 0) == 0) ++n;
+        return n;
+    };
     runUntil([&] {
         if (uploads() > at.size()) at.push_back(Time::unscaledTime);
+        if (failures() > answered.size()) answered.push_back(Time::unscaledTime);
         return at.size() == 4;
     }, 20);
     ASSERT_EQ(at.size(), 4u);
+    ASSERT_GE(answered.size(), 3u);
+    const double slack = 0.25 + 2 * (answered[0] - at[0]);
     for (int i = 0; i < 3; ++i) {
-        double gap = at[i + 1] - at[i], wait = 1 << i;
+        double gap = at[i + 1] - answered[i], wait = 1 << i;
         EXPECT_GE(gap, wait) << "attempt " << i + 2;
-        EXPECT_LT(gap, wait + 0.75) << "attempt " << i + 2;
+        EXPECT_LT(gap, wait + slack) << "attempt " << i + 2;
     }
     EXPECT_TRUE(logged("analytics: sending 2 events failed (HTTP 503); next try in 1 s"));
     EXPECT_TRUE(logged("analytics: sending 2 events failed (HTTP 503); next try in 4 s"));
