@@ -50,7 +50,8 @@ public:
 
     int begin() {
         if (!trainIndex()) {
-            std::fprintf(stderr, "autoplay: unknown train \"%s\" (green, red or yellow)\n", opts_.train.c_str());
+            std::fprintf(stderr, "autoplay: unknown train \"%s\" (green, red or yellow)\n",
+                         opts_.train.c_str());
             return 2;
         }
         start_ = std::chrono::steady_clock::now();
@@ -206,7 +207,8 @@ private:
             adSince_ = now;
             closeSince_ = -1;
             auto o = adsim::overlay();
-            line(fmt::format("ad {} {} \"{}\"", adsim::displayName(o.network), adsim::key(o.format), o.placement));
+            line(fmt::format("ad {} {} \"{}\"", adsim::displayName(o.network), adsim::key(o.format),
+                             o.placement));
         }
         if (now - adSince_ > kAdPatience) return stop("the ad on screen never offered Close");
         SceneObject* close = adsim::closeButton();
@@ -232,7 +234,8 @@ private:
 
     // ---- one step per frame, by screen ---------------------------------------------------------
     bool act() {
-        if (scene_ == scenes::Loading) return !patienceOver(kMenuPatience) || stop("the boot screen never moved on");
+        if (scene_ == scenes::Loading)
+            return !patienceOver(kMenuPatience) || stop("the boot screen never moved on");
         if (scene_ == scenes::Home || scene_ == scenes::MainMenu) return menu();
         if (scene_ == scenes::CarChoose) return trainPicker();
         if (scene_ == scenes::LevelSelection) return levelPicker();
@@ -260,7 +263,8 @@ private:
         if (!press(*p, "Play_Btn_Selection")) return false;
         visit_.pressed = true;
         if (shown(p->Dailouge) || shown(p->Dialouge2))
-            return stop("the " + (opts_.train.empty() ? std::string("green") : opts_.train) + " train is locked");
+            return stop("the " + (opts_.train.empty() ? std::string("green") : opts_.train) +
+                        " train is locked");
         return true;
     }
 
@@ -339,10 +343,15 @@ private:
             ++played_;
             const bool complete = shown(r->CompleteText);
             const bool timeUp = shown(r->TimesUptext);
-            if (complete) ++completed_;
-            else ++failed_;
+            if (complete)
+                ++completed_;
+            else
+                ++failed_;
             line(fmt::format("level {} {} in {:.1f} s", prefs().getInt(keys::Level),
-                             complete ? "completed" : timeUp ? "failed (time up)" : "failed", levelTime_));
+                             complete ? "completed"
+                             : timeUp ? "failed (time up)"
+                                      : "failed",
+                             levelTime_));
             if (!complete || played_ >= opts_.levels) {
                 done_ = true;
                 return true;
@@ -428,7 +437,8 @@ int runAutoplay(Engine& engine, const AppOptions& opts) {
         const auto start = std::chrono::steady_clock::now();
         engine.frame(opts.dt);
         if (opts.frameStats)
-            times.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            times.add(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         step = player.step();
     } while (step == Autoplay::Step::Continue);
     const int rc = player.finish();

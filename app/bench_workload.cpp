@@ -37,7 +37,8 @@ int runBenchWorkload(Engine& engine, const AppOptions& o) {
         walker->instantiate(nullptr, Vec3(float(p % 50) * 8.0f, 0, 400.0f + float(p / 50) * 8.0f));
     BenchTriggerCounter::entries = 0;
     BenchRayCaster::hits = 0;
-    double loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count();
+    double loadMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count();
 
     const float dt = 1.0f / 60.0f;
     long frames = 0;
@@ -48,11 +49,12 @@ int runBenchWorkload(Engine& engine, const AppOptions& o) {
         ++frames;
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("workload: frames %ld, game %.1f s, wall %.3f s, ratio %.0f, trigger entries %lld, ray hits %lld, "
-                "peak memory %ld kB, traffic %d, passengers %d, %.2f us/frame, load %.1f ms\n",
-                frames, Time::time, wall, wall > 0 ? Time::time / wall : 0.0, BenchTriggerCounter::entries,
-                BenchRayCaster::hits, peakMemoryKiB(), o.benchTraffic, o.benchPassengers,
-                frames ? wall * 1e6 / double(frames) : 0.0, loadMs);
+    std::printf(
+        "workload: frames %ld, game %.1f s, wall %.3f s, ratio %.0f, trigger entries %lld, ray hits %lld, "
+        "peak memory %ld kB, traffic %d, passengers %d, %.2f us/frame, load %.1f ms\n",
+        frames, Time::time, wall, wall > 0 ? Time::time / wall : 0.0, BenchTriggerCounter::entries,
+        BenchRayCaster::hits, peakMemoryKiB(), o.benchTraffic, o.benchPassengers,
+        frames ? wall * 1e6 / double(frames) : 0.0, loadMs);
     return 0;
 }
 

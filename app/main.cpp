@@ -9,8 +9,8 @@
 #include "engine/platform/install_paths.h"
 #include "engine/platform/platform_services.h"
 #include "engine/prefs/preference_store.h"
-#include "engine/settings/settings.h"
 #include "engine/scenario/scenario.h"
+#include "engine/settings/settings.h"
 #include "game/game_types.h"
 #include "sdk/analytics/analytics.h"
 
@@ -136,38 +136,54 @@ int main(int argc, char** argv) {
     cli.add_flag("--headless", o.headless, "Run without window, GPU or sound card (alone: the autoplay demo)");
     cli.add_flag("--autoplay", o.autoplay, "Play the demo: in the window, or headless with --headless");
     cli.add_option("--scenario", o.scenario, "Run a scenario file (implies --headless)")->type_name("FILE");
-    cli.add_option("--data-dir", o.dataDir, "Folder for player data (preference store, caches, logs)")->type_name("DIR");
+    cli.add_option("--data-dir", o.dataDir, "Folder for player data (preference store, caches, logs)")
+        ->type_name("DIR");
     cli.add_option("--device", o.device, "Platform the game reports (default: the platform.device setting)")
         ->check(CLI::IsMember({"desktop", "android", "ios"}));
     cli.add_option("--set", o.sets, "Override a deployment setting: key=value")->type_name("KEY=VALUE");
     std::string configFile;
-    cli.add_option("--config", configFile, "Settings file to read instead of the user's settings.toml")->type_name("FILE");
-    auto* dtOpt = cli.add_option("--dt", o.dt, "Fixed frame step in seconds (headless: default 1/60; window: default the clock)")
-                      ->type_name("SECONDS")->check(finiteIn(1e-4, 1.0));
+    cli.add_option("--config", configFile, "Settings file to read instead of the user's settings.toml")
+        ->type_name("FILE");
+    auto* dtOpt =
+        cli.add_option("--dt", o.dt,
+                       "Fixed frame step in seconds (headless: default 1/60; window: default the clock)")
+            ->type_name("SECONDS")
+            ->check(finiteIn(1e-4, 1.0));
     cli.add_option("--frames", o.frames, "Stop after N frames")->type_name("N")->check(CLI::Range(1, 1 << 30));
-    auto* levelOpt = cli.add_option("--level", o.level, "Autoplay: level to play")->type_name("N")->check(CLI::Range(1, 10));
+    auto* levelOpt =
+        cli.add_option("--level", o.level, "Autoplay: level to play")->type_name("N")->check(CLI::Range(1, 10));
     auto* trainOpt = cli.add_option("--train", o.train, "Autoplay: train to drive (green, red, yellow)")
                          ->check(CLI::IsMember({"green", "red", "yellow"}));
-    auto* levelsOpt =
-        cli.add_option("--levels", o.levels, "Autoplay: number of levels in a row")->type_name("N")->check(CLI::Range(1, 100));
+    auto* levelsOpt = cli.add_option("--levels", o.levels, "Autoplay: number of levels in a row")
+                          ->type_name("N")
+                          ->check(CLI::Range(1, 100));
     bool showAnalytics = false;
-    cli.add_flag("--analytics", showAnalytics,
-                 "Print the queued analytics events of the data folder (a summary per event, then each) and exit");
+    cli.add_flag(
+        "--analytics", showAnalytics,
+        "Print the queued analytics events of the data folder (a summary per event, then each) and exit");
     std::string logFile;
     cli.add_option("--log-file", logFile, "Also write the log to this file")->type_name("FILE");
     cli.add_option("--bench", o.bench, "Run a benchmark workload headless (workload)")->type_name("NAME");
-    cli.add_option("--traffic", o.benchTraffic, "Bench: traffic cars")->type_name("N")->check(CLI::Range(0, 100000));
-    cli.add_option("--passengers", o.benchPassengers, "Bench: walking passengers")->type_name("N")->check(CLI::Range(0, 100000));
-    cli.add_option("--seconds", o.benchSeconds, "Bench: game seconds to run")->type_name("SECONDS")->check(finiteIn(1e-3, 1e6));
+    cli.add_option("--traffic", o.benchTraffic, "Bench: traffic cars")
+        ->type_name("N")
+        ->check(CLI::Range(0, 100000));
+    cli.add_option("--passengers", o.benchPassengers, "Bench: walking passengers")
+        ->type_name("N")
+        ->check(CLI::Range(0, 100000));
+    cli.add_option("--seconds", o.benchSeconds, "Bench: game seconds to run")
+        ->type_name("SECONDS")
+        ->check(finiteIn(1e-3, 1e6));
     cli.add_option("--screenshot", o.screenshot,
                    "Window: save a PNG after --frames frames (autoplay: of its last frame, or at --shot-at)")
         ->type_name("FILE");
     cli.add_option("--shot-at", o.shotAt,
                    "Window autoplay: write --screenshot this many seconds of game time after the level's "
                    "objective panel was dismissed, then end")
-        ->type_name("SECONDS")->check(finiteIn(0, 1e6));
-    cli.add_flag("--frame-stats", o.frameStats,
-                 "Window or autoplay: print one line at exit, frame-stats: frames N median X ms p95 Y ms p99 Z ms");
+        ->type_name("SECONDS")
+        ->check(finiteIn(0, 1e6));
+    cli.add_flag(
+        "--frame-stats", o.frameStats,
+        "Window or autoplay: print one line at exit, frame-stats: frames N median X ms p95 Y ms p99 Z ms");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -176,7 +192,8 @@ int main(int argc, char** argv) {
         return rc == 0 ? 0 : 2;
     }
     o.fixedDt = dtOpt->count() > 0;
-    if (std::string conflict = ws::optionConflict(o, levelOpt->count() > 0, trainOpt->count() > 0, levelsOpt->count() > 0);
+    if (std::string conflict =
+            ws::optionConflict(o, levelOpt->count() > 0, trainOpt->count() > 0, levelsOpt->count() > 0);
         !conflict.empty()) {
         std::fprintf(stderr, "whistlestop: %s\n", conflict.c_str());
         return 2;
@@ -197,7 +214,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    fs::path data = !o.dataDir.empty() ? fs::path(o.dataDir) : (!o.scenario.empty() ? freshTempDir() : ws::DataFolder::defaultPath());
+    fs::path data = !o.dataDir.empty() ? fs::path(o.dataDir)
+                                       : (!o.scenario.empty() ? freshTempDir() : ws::DataFolder::defaultPath());
     std::error_code ec;
     fs::create_directories(data, ec);
     ws::Application::dataPath = data;
@@ -210,7 +228,8 @@ int main(int argc, char** argv) {
     if (assetDir.empty()) assetDir = ws::findAssetDir(ws::executablePath(), WS_DEFAULT_ASSET_DIR);
     if (assetDir.empty()) {
         std::fprintf(stderr,
-                     "whistlestop: no asset folder found (looked for share/whistlestop beside the executable and for %s);"
+                     "whistlestop: no asset folder found (looked for share/whistlestop beside the executable "
+                     "and for %s);"
                      " name one with --set paths.assets=DIR\n",
                      WS_DEFAULT_ASSET_DIR);
         return 1;
@@ -225,8 +244,10 @@ int main(int argc, char** argv) {
     // Settings: defaults, user file (not for scenarios: they must not depend on the machine),
     // environment, --set. A bad --set is a bad command line; anything else is logged and ignored.
     std::optional<fs::path> userFile;
-    if (!configFile.empty()) userFile = fs::path(configFile);
-    else if (!o.scenario.empty()) userFile = fs::path();
+    if (!configFile.empty())
+        userFile = fs::path(configFile);
+    else if (!o.scenario.empty())
+        userFile = fs::path();
     auto problems = ws::Settings::get().load(ws::Assets::path("settings.toml"), userFile, o.sets);
     for (auto& p : problems)
         if (p.rfind("--set ", 0) == 0) return 2; // already logged by the loader
@@ -247,9 +268,11 @@ int main(int argc, char** argv) {
     if (!o.scenario.empty() || !ws::Settings::get().getString("window.first_scene").empty())
         ws::Assets::addRoot(WS_TEST_DATA_DIR, "tests/data");
     std::string device = o.device;
-    if (device == "desktop" && ws::Settings::get().has("platform.device")) device = ws::Settings::get().getString("platform.device");
+    if (device == "desktop" && ws::Settings::get().has("platform.device"))
+        device = ws::Settings::get().getString("platform.device");
     if (device != "desktop" && device != "android" && device != "ios") {
-        std::fprintf(stderr, "whistlestop: setting \"platform.device\" is \"%s\": expected desktop, android or ios\n",
+        std::fprintf(stderr,
+                     "whistlestop: setting \"platform.device\" is \"%s\": expected desktop, android or ios\n",
                      device.c_str());
         return 2;
     }

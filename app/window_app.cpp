@@ -3,11 +3,11 @@
 #include "app/autoplay.h"
 #include "engine/core/frame_times.h"
 #include "engine/core/registry.h"
-#include "engine/platform/window_app.h"
-#include "engine/scene/scene_loader.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform_services.h"
+#include "engine/platform/window_app.h"
 #include "engine/platform/window_state.h"
+#include "engine/scene/scene_loader.h"
 #include "engine/settings/settings.h"
 #include "game/play/catalogue.h"
 
@@ -20,7 +20,6 @@ namespace ws {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 // The window's size and fullscreen state between runs: window.json in the data folder. Settings
 // that differ from their defaults (a user file, WHISTLESTOP_WINDOW_*, --set) win over it.
@@ -39,8 +38,12 @@ void applyRemembered(WindowOptions& w) {
     Settings defaults;
     defaults.load(Assets::path("settings.toml"), fs::path(), {}, false);
     const Settings& s = Settings::get();
-    auto chosenInt = [&](const char* key) { return s.has(key) && defaults.has(key) && s.getInt(key) != defaults.getInt(key); };
-    auto chosenBool = [&](const char* key) { return s.has(key) && defaults.has(key) && s.getBool(key) != defaults.getBool(key); };
+    auto chosenInt = [&](const char* key) {
+        return s.has(key) && defaults.has(key) && s.getInt(key) != defaults.getInt(key);
+    };
+    auto chosenBool = [&](const char* key) {
+        return s.has(key) && defaults.has(key) && s.getBool(key) != defaults.getBool(key);
+    };
     if (!chosenInt("window.width") && !chosenInt("window.height")) {
         w.width = std::clamp(r.width, 160, 7680);
         w.height = std::clamp(r.height, 120, 4320);
@@ -127,7 +130,9 @@ int runWindowedAutoplay(Engine& engine, const AppOptions& opts) {
     FrameTimes times;
     if (opts.frameStats) keepFrameTimes(w, times);
     const int windowRc = runWindowed(engine, w);
-    if (!ended) player.interrupted(windowRc != 0 ? "the window or the boot scene did not open" : "the window was closed");
+    if (!ended)
+        player.interrupted(windowRc != 0 ? "the window or the boot scene did not open"
+                                         : "the window was closed");
     const int rc = player.finish();
     if (opts.frameStats) printFrameTimes(times);
     return windowRc != 0 ? windowRc : rc;

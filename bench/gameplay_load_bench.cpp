@@ -83,7 +83,8 @@ void BM_GamePlayLoadInWindow(benchmark::State& state) {
             failed = !engine.loadSceneNow(f.frame % 2 == 0 ? "GamePlay" : "LevelSelection");
         };
         o.drive = [&](int frame, float) {
-            if (frame % 2 == 1) ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - loadStart).count());
+            if (frame % 2 == 1)
+                ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - loadStart).count());
             return failed || int(ms.size()) == kLoads ? ws::FrameStep::Stop : ws::FrameStep::Continue;
         };
         if (ws::runWindowed(engine, o) != 0 || failed || ms.empty()) {
@@ -91,8 +92,7 @@ void BM_GamePlayLoadInWindow(benchmark::State& state) {
             break;
         }
         double total = 0;
-        for (double t : ms)
-            total += t;
+        for (double t : ms) total += t;
         state.SetIterationTime(total / 1000.0 / double(ms.size()));
     }
     ws::setPrefs(nullptr);

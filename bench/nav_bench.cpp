@@ -55,8 +55,7 @@ void BM_Nav50AgentsStep(benchmark::State& state) {
         if (++i % 1200 == 0) b.retarget(back = !back);
     }
     int moving = 0;
-    for (auto* a : b.list)
-        moving += a->isOnNavMesh() ? 1 : 0;
+    for (auto* a : b.list) moving += a->isOnNavMesh() ? 1 : 0;
     state.counters["agentsOnMesh"] = moving;
     state.SetItemsProcessed(state.iterations() * 50);
 }
@@ -64,8 +63,7 @@ BENCHMARK(BM_Nav50AgentsStep)->Unit(benchmark::kMicrosecond);
 
 void BM_NavBuild40x40Floor(benchmark::State& state) {
     NavBench b(0);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(b.nav->build());
+    for (auto _ : state) benchmark::DoNotOptimize(b.nav->build());
     state.counters["tiles"] = b.nav->tileCount();
     state.counters["polys"] = b.nav->polygonCount();
 }

@@ -49,7 +49,8 @@ struct Level {
     // Every car slides sideways back and forth through the gate beside it.
     void move(int tick) {
         float dx = 2.0f + 2.0f * std::sin(float(tick) * 0.1f);
-        for (size_t i = 0; i < cars.size(); ++i) cars[i]->transform().setPosition(home(int(i)) + ws::Vec3(dx, 0, 0));
+        for (size_t i = 0; i < cars.size(); ++i)
+            cars[i]->transform().setPosition(home(int(i)) + ws::Vec3(dx, 0, 0));
     }
     std::unique_ptr<ws::Engine> engine;
     ws::PhysicsModule* physics = nullptr;

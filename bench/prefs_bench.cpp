@@ -35,16 +35,13 @@ void BM_PrefsSaveTenChangedKeys(benchmark::State& state) {
         return;
     }
     const int stored = int(state.range(0));
-    for (int i = 0; i < stored; ++i)
-        t.store.setString("key" + std::to_string(i), "value " + std::to_string(i));
-    for (int k = 0; k < 10; ++k)
-        t.store.setInt("changed" + std::to_string(k), 0);
+    for (int i = 0; i < stored; ++i) t.store.setString("key" + std::to_string(i), "value " + std::to_string(i));
+    for (int k = 0; k < 10; ++k) t.store.setInt("changed" + std::to_string(k), 0);
     t.store.save();
     int round = 0;
     for (auto _ : state) {
         ++round;
-        for (int k = 0; k < 10; ++k)
-            t.store.setInt("changed" + std::to_string(k), round * 10 + k);
+        for (int k = 0; k < 10; ++k) t.store.setInt("changed" + std::to_string(k), round * 10 + k);
         t.store.save();
     }
     state.SetItemsProcessed(state.iterations() * 10);

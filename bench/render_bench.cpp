@@ -52,8 +52,7 @@ void windowedFrames(benchmark::State& state, const char* scene) {
             return;
         }
         double total = 0;
-        for (double t : ms)
-            total += t;
+        for (double t : ms) total += t;
         state.SetIterationTime(total / 1000.0);
     }
     std::sort(ms.begin(), ms.end());
@@ -66,12 +65,8 @@ void windowedFrames(benchmark::State& state, const char* scene) {
     state.SetLabel(x11 ? "x11" : "offscreen");
 }
 
-void BM_WindowTestWorldFrame(benchmark::State& state) {
-    windowedFrames(state, "TestWorld");
-}
-void BM_WindowUiOnlyFrame(benchmark::State& state) {
-    windowedFrames(state, "TestUi");
-}
+void BM_WindowTestWorldFrame(benchmark::State& state) { windowedFrames(state, "TestWorld"); }
+void BM_WindowUiOnlyFrame(benchmark::State& state) { windowedFrames(state, "TestUi"); }
 // The three player trains side-on, rolling, one camera each: what the trains' bodies and turning
 // wheels cost to draw.
 void BM_WindowRollingStockFrame(benchmark::State& state) {

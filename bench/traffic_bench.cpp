@@ -53,8 +53,7 @@ struct TrafficBench {
 void BM_TrafficFrame(benchmark::State& state) {
     TrafficBench b(int(state.range(0)), state.range(1) != 0);
     float before = b.list.front()->transform().position().x;
-    for (auto _ : state)
-        b.engine->frame(1.0f / 60.0f);
+    for (auto _ : state) b.engine->frame(1.0f / 60.0f);
     // Every car drives on; the first one's distance per frame shows it.
     state.counters["unitsPerFrame"] =
         (b.list.front()->transform().position().x - before) / float(state.iterations());

@@ -69,8 +69,7 @@ void BM_UiHitTest200Widgets(benchmark::State& state) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> x(0, 1920), y(0, 1080);
     std::vector<ws::Vec2> points(256);
-    for (auto& p : points)
-        p = {x(rng), y(rng)};
+    for (auto& p : points) p = {x(rng), y(rng)};
     size_t i = 0;
     for (auto _ : state) {
         ws::SceneObject* hit = b.es->raycast(points[i++ & 255]);

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     ws::content::BuildOutput out;
     std::string error;
     try {
-        if (!ws::content::readSources(assets + "/levels", in, error) || !ws::content::buildGamePlay(in, out, error)) {
+        if (!ws::content::readSources(assets + "/levels", in, error) ||
+            !ws::content::buildGamePlay(in, out, error)) {
             std::fprintf(stderr, "level_builder: %s\n", error.c_str());
             return 1;
         }

@@ -73,9 +73,10 @@ struct WebGame {
         }
         void print() const {
             if (gameplayFrames > 0)
-                std::printf("web: gameplay %d frames, game frame time mean %.2f ms, worst %.2f ms\n", gameplayFrames,
-                            gameplayMs / gameplayFrames, gameplayWorst);
-            std::printf("web: wasm memory %.1f MiB\n", EM_ASM_DOUBLE({ return HEAP8.length; }) / (1024.0 * 1024.0));
+                std::printf("web: gameplay %d frames, game frame time mean %.2f ms, worst %.2f ms\n",
+                            gameplayFrames, gameplayMs / gameplayFrames, gameplayWorst);
+            std::printf("web: wasm memory %.1f MiB\n",
+                        EM_ASM_DOUBLE({ return HEAP8.length; }) / (1024.0 * 1024.0));
         }
     } stats;
 };
@@ -83,7 +84,8 @@ struct WebGame {
 void syncSize(WebGame& g) {
     int dw = g.window.drawableWidth(), dh = g.window.drawableHeight();
     if (dw <= 0 || dh <= 0) return;
-    if (dw != g.render->targetWidth() || dh != g.render->targetHeight() || dw != Screen::width() || dh != Screen::height()) {
+    if (dw != g.render->targetWidth() || dh != g.render->targetHeight() || dw != Screen::width() ||
+        dh != Screen::height()) {
         g.render->setTargetSize(dw, dh);
         Screen::setSize(dw, dh);
     }
@@ -177,7 +179,8 @@ void tick(void* arg) {
     const auto t0 = std::chrono::steady_clock::now();
     g.engine->frame(dt);
     ++g.frame;
-    g.stats.frame(g.engine->activeSceneName(), std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    g.stats.frame(g.engine->activeSceneName(),
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     if (g.player) {
         switch (g.player->step()) {
         case Autoplay::Step::Continue: break;
@@ -200,16 +203,20 @@ int main(int argc, char** argv) {
     auto& o = g->opts;
     CLI::App cli{"Whistlestop in the browser"};
     cli.add_flag("--autoplay", o.autoplay, "Play the autoplay demo");
-    cli.add_option("--device", o.device, "Platform the game reports")->check(CLI::IsMember({"desktop", "android", "ios"}));
+    cli.add_option("--device", o.device, "Platform the game reports")
+        ->check(CLI::IsMember({"desktop", "android", "ios"}));
     cli.add_option("--set", o.sets, "Override a deployment setting: key=value");
     cli.add_option("--dt", o.dt, "Fixed frame step in seconds")->check(CLI::Range(1e-4, 1.0));
     cli.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::Range(1, 1 << 30));
     cli.add_option("--level", o.level, "Autoplay: level to play")->check(CLI::Range(1, 10));
-    cli.add_option("--train", o.train, "Autoplay: train to drive")->check(CLI::IsMember({"green", "red", "yellow"}));
+    cli.add_option("--train", o.train, "Autoplay: train to drive")
+        ->check(CLI::IsMember({"green", "red", "yellow"}));
     cli.add_option("--levels", o.levels, "Autoplay: number of levels in a row")->check(CLI::Range(1, 100));
-    cli.add_option("--shot-at", o.shotAt, "Autoplay: end this many seconds of driving after the objective panel")
+    cli.add_option("--shot-at", o.shotAt,
+                   "Autoplay: end this many seconds of driving after the objective panel")
         ->check(CLI::Range(0.0, 1e6));
-    cli.add_option("--loop", g->loop, "raf (the display's frames) or timer")->check(CLI::IsMember({"raf", "timer"}));
+    cli.add_option("--loop", g->loop, "raf (the display's frames) or timer")
+        ->check(CLI::IsMember({"raf", "timer"}));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -12,26 +12,18 @@
 
 namespace ws {
 
-AnimModule* AnimModule::get() {
-    return Engine::exists() ? Engine::get().module<AnimModule>() : nullptr;
-}
+AnimModule* AnimModule::get() { return Engine::exists() ? Engine::get().module<AnimModule>() : nullptr; }
 
 void AnimModule::add(Animation& a) {
     if (std::find(animations_.begin(), animations_.end(), &a) == animations_.end()) animations_.push_back(&a);
 }
-void AnimModule::remove(Animation& a) {
-    std::erase(animations_, &a);
-}
+void AnimModule::remove(Animation& a) { std::erase(animations_, &a); }
 void AnimModule::add(Animator& a) {
     if (std::find(animators_.begin(), animators_.end(), &a) == animators_.end()) animators_.push_back(&a);
 }
-void AnimModule::remove(Animator& a) {
-    std::erase(animators_, &a);
-}
+void AnimModule::remove(Animator& a) { std::erase(animators_, &a); }
 
-void AnimModule::afterUpdate() {
-    step(Time::deltaTime, std::min(Time::unscaledDeltaTime, Time::maxDeltaTime));
-}
+void AnimModule::afterUpdate() { step(Time::deltaTime, std::min(Time::unscaledDeltaTime, Time::maxDeltaTime)); }
 
 void AnimModule::step(float dt, float unscaledDt) {
     // A step may switch objects on or off (active tracks, events, state hooks), which changes the

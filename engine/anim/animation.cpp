@@ -38,13 +38,9 @@ bool Animation::play(const std::string& name) {
     return true;
 }
 
-void Animation::stop() {
-    playing_ = nullptr;
-}
+void Animation::stop() { playing_ = nullptr; }
 
-bool Animation::isPlaying(const std::string& name) const {
-    return playing_ && playing_->name() == name;
-}
+bool Animation::isPlaying(const std::string& name) const { return playing_ && playing_->name() == name; }
 
 void Animation::step(float dt) {
     auto current = playing_; // events below may play another clip or switch the object off

@@ -17,12 +17,8 @@ std::vector<AnimProperty>& propertyTable() {
     return t;
 }
 
-AnimValue fromVec3(const Vec3& v) {
-    return {v.x, v.y, v.z, 0};
-}
-Vec3 toVec3(const AnimValue& v) {
-    return {v[0], v[1], v[2]};
-}
+AnimValue fromVec3(const Vec3& v) { return {v.x, v.y, v.z, 0}; }
+Vec3 toVec3(const AnimValue& v) { return {v[0], v[1], v[2]}; }
 
 // One axis of a vector property, so a clip can move a panel along x alone.
 void addAxis(const std::string& base, int axis, Vec3 Transform::*member) {
@@ -54,9 +50,7 @@ int AnimProperties::find(const std::string& name) {
     return -1;
 }
 
-const AnimProperty& AnimProperties::get(int id) {
-    return propertyTable().at(size_t(id));
-}
+const AnimProperty& AnimProperties::get(int id) { return propertyTable().at(size_t(id)); }
 
 void AnimProperties::addBuiltins() {
     add({"localPosition", 3, false,
@@ -119,7 +113,8 @@ bool readTime(const nlohmann::json& j, float& t, std::string& error) {
 } // namespace
 
 namespace {
-std::shared_ptr<AnimationClip> readClip(const nlohmann::json& doc, const std::string& name, std::string& error) {
+std::shared_ptr<AnimationClip> readClip(const nlohmann::json& doc, const std::string& name,
+                                        std::string& error) {
     if (!doc.is_object()) return error = "a clip is a JSON object", nullptr;
     auto clip = std::make_shared<AnimationClip>();
     clip->assetName = name;
@@ -187,7 +182,8 @@ std::shared_ptr<AnimationClip> readClip(const nlohmann::json& doc, const std::st
 }
 } // namespace
 
-std::shared_ptr<AnimationClip> AnimationClip::fromJson(const nlohmann::json& doc, const std::string& name, std::string& error) {
+std::shared_ptr<AnimationClip> AnimationClip::fromJson(const nlohmann::json& doc, const std::string& name,
+                                                       std::string& error) {
     // Members of the wrong type rise as exceptions from the readers' helpers; they are refusals too.
     try {
         return readClip(doc, name, error);
@@ -209,8 +205,7 @@ float AnimationClip::wrapTime(float time) const {
         if (t < 0) t += 2 * length;
         return t <= length ? t : 2 * length - t;
     }
-    default:
-        return std::clamp(time, 0.f, length);
+    default: return std::clamp(time, 0.f, length);
     }
 }
 
@@ -224,8 +219,7 @@ AnimValue AnimationClip::sample(const AnimTrack& track, float t) const {
     if (AnimProperties::get(track.property).stepped || hi->t <= lo->t) return lo->v;
     float u = (t - lo->t) / (hi->t - lo->t);
     AnimValue out;
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = lo->v[i] + (hi->v[i] - lo->v[i]) * u;
+    for (size_t i = 0; i < out.size(); ++i) out[i] = lo->v[i] + (hi->v[i] - lo->v[i]) * u;
     return out;
 }
 
@@ -272,8 +266,7 @@ void AnimPose::add(SceneObject& target, int property, const AnimValue& v, float 
             e->sum = v;
         }
     } else {
-        for (size_t i = 0; i < v.size(); ++i)
-            e->sum[i] += v[i] * weight;
+        for (size_t i = 0; i < v.size(); ++i) e->sum[i] += v[i] * weight;
     }
     e->weight += weight;
 }
@@ -286,8 +279,7 @@ void AnimPose::write() {
         const auto& prop = AnimProperties::get(e.property);
         AnimValue v = e.sum;
         if (!prop.stepped)
-            for (auto& x : v)
-                x /= e.weight;
+            for (auto& x : v) x /= e.weight;
         prop.write(*e.target, v);
     }
 }
@@ -298,8 +290,7 @@ void fireClipEvents(const AnimationClip& clip, float prevTime, float time, Scene
     if (clip.events.empty() || time <= prevTime) return;
     auto send = [&](const AnimEvent& ev) {
         if (receiver.isDestroyed()) return;
-        int n =
-            ev.arg.is_null() ? receiver.sendMessage(ev.message) : receiver.sendMessage(ev.message, ev.arg);
+        int n = ev.arg.is_null() ? receiver.sendMessage(ev.message) : receiver.sendMessage(ev.message, ev.arg);
         if (n == 0)
             logError("animation event {} of clip {}: no receiver on {}", ev.message, clip.name(),
                      receiver.path());
@@ -323,11 +314,9 @@ void fireClipEvents(const AnimationClip& clip, float prevTime, float time, Scene
             if (at > prevTime && at <= time) send(ev);
         };
         if (backwards)
-            for (auto it = clip.events.rbegin(); it != clip.events.rend(); ++it)
-                fire(*it);
+            for (auto it = clip.events.rbegin(); it != clip.events.rend(); ++it) fire(*it);
         else
-            for (auto& ev : clip.events)
-                fire(ev);
+            for (auto& ev : clip.events) fire(ev);
     }
 }
 
@@ -336,8 +325,7 @@ void registerAnimationClipAssets() {
         std::string file = Assets::path("anims/" + name + ".json");
         std::error_code ec;
         if (!std::filesystem::exists(file, ec))
-            return error = "animation clip \"" + name + "\" not found (" + file + ")",
-                   std::shared_ptr<Asset>();
+            return error = "animation clip \"" + name + "\" not found (" + file + ")", std::shared_ptr<Asset>();
         nlohmann::json doc;
         if (!readJsonFile(file, doc, error)) return std::shared_ptr<Asset>();
         auto clip = AnimationClip::fromJson(doc, name, error);

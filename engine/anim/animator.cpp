@@ -20,14 +20,10 @@ std::map<std::string, StateBehaviours::Factory>& behaviourFactories() {
 
 const char* typeName(AnimParamType t) {
     switch (t) {
-    case AnimParamType::Float:
-        return "float";
-    case AnimParamType::Int:
-        return "int";
-    case AnimParamType::Bool:
-        return "bool";
-    default:
-        return "trigger";
+    case AnimParamType::Float: return "float";
+    case AnimParamType::Int: return "int";
+    case AnimParamType::Bool: return "bool";
+    default: return "trigger";
     }
 }
 } // namespace
@@ -41,9 +37,7 @@ std::unique_ptr<StateMachineBehaviour> StateBehaviours::create(const std::string
     return it == behaviourFactories().end() ? nullptr : it->second();
 }
 
-bool StateBehaviours::exists(const std::string& name) {
-    return behaviourFactories().count(name) != 0;
-}
+bool StateBehaviours::exists(const std::string& name) { return behaviourFactories().count(name) != 0; }
 
 // ---- controller -----------------------------------------------------------------------------
 
@@ -71,7 +65,8 @@ std::shared_ptr<AnimationClip> loadClip(const nlohmann::json& j, std::string& er
 } // namespace
 
 namespace {
-std::shared_ptr<AnimatorController> readController(const nlohmann::json& doc, const std::string& name, std::string& error) {
+std::shared_ptr<AnimatorController> readController(const nlohmann::json& doc, const std::string& name,
+                                                   std::string& error) {
     if (!doc.is_object()) return error = "a controller is a JSON object", nullptr;
     auto c = std::make_shared<AnimatorController>();
     c->assetName = name;
@@ -161,8 +156,7 @@ std::shared_ptr<AnimatorController> readController(const nlohmann::json& doc, co
     if (doc.contains("defaultState")) {
         c->defaultState =
             doc["defaultState"].is_string() ? c->findState(doc["defaultState"].get<std::string>()) : -1;
-        if (c->defaultState < 0)
-            return error = "unknown default state " + doc["defaultState"].dump(), nullptr;
+        if (c->defaultState < 0) return error = "unknown default state " + doc["defaultState"].dump(), nullptr;
     }
 
     const auto transitions = jsonList(doc, "transitions");
@@ -177,8 +171,7 @@ std::shared_ptr<AnimatorController> readController(const nlohmann::json& doc, co
         if ((from != "any" && t.from < 0) || t.to < 0)
             return error = where + ": unknown state \"" + (t.to < 0 ? to : from) + "\"", nullptr;
         if (tj.contains("exitTime")) {
-            if (!tj["exitTime"].is_number())
-                return error = where + ": \"exitTime\" must be a number", nullptr;
+            if (!tj["exitTime"].is_number()) return error = where + ": \"exitTime\" must be a number", nullptr;
             t.hasExitTime = true;
             t.exitTime = jsonFloat(tj["exitTime"], "exitTime");
         }
@@ -218,7 +211,8 @@ std::shared_ptr<AnimatorController> readController(const nlohmann::json& doc, co
 }
 } // namespace
 
-std::shared_ptr<AnimatorController> AnimatorController::fromJson(const nlohmann::json& doc, const std::string& name, std::string& error) {
+std::shared_ptr<AnimatorController> AnimatorController::fromJson(const nlohmann::json& doc,
+                                                                 const std::string& name, std::string& error) {
     // Members of the wrong type rise as exceptions from the readers' helpers; they are refusals too.
     try {
         return readController(doc, name, error);
@@ -322,9 +316,7 @@ bool Animator::getBool(const std::string& name) const {
     auto* p = param(name);
     return p && p->value != 0;
 }
-bool Animator::hasParameter(const std::string& name) const {
-    return param(name) != nullptr;
-}
+bool Animator::hasParameter(const std::string& name) const { return param(name) != nullptr; }
 
 float Animator::stateLength(const AnimState& s) const {
     if (!s.blend.empty()) {
@@ -397,24 +389,12 @@ bool Animator::conditionsHold(const AnimTransition& t) const {
         float v = params_[size_t(c.param)].value;
         bool ok = false;
         switch (c.mode) {
-        case AnimConditionMode::If:
-            ok = v != 0;
-            break;
-        case AnimConditionMode::IfNot:
-            ok = v == 0;
-            break;
-        case AnimConditionMode::Greater:
-            ok = v > c.value;
-            break;
-        case AnimConditionMode::Less:
-            ok = v < c.value;
-            break;
-        case AnimConditionMode::Equals:
-            ok = int(v) == int(std::lround(c.value));
-            break;
-        case AnimConditionMode::NotEqual:
-            ok = int(v) != int(std::lround(c.value));
-            break;
+        case AnimConditionMode::If: ok = v != 0; break;
+        case AnimConditionMode::IfNot: ok = v == 0; break;
+        case AnimConditionMode::Greater: ok = v > c.value; break;
+        case AnimConditionMode::Less: ok = v < c.value; break;
+        case AnimConditionMode::Equals: ok = int(v) == int(std::lround(c.value)); break;
+        case AnimConditionMode::NotEqual: ok = int(v) != int(std::lround(c.value)); break;
         }
         if (!ok) return false;
     }
@@ -445,8 +425,7 @@ void Animator::runHooks(int stateIndex, bool exit, const AnimatorStateInfo& info
     // Hold the behaviours alive even if a hook swaps the controller.
     if (size_t(stateIndex) < behaviours_.size()) {
         std::vector<StateMachineBehaviour*> list;
-        for (auto& b : behaviours_[size_t(stateIndex)])
-            list.push_back(b.get());
+        for (auto& b : behaviours_[size_t(stateIndex)]) list.push_back(b.get());
         const AnimatorController* inst = instanceOf_;
         for (auto* b : list) {
             if (instanceOf_ != inst) break;
@@ -456,9 +435,8 @@ void Animator::runHooks(int stateIndex, bool exit, const AnimatorStateInfo& info
                 b->onStateEnter(*this, info);
         }
     }
-    std::erase_if(hooks_, [](const Hook& h) {
-        return h.owned && (h.owner.expired() || h.owner.lock()->isDestroyed());
-    });
+    std::erase_if(
+        hooks_, [](const Hook& h) { return h.owned && (h.owner.expired() || h.owner.lock()->isDestroyed()); });
     std::vector<int> ids;
     for (auto& h : hooks_)
         if (h.exit == exit && h.state == info.name) ids.push_back(h.id);

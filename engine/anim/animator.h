@@ -113,7 +113,8 @@ public:
 class StateBehaviours {
 public:
     using Factory = std::function<std::unique_ptr<StateMachineBehaviour>()>;
-    template <class T> static void add(const std::string& name) {
+    template <class T>
+    static void add(const std::string& name) {
         addFactory(name, [] { return std::unique_ptr<StateMachineBehaviour>(std::make_unique<T>()); });
     }
     static void addFactory(const std::string& name, Factory f);

@@ -58,12 +58,8 @@ void AudioSource::playOneShot(const std::shared_ptr<AudioClip>& c, float volumeS
     }
     module_->playOneShot(*this, c, volumeScale);
 }
-bool AudioSource::isPlaying() const {
-    return module_ && module_->isPlaying(*this);
-}
-double AudioSource::time() const {
-    return module_ ? module_->time(*this) : 0.0;
-}
+bool AudioSource::isPlaying() const { return module_ && module_->isPlaying(*this); }
+double AudioSource::time() const { return module_ ? module_->time(*this) : 0.0; }
 
 // ---- AudioListener ------------------------------------------------------------------------------
 
@@ -96,8 +92,7 @@ AudioModule::AudioModule(std::unique_ptr<AudioBackend> backend) : backend_(std::
 
 AudioModule::~AudioModule() {
     // Sources outliving the module (held elsewhere) must not call back into it.
-    for (auto* s : sources_)
-        s->module_ = nullptr;
+    for (auto* s : sources_) s->module_ = nullptr;
 }
 
 std::unique_ptr<AudioModule> AudioModule::create(bool headless) {
@@ -111,9 +106,7 @@ std::unique_ptr<AudioModule> AudioModule::create(bool headless) {
     return std::make_unique<AudioModule>(std::move(backend));
 }
 
-AudioModule* AudioModule::get() {
-    return Engine::exists() ? Engine::get().module<AudioModule>() : nullptr;
-}
+AudioModule* AudioModule::get() { return Engine::exists() ? Engine::get().module<AudioModule>() : nullptr; }
 
 void AudioModule::setChannelVolume(AudioChannel c, float volume) {
     channelVolume_[int(c)] = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
@@ -123,9 +116,7 @@ float AudioModule::effectiveVolume(const AudioSource& s) const {
     return paramsOf(s, channelVolume(s.channel)).volume;
 }
 
-const char* AudioModule::backendName() const {
-    return backend_->name();
-}
+const char* AudioModule::backendName() const { return backend_->name(); }
 
 void AudioModule::addSource(AudioSource& s) {
     if (s.module_ == this) return;
@@ -171,9 +162,7 @@ double AudioModule::time(const AudioSource& s) const {
 void AudioModule::addListener(AudioListener& l) {
     if (std::find(listeners_.begin(), listeners_.end(), &l) == listeners_.end()) listeners_.push_back(&l);
 }
-void AudioModule::removeListener(AudioListener& l) {
-    std::erase(listeners_, &l);
-}
+void AudioModule::removeListener(AudioListener& l) { std::erase(listeners_, &l); }
 
 void AudioModule::record(const AudioSource& s, const AudioClip& clip, bool oneShot, float volume) {
     PlayRecord r;
@@ -199,8 +188,7 @@ void AudioModule::setPaused(bool paused) {
 
 void AudioModule::afterLateUpdate() {
     // Fields changed this frame (the engine pitch follows the speed) reach the voices here.
-    for (auto* s : sources_)
-        backend_->setParams(s->voice_, paramsOf(*s, channelVolume(s->channel)));
+    for (auto* s : sources_) backend_->setParams(s->voice_, paramsOf(*s, channelVolume(s->channel)));
     if (!listeners_.empty()) {
         AudioListener& l = *listeners_.front();
         backend_->setListener(l.transform().position(), l.transform().rotation(), muted_ ? 0.0f : l.volume);

@@ -156,7 +156,8 @@ void registerAudioScenarioCommands() {
         auto* s = t->object->getComponent<AudioSource>();
         if (!s) return ctx.error(t->object->path() + " has no audio source");
         const bool wantSilence = !l.word(1).quoted && l.arg(1) == "none";
-        const std::string now = s->isPlaying() && s->clip ? "\"" + s->clip->name() + "\"" : std::string("nothing");
+        const std::string now =
+            s->isPlaying() && s->clip ? "\"" + s->clip->name() + "\"" : std::string("nothing");
         const float heard = m->effectiveVolume(*s);
         if (wantSilence ? now != "nothing" : now != "\"" + l.arg(1) + "\"")
             ctx.fail(t->object->path() + " plays " + now);

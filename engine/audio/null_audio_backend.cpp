@@ -99,8 +99,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioBackend> makeNullAudioBackend() {
-    return std::make_unique<NullAudioBackend>();
-}
+std::unique_ptr<AudioBackend> makeNullAudioBackend() { return std::make_unique<NullAudioBackend>(); }
 
 } // namespace ws

@@ -35,14 +35,10 @@ class OpenAlAudioBackend final : public AudioBackend {
 public:
     OpenAlAudioBackend(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {}
     ~OpenAlAudioBackend() override {
-        for (auto& [id, src] : sources_)
-            alDeleteSources(1, &src);
-        for (auto& o : oneShots_)
-            alDeleteSources(1, &o.source);
-        for (auto& [key, b] : buffers_)
-            alDeleteBuffers(1, &b.buffer);
-        for (ALuint b : retired_)
-            alDeleteBuffers(1, &b);
+        for (auto& [id, src] : sources_) alDeleteSources(1, &src);
+        for (auto& o : oneShots_) alDeleteSources(1, &o.source);
+        for (auto& [key, b] : buffers_) alDeleteBuffers(1, &b.buffer);
+        for (ALuint b : retired_) alDeleteBuffers(1, &b);
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(context_);
         alcCloseDevice(device_);
@@ -138,8 +134,10 @@ public:
         if (!pauseChecked_) {
             pauseChecked_ = true;
             if (alcIsExtensionPresent(device_, "ALC_SOFT_pause_device")) {
-                pauseDevice_ = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device_, "alcDevicePauseSOFT"));
-                resumeDevice_ = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(device_, "alcDeviceResumeSOFT"));
+                pauseDevice_ =
+                    reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device_, "alcDevicePauseSOFT"));
+                resumeDevice_ =
+                    reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(device_, "alcDeviceResumeSOFT"));
             }
         }
         if (pauseDevice_ && resumeDevice_) {
@@ -212,8 +210,7 @@ private:
         std::vector<ALuint> all;
         for (auto& [id, src] : sources_)
             if (src) all.push_back(src);
-        for (auto& o : oneShots_)
-            all.push_back(o.source);
+        for (auto& o : oneShots_) all.push_back(o.source);
         for (ALuint src : all) {
             ALint b = 0, state = AL_STOPPED;
             alGetSourcei(src, AL_BUFFER, &b);

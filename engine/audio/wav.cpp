@@ -7,15 +7,11 @@ namespace ws {
 
 namespace {
 
-uint16_t le16(const uint8_t* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t le32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-bool tagIs(const uint8_t* p, const char (&tag)[5]) {
-    return std::memcmp(p, tag, 4) == 0;
-}
+bool tagIs(const uint8_t* p, const char (&tag)[5]) { return std::memcmp(p, tag, 4) == 0; }
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
@@ -86,8 +82,7 @@ std::optional<WavData> parseWav(std::span<const uint8_t> bytes, std::string& err
     if (format != kFormatPcm)
         return fail(error, "unsupported WAV: format " + std::to_string(format) + " is not PCM");
     if (channels != 1 && channels != 2)
-        return fail(error,
-                    "unsupported WAV: " + std::to_string(channels) + " channels (mono or stereo only)");
+        return fail(error, "unsupported WAV: " + std::to_string(channels) + " channels (mono or stereo only)");
     if (bits != 8 && bits != 16)
         return fail(error, "unsupported WAV: " + std::to_string(bits) + "-bit samples (8 or 16 only)");
     if (rate < 1000 || rate > 384000)
@@ -104,11 +99,9 @@ std::optional<WavData> parseWav(std::span<const uint8_t> bytes, std::string& err
     const size_t count = dataSize / (bits / 8);
     out.samples.resize(count);
     if (bits == 8) {
-        for (size_t i = 0; i < count; ++i)
-            out.samples[i] = int16_t((int(data[i]) - 128) * 256);
+        for (size_t i = 0; i < count; ++i) out.samples[i] = int16_t((int(data[i]) - 128) * 256);
     } else {
-        for (size_t i = 0; i < count; ++i)
-            out.samples[i] = int16_t(le16(data + 2 * i));
+        for (size_t i = 0; i < count; ++i) out.samples[i] = int16_t(le16(data + 2 * i));
     }
     return out;
 }
@@ -143,8 +136,7 @@ std::vector<uint8_t> encodeWav(int channels, int sampleRate, int bitsPerSample,
         put16(v >> 16);
     };
     auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(uint8_t(t[i]));
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(t[i]));
     };
     tag("RIFF");
     put32(36 + dataSize + (dataSize & 1));

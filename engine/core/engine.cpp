@@ -108,7 +108,8 @@ WaitUntil RoutineHandle::finished() const {
 
 // ---- Engine ---------------------------------------------------------------------------------
 
-Engine::Engine() : active_(std::make_unique<Scene>("")), persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {
+Engine::Engine()
+    : active_(std::make_unique<Scene>("")), persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {
     static unsigned long long serials = 0;
     serial_ = ++serials;
     g_engine = this;
@@ -206,8 +207,10 @@ void Engine::queueStart(Behaviour& b) { startQueue_.push_back(b.weak_from_this()
 void Engine::queueDestroy(std::shared_ptr<SceneObject> obj) {
     // Switch it off now so that it gets no further calls this frame; memory goes at frame end.
     if (!inFrame_) {
-        if (obj->parent_) obj->parent_->detachChild(obj.get());
-        else if (obj->scene_) obj->scene_->removeRoot(obj.get());
+        if (obj->parent_)
+            obj->parent_->detachChild(obj.get());
+        else if (obj->scene_)
+            obj->scene_->removeRoot(obj.get());
         obj->destroyTree();
         markHierarchyDirty();
         return;
@@ -307,8 +310,10 @@ void Engine::applyDestroys() {
     auto objs = std::move(destroyObjects_);
     destroyObjects_.clear();
     for (auto& o : objs) {
-        if (o->parent_) o->parent_->detachChild(o.get());
-        else if (o->scene_) o->scene_->removeRoot(o.get());
+        if (o->parent_)
+            o->parent_->detachChild(o.get());
+        else if (o->scene_)
+            o->scene_->removeRoot(o.get());
     }
     auto comps = std::move(destroyComponents_);
     destroyComponents_.clear();

@@ -51,13 +51,13 @@ class EngineModule {
 public:
     virtual ~EngineModule() = default;
     virtual const char* moduleName() const = 0;
-    virtual void beginFrame() {}           // step 1: poll input, deliver queued events
+    virtual void beginFrame() {}            // step 1: poll input, deliver queued events
     virtual void fixedStep(float /*dt*/) {} // step 3: after the behaviours' fixed updates
-    virtual void afterUpdate() {}          // after step 4's updates
-    virtual void afterLateUpdate() {}      // after step 6
-    virtual void render() {}               // step 7 (window mode)
-    virtual void sceneLoaded(Scene&) {}    // after a new scene's objects were created
-    virtual void sceneUnloading(Scene&) {} // before the old scene's objects are destroyed
+    virtual void afterUpdate() {}           // after step 4's updates
+    virtual void afterLateUpdate() {}       // after step 6
+    virtual void render() {}                // step 7 (window mode)
+    virtual void sceneLoaded(Scene&) {}     // after a new scene's objects were created
+    virtual void sceneUnloading(Scene&) {}  // before the old scene's objects are destroyed
     // True while the module takes the screen from the game (a full-screen ad): the game then
     // gets a frame step of 0, as when the window is in the background.
     virtual bool holdsFrameTime() const { return false; }
@@ -79,7 +79,7 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    static Engine& get();           // the running engine
+    static Engine& get(); // the running engine
     static bool exists();
 
     void frame(float unscaledDt);

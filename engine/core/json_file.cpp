@@ -80,7 +80,10 @@ private:
         *member_ = std::move(v);
         return member_;
     }
-    template <class V> bool value(V&& v) { return place(json(std::forward<V>(v))) != nullptr; }
+    template <class V>
+    bool value(V&& v) {
+        return place(json(std::forward<V>(v))) != nullptr;
+    }
     bool open(json&& container) {
         if (int(stack_.size()) >= limits_.maxDepth)
             return fail(fmt::format("nested deeper than {} levels", limits_.maxDepth));
@@ -162,8 +165,8 @@ bool readSmallFile(const std::string& path, std::size_t maxBytes, std::string& t
     return true;
 }
 
-bool readJsonFile(const std::string& path, const std::string& shownAs, nlohmann::json& out,
-                  std::string& error, const JsonLimits& limits) {
+bool readJsonFile(const std::string& path, const std::string& shownAs, nlohmann::json& out, std::string& error,
+                  const JsonLimits& limits) {
     std::string text, why;
     if (!readSmallFile(path, limits.maxBytes, text, why) || !parseJsonText(text, out, why, limits)) {
         error = shownAs + ": " + why;
@@ -172,8 +175,7 @@ bool readJsonFile(const std::string& path, const std::string& shownAs, nlohmann:
     return true;
 }
 
-bool readJsonFile(const std::string& path, nlohmann::json& out, std::string& error,
-                  const JsonLimits& limits) {
+bool readJsonFile(const std::string& path, nlohmann::json& out, std::string& error, const JsonLimits& limits) {
     return readJsonFile(path, path, out, error, limits);
 }
 

@@ -27,8 +27,8 @@ bool parseJsonText(std::string_view text, nlohmann::json& out, std::string& erro
 bool readJsonFile(const std::string& path, nlohmann::json& out, std::string& error,
                   const JsonLimits& limits = {});
 // The same, naming the file in errors as `shownAs` (an asset's path inside the assets folder).
-bool readJsonFile(const std::string& path, const std::string& shownAs, nlohmann::json& out,
-                  std::string& error, const JsonLimits& limits = {});
+bool readJsonFile(const std::string& path, const std::string& shownAs, nlohmann::json& out, std::string& error,
+                  const JsonLimits& limits = {});
 
 // Reads a whole regular file of at most maxBytes; a folder, a device or a larger file is refused.
 // `error` says why, without the path.

@@ -61,7 +61,8 @@ void Layers::loadFromAssets() {
     }
     for (auto& [k, v] : j.items()) {
         int idx = -1;
-        if (!k.empty() && k.size() <= 2 && k.find_first_not_of("0123456789") == std::string::npos) idx = std::stoi(k);
+        if (!k.empty() && k.size() <= 2 && k.find_first_not_of("0123456789") == std::string::npos)
+            idx = std::stoi(k);
         if (idx < 0 || idx >= 32 || !v.is_string()) {
             logError("assets/layers.json: bad entry \"{}\"", k);
             continue;

@@ -55,7 +55,8 @@ const Transform::Pose& Transform::cachedPose() const {
         return d;
     };
     if (stamp_ != 0 && ps == parentStamp_ &&
-        (diff(localPosition, madePosition_) | diff(localRotation, madeRotation_) | diff(localScale, madeScale_)) == 0)
+        (diff(localPosition, madePosition_) | diff(localRotation, madeRotation_) |
+         diff(localScale, madeScale_)) == 0)
         return world_;
     if (pw)
         world_ = {pw->position + pw->rotation * (pw->scale * localPosition),
@@ -446,8 +447,7 @@ int SceneObject::sendMessage(const std::string& op, const nlohmann::json& arg) {
             ResolveContext ctx;
             ctx.self = this;
             ctx.resolveObject = [](const std::string& p) { return SceneObject::find(p); };
-            if (!o->invoke(*c, &arg, ctx))
-                logError("message {} to {}: {}", op, path(), ctx.error);
+            if (!o->invoke(*c, &arg, ctx)) logError("message {} to {}: {}", op, path(), ctx.error);
             ++n;
         }
     }
@@ -492,7 +492,9 @@ void Behaviour::enableHooks() {
     }
 }
 
-RoutineHandle Behaviour::startRoutine(Routine routine) { return Engine::get().startRoutine(*this, std::move(routine)); }
+RoutineHandle Behaviour::startRoutine(Routine routine) {
+    return Engine::get().startRoutine(*this, std::move(routine));
+}
 
 void Behaviour::stopAllRoutines() { Engine::get().cancelRoutinesOf(*this); }
 

@@ -114,8 +114,8 @@ private:
     mutable Pose world_{};
     mutable Vec3 madePosition_{0, 0, 0}, madeScale_{1, 1, 1};
     mutable Quat madeRotation_{1, 0, 0, 0};
-    mutable unsigned long long stamp_ = 0, parentStamp_ = 0; // stamp_ 0: never made
-    mutable unsigned long long checkedEpoch_ = 0;            // the scope that last checked it
+    mutable unsigned long long stamp_ = 0, parentStamp_ = 0;       // stamp_ 0: never made
+    mutable unsigned long long checkedEpoch_ = 0;                  // the scope that last checked it
     static inline unsigned long long scopeEpoch_ = 0, epochs_ = 0; // scopeEpoch_ 0: no scope open
     static inline int scopeDepth_ = 0;
 };
@@ -235,7 +235,7 @@ private:
     void attach(std::shared_ptr<Component> c, std::type_index type, unsigned frameHooks = FrameHookAll);
     void addChild(std::shared_ptr<SceneObject> child);
     std::shared_ptr<SceneObject> detachChild(SceneObject* child);
-    void activateTree();   // becomes active in hierarchy: create, enable
+    void activateTree(); // becomes active in hierarchy: create, enable
     static void activateTrees(const std::vector<SceneObject*>& roots);
     void markActive(std::vector<SceneObject*>& newly);
     void runActivationHooks();
@@ -289,7 +289,9 @@ public:
     virtual void onDrag(const PointerEvent&) {}
 
     template <class T>
-    T* getComponent() const { return object_->getComponent<T>(); }
+    T* getComponent() const {
+        return object_->getComponent<T>();
+    }
 
     static void destroy(Component& c);
 
@@ -336,7 +338,7 @@ private:
     void disableHooks();
     bool enabled_ = true;
     unsigned frameHooks_ = FrameHookAll; // FrameHook bits the type overrides
-    bool live_ = false; // onEnable delivered and not yet matched by onDisable
+    bool live_ = false;                  // onEnable delivered and not yet matched by onDisable
     bool started_ = false;
     bool startQueued_ = false;
 };
@@ -350,11 +352,11 @@ constexpr unsigned overriddenFrameHooks() {
         return 0;
     } else {
         unsigned m = 0;
-#define WS_FRAME_HOOK_BIT(fn, bit)                                                           \
-    if constexpr (requires { &T::fn; }) {                                                    \
-        if constexpr (!std::is_same_v<decltype(&T::fn), void (Behaviour::*)()>) m |= bit; \
-    } else {                                                                                 \
-        m |= bit;                                                                            \
+#define WS_FRAME_HOOK_BIT(fn, bit)                                                                             \
+    if constexpr (requires { &T::fn; }) {                                                                      \
+        if constexpr (!std::is_same_v<decltype(&T::fn), void (Behaviour::*)()>) m |= bit;                      \
+    } else {                                                                                                   \
+        m |= bit;                                                                                              \
     }
         WS_FRAME_HOOK_BIT(onUpdate, FrameHookUpdate)
         WS_FRAME_HOOK_BIT(onLateUpdate, FrameHookLateUpdate)

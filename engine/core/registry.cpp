@@ -90,7 +90,8 @@ namespace {
 bool readFloats(const nlohmann::json& j, float* out, size_t n, ResolveContext& ctx, const char* what) {
     if (!j.is_array() || j.size() != n) return ctx.fail(std::string("expected ") + what);
     for (size_t i = 0; i < n; ++i) {
-        if (!Converter<float>::fromJson(j[i], out[i], ctx)) return ctx.fail(std::string("expected ") + what + ": " + ctx.error);
+        if (!Converter<float>::fromJson(j[i], out[i], ctx))
+            return ctx.fail(std::string("expected ") + what + ": " + ctx.error);
     }
     return true;
 }
@@ -188,7 +189,9 @@ AssetState& assetState() {
 }
 } // namespace
 
-void Assets::registerKind(const std::string& kind, Loader loader) { assetState().loaders[kind] = std::move(loader); }
+void Assets::registerKind(const std::string& kind, Loader loader) {
+    assetState().loaders[kind] = std::move(loader);
+}
 
 std::shared_ptr<Asset> Assets::load(const std::string& kind, const std::string& name, std::string& error) {
     auto& s = assetState();
@@ -224,7 +227,9 @@ void Assets::addRoot(const std::string& dir, const std::string& label) {
     assetState().roots.push_back({dir, label});
     clearCache();
 }
-std::string Assets::path(const std::string& relative) { return assetState().holder(relative).dir + "/" + relative; }
+std::string Assets::path(const std::string& relative) {
+    return assetState().holder(relative).dir + "/" + relative;
+}
 std::string Assets::shownPath(const std::string& relative) {
     return assetState().holder(relative).label + "/" + relative;
 }

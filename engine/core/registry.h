@@ -65,7 +65,7 @@ public:
     static void clearCache();
     // Assets are searched in a list of folders: the game's assets folder first, then any added
     // (the test data of tests and scenarios). Each has the label its files are named by in errors.
-    static std::string root(); // the assets folder, the first searched
+    static std::string root();                   // the assets folder, the first searched
     static void setRoot(const std::string& dir); // replaces the first folder (labelled "assets")
     static void addRoot(const std::string& dir, const std::string& label);
     // The file in the first folder that holds it; root() + "/" + relative when none does.
@@ -110,11 +110,11 @@ namespace detail {
 template <class T>
 constexpr unsigned overriddenEventHooks() {
     unsigned m = 0;
-#define WS_HOOK_BIT(fn, Arg, bit)                                                                    \
-    if constexpr (requires { &T::fn; }) {                                                            \
-        if constexpr (!std::is_same_v<decltype(&T::fn), void (Component::*)(const Arg&)>) m |= bit; \
-    } else {                                                                                         \
-        m |= bit;                                                                                    \
+#define WS_HOOK_BIT(fn, Arg, bit)                                                                              \
+    if constexpr (requires { &T::fn; }) {                                                                      \
+        if constexpr (!std::is_same_v<decltype(&T::fn), void (Component::*)(const Arg&)>) m |= bit;            \
+    } else {                                                                                                   \
+        m |= bit;                                                                                              \
     }
     WS_HOOK_BIT(onTriggerEnter, TriggerInfo, HookTriggerEnter)
     WS_HOOK_BIT(onTriggerExit, TriggerInfo, HookTriggerExit)
@@ -133,7 +133,7 @@ struct TypeInfo {
     std::type_index type{typeid(void)};
     const TypeInfo* base = nullptr;
     std::function<std::shared_ptr<Component>()> factory;
-    unsigned eventHooks = HookAll; // EventHook bits the type overrides
+    unsigned eventHooks = HookAll;      // EventHook bits the type overrides
     unsigned frameHooks = FrameHookAll; // FrameHook bits the type overrides
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
@@ -271,8 +271,8 @@ struct Converter<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T,
     static bool fromJson(const nlohmann::json& j, T& v, ResolveContext& ctx) {
         // Out of range is an error, never a wrap: 4294967297 is not layer 1.
         auto outOfRange = [&] {
-            return ctx.fail("expected an integer from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
-                            std::to_string(std::numeric_limits<T>::max()) + ", got " + j.dump());
+            return ctx.fail("expected an integer from " + std::to_string(std::numeric_limits<T>::min()) +
+                            " to " + std::to_string(std::numeric_limits<T>::max()) + ", got " + j.dump());
         };
         if (j.is_number_unsigned()) {
             auto u = j.get<std::uint64_t>();
@@ -284,8 +284,10 @@ struct Converter<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T,
         }
         if (j.is_number_float()) {
             double d = j.get<double>();
-            if (!std::isfinite(d) || d != std::floor(d)) return ctx.fail("expected an integer, got " + j.dump());
-            if (d < -9.0e18 || d > 9.0e18 || !std::in_range<T>(static_cast<std::int64_t>(d))) return outOfRange();
+            if (!std::isfinite(d) || d != std::floor(d))
+                return ctx.fail("expected an integer, got " + j.dump());
+            if (d < -9.0e18 || d > 9.0e18 || !std::in_range<T>(static_cast<std::int64_t>(d)))
+                return outOfRange();
             return v = static_cast<T>(d), true;
         }
         return ctx.fail("expected an integer");
@@ -407,8 +409,9 @@ struct Converter<std::vector<T>> {
         for (auto& x : v) a.push_back(Converter<T>::toJson(x));
         return a;
     }
-    static SceneObject* target(const std::vector<T>& v, int i)
-        requires requires(const T& t) { Converter<T>::target(t, 0); }
+    static SceneObject* target(const std::vector<T>& v, int i) requires requires(const T& t) {
+        Converter<T>::target(t, 0);
+    }
     {
         if (i < 0 || i >= int(v.size())) return nullptr;
         return Converter<T>::target(v[size_t(i)], 0);
@@ -453,7 +456,8 @@ struct Converter<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Asset, T
         std::string err;
         auto a = Assets::load(T::assetKind(), j.get<std::string>(), err);
         v = std::dynamic_pointer_cast<T>(a);
-        if (!v) return ctx.fail(err.empty() ? "asset \"" + j.get<std::string>() + "\" has the wrong kind" : err);
+        if (!v)
+            return ctx.fail(err.empty() ? "asset \"" + j.get<std::string>() + "\" has the wrong kind" : err);
         return true;
     }
     static nlohmann::json toJson(const std::shared_ptr<T>& v) {

@@ -28,9 +28,9 @@ public:
         double wakeAt = 0;         // game time (or unscaled time for realtime waits)
         long long frameAfter = -1; // next-frame waits resume on a later frame than this
         std::function<bool()> until;
-        handle_type child;         // routine awaited by this one
+        handle_type child;                    // routine awaited by this one
         std::coroutine_handle<> continuation; // the routine awaiting this one
-        std::any yielded;          // last value handed out with co_yield
+        std::any yielded;                     // last value handed out with co_yield
         bool finished = false;
 
         Routine get_return_object() { return Routine(handle_type::from_promise(*this)); }

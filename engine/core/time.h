@@ -7,7 +7,7 @@ struct Time {
     static inline float deltaTime = 0;
     static inline float unscaledDeltaTime = 0;
     static inline float timeScale = 1;
-    static inline double time = 0;         // scaled game time since start
+    static inline double time = 0; // scaled game time since start
     static inline double unscaledTime = 0;
     static inline float fixedDeltaTime = 0.02f;
     static inline long long frameCount = 0;

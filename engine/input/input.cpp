@@ -57,8 +57,7 @@ State& st() {
 
 Touch* findTouch(int finger) {
     for (auto& t : st().touches)
-        if (t.fingerId == finger && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled)
-            return &t;
+        if (t.fingerId == finger && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) return &t;
     return nullptr;
 }
 
@@ -84,16 +83,11 @@ bool conflicts(const Event& e) {
         if (s.touchEdged.count(e.id)) return true;
         if (e.phase == TouchPhase::Began) return s.touchMoved.count(e.id) > 0;
         return false;
-    case Event::Move:
-        return anyButtonChanged();
-    case Event::Button:
-        return e.id >= 0 && e.id < kButtons && s.buttonChanged[e.id];
-    case Event::Wheel:
-        return false;
-    case Event::Key:
-        return s.keyChanged.count(e.name) > 0;
-    case Event::Release:
-        return s.anyChange;
+    case Event::Move: return anyButtonChanged();
+    case Event::Button: return e.id >= 0 && e.id < kButtons && s.buttonChanged[e.id];
+    case Event::Wheel: return false;
+    case Event::Key: return s.keyChanged.count(e.name) > 0;
+    case Event::Release: return s.anyChange;
     }
     return false;
 }
@@ -154,9 +148,7 @@ void apply(const Event& e) {
         (e.down ? s.down : s.up)[e.id] = true;
         s.buttonChanged[e.id] = true;
         break;
-    case Event::Wheel:
-        s.wheel += e.pos;
-        break;
+    case Event::Wheel: s.wheel += e.pos; break;
     case Event::Key:
         if (e.down == (s.keysHeld.count(e.name) > 0)) break;
         if (e.down) {
@@ -169,8 +161,7 @@ void apply(const Event& e) {
         s.keyChanged.insert(e.name);
         break;
     case Event::Release:
-        for (auto& k : s.keysHeld)
-            s.keysUp.insert(k);
+        for (auto& k : s.keysHeld) s.keysUp.insert(k);
         s.keysHeld.clear();
         for (int b = 0; b < kButtons; ++b)
             if (s.held[b]) {
@@ -195,44 +186,29 @@ float keyboardAxis(std::string_view name) {
     return 0;
 }
 
-void push(Event e) {
-    st().queue.push_back(std::move(e));
-}
+void push(Event e) { st().queue.push_back(std::move(e)); }
 
 } // namespace
 
-InputModule::InputModule() {
-    Input::reset();
-}
+InputModule::InputModule() { Input::reset(); }
 
 std::string Input::normalizeKeyName(std::string_view name) {
     std::string out(name);
-    for (auto& c : out)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
-int Input::touchCount() {
-    return int(st().touches.size());
-}
+int Input::touchCount() { return int(st().touches.size()); }
 Touch Input::getTouch(int index) {
     auto& t = st().touches;
     if (index < 0 || index >= int(t.size())) return {};
     return t[size_t(index)];
 }
-const std::vector<Touch>& Input::touches() {
-    return st().touches;
-}
+const std::vector<Touch>& Input::touches() { return st().touches; }
 
-Vec2 Input::mousePosition() {
-    return st().pointer;
-}
-Vec2 Input::mouseDelta() {
-    return st().pointer - st().pointerAtFrameStart;
-}
-Vec2 Input::mouseScrollDelta() {
-    return st().wheel;
-}
+Vec2 Input::mousePosition() { return st().pointer; }
+Vec2 Input::mouseDelta() { return st().pointer - st().pointerAtFrameStart; }
+Vec2 Input::mouseScrollDelta() { return st().wheel; }
 
 bool Input::getMouseButtonDown(int b) {
     if (b < 0 || b >= kButtons) return false;
@@ -248,39 +224,23 @@ bool Input::getMouseButtonUp(int b) {
     return st().up[b] || (b == 0 && simulateMouseWithTouches && st().simUp);
 }
 
-Vec2 Input::rawMousePosition() {
-    return st().rawMouse;
-}
-bool Input::rawMouseButton(int b) {
-    return b >= 0 && b < kButtons && (st().held[b] || st().down[b]);
-}
-bool Input::rawMouseButtonDown(int b) {
-    return b >= 0 && b < kButtons && st().down[b];
-}
-bool Input::rawMouseButtonUp(int b) {
-    return b >= 0 && b < kButtons && st().up[b];
-}
+Vec2 Input::rawMousePosition() { return st().rawMouse; }
+bool Input::rawMouseButton(int b) { return b >= 0 && b < kButtons && (st().held[b] || st().down[b]); }
+bool Input::rawMouseButtonDown(int b) { return b >= 0 && b < kButtons && st().down[b]; }
+bool Input::rawMouseButtonUp(int b) { return b >= 0 && b < kButtons && st().up[b]; }
 
 bool Input::getKey(std::string_view name) {
     auto n = normalizeKeyName(name);
     return st().keysHeld.count(n) > 0 || st().keysDown.count(n) > 0;
 }
-bool Input::getKeyDown(std::string_view name) {
-    return st().keysDown.count(normalizeKeyName(name)) > 0;
-}
-bool Input::getKeyUp(std::string_view name) {
-    return st().keysUp.count(normalizeKeyName(name)) > 0;
-}
+bool Input::getKeyDown(std::string_view name) { return st().keysDown.count(normalizeKeyName(name)) > 0; }
+bool Input::getKeyUp(std::string_view name) { return st().keysUp.count(normalizeKeyName(name)) > 0; }
 void Input::useKeyDown(std::string_view name) {
     auto& d = st().keysDown;
     if (auto it = d.find(normalizeKeyName(name)); it != d.end()) d.erase(it);
 }
-bool Input::anyKey() {
-    return !st().keysHeld.empty() || !st().keysDown.empty();
-}
-bool Input::anyKeyDown() {
-    return !st().keysDown.empty();
-}
+bool Input::anyKey() { return !st().keysHeld.empty() || !st().keysDown.empty(); }
+bool Input::anyKeyDown() { return !st().keysDown.empty(); }
 
 float Input::getAxis(std::string_view name) {
     float best = keyboardAxis(name);
@@ -291,15 +251,9 @@ float Input::getAxis(std::string_view name) {
     return std::clamp(best, -1.0f, 1.0f);
 }
 
-Vec2 Input::screenSize() {
-    return Vec2(float(st().width), float(st().height));
-}
-int Input::screenWidth() {
-    return st().width;
-}
-int Input::screenHeight() {
-    return st().height;
-}
+Vec2 Input::screenSize() { return Vec2(float(st().width), float(st().height)); }
+int Input::screenWidth() { return st().width; }
+int Input::screenHeight() { return st().height; }
 void Input::setScreenSize(int width, int height) {
     st().width = std::max(1, width);
     st().height = std::max(1, height);
@@ -356,8 +310,7 @@ void Input::setAxis(std::string_view name, float value, std::string_view source)
 }
 
 void Input::clearAxisSource(std::string_view source) {
-    for (auto& [axis, sources] : st().axes)
-        sources.erase(std::string(source));
+    for (auto& [axis, sources] : st().axes) sources.erase(std::string(source));
 }
 
 void Input::injectControllerAxis(std::string_view rawName, float value) {
@@ -389,8 +342,7 @@ void Input::advanceFrame() {
     auto& s = st();
     s.keysDown.clear();
     s.keysUp.clear();
-    for (int b = 0; b < kButtons; ++b)
-        s.down[b] = s.up[b] = s.buttonChanged[b] = false;
+    for (int b = 0; b < kButtons; ++b) s.down[b] = s.up[b] = s.buttonChanged[b] = false;
     s.simDown = s.simUp = false;
     s.wheel = Vec2(0, 0);
     s.pointerAtFrameStart = s.pointer;

@@ -43,7 +43,8 @@ public:
 template <class... A>
 struct LogFormat {
     template <class S>
-    consteval LogFormat(const S& s, std::source_location w = std::source_location::current()) : text(s), where(w) {}
+    consteval LogFormat(const S& s, std::source_location w = std::source_location::current())
+        : text(s), where(w) {}
     fmt::format_string<A...> text;
     std::source_location where;
 };

@@ -29,10 +29,10 @@ struct TopFace {
 };
 
 TopFace topFace(const NavBox& b) {
-    static const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    static const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                    {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
     Vec3 mid(0);
-    for (auto& p : b)
-        mid += p / 8.0f;
+    for (auto& p : b) mid += p / 8.0f;
     TopFace best;
     float bestY = -2;
     for (auto& f : faces) {
@@ -64,7 +64,8 @@ void GridNav::clear() {
     walkableCells_ = 0;
 }
 
-bool GridNav::build(const std::vector<NavBox>& walk, const std::vector<NavBox>& block, const GridNavConfig& config) {
+bool GridNav::build(const std::vector<NavBox>& walk, const std::vector<NavBox>& block,
+                    const GridNavConfig& config) {
     clear();
     config_ = config;
     const float minUp = std::cos(glm::radians(config.agentMaxSlope));
@@ -88,7 +89,9 @@ bool GridNav::build(const std::vector<NavBox>& walk, const std::vector<NavBox>& 
     // Boxes whose tops touch (within a cell) share a grid; far-apart stations get grids of their own.
     std::vector<int> parent(tops.size());
     std::iota(parent.begin(), parent.end(), 0);
-    std::function<int(int)> root = [&](int i) { return parent[size_t(i)] == i ? i : parent[size_t(i)] = root(parent[size_t(i)]); };
+    std::function<int(int)> root = [&](int i) {
+        return parent[size_t(i)] == i ? i : parent[size_t(i)] = root(parent[size_t(i)]);
+    };
     const float gap = config.cellSize * 2;
     for (size_t i = 0; i < tops.size(); ++i)
         for (size_t j = i + 1; j < tops.size(); ++j)
@@ -117,26 +120,33 @@ bool GridNav::build(const std::vector<NavBox>& walk, const std::vector<NavBox>& 
             if (root(int(i)) == int(r)) lo = glm::min(lo, tops[i].lo), hi = glm::max(hi, tops[i].hi);
         Grid g;
         g.cs = config.cellSize;
-        auto cells = [&] { return (long long)(std::ceil((hi.x - lo.x) / g.cs) + 2) * (long long)(std::ceil((hi.y - lo.y) / g.cs) + 2); };
-        while (cells() > config.maxCellsPerGrid)
-            g.cs *= 1.5f;
+        auto cells = [&] {
+            return (long long)(std::ceil((hi.x - lo.x) / g.cs) + 2) *
+                   (long long)(std::ceil((hi.y - lo.y) / g.cs) + 2);
+        };
+        while (cells() > config.maxCellsPerGrid) g.cs *= 1.5f;
         g.x0 = lo.x - g.cs;
         g.z0 = lo.y - g.cs;
         g.w = int(std::ceil((hi.x - lo.x) / g.cs)) + 2;
         g.h = int(std::ceil((hi.y - lo.y) / g.cs)) + 2;
         g.top.assign(size_t(g.w) * size_t(g.h), kNone);
-        auto centre = [&](int x, int z) { return Vec2(g.x0 + (float(x) + 0.5f) * g.cs, g.z0 + (float(z) + 0.5f) * g.cs); };
+        auto centre = [&](int x, int z) {
+            return Vec2(g.x0 + (float(x) + 0.5f) * g.cs, g.z0 + (float(z) + 0.5f) * g.cs);
+        };
 
         for (size_t i = 0; i < tops.size(); ++i) {
             if (root(int(i)) != int(r)) continue;
             const TopFace& f = tops[i].face;
-            int x0 = std::max(0, int((tops[i].lo.x - g.x0) / g.cs)), x1 = std::min(g.w - 1, int((tops[i].hi.x - g.x0) / g.cs));
-            int z0 = std::max(0, int((tops[i].lo.y - g.z0) / g.cs)), z1 = std::min(g.h - 1, int((tops[i].hi.y - g.z0) / g.cs));
+            int x0 = std::max(0, int((tops[i].lo.x - g.x0) / g.cs)),
+                x1 = std::min(g.w - 1, int((tops[i].hi.x - g.x0) / g.cs));
+            int z0 = std::max(0, int((tops[i].lo.y - g.z0) / g.cs)),
+                z1 = std::min(g.h - 1, int((tops[i].hi.y - g.z0) / g.cs));
             for (int z = z0; z <= z1; ++z)
                 for (int x = x0; x <= x1; ++x) {
                     Vec2 c = centre(x, z);
                     if (!insideHull(f.hull, c)) continue;
-                    float y = f.point.y - (f.normal.x * (c.x - f.point.x) + f.normal.z * (c.y - f.point.z)) / f.normal.y;
+                    float y = f.point.y -
+                              (f.normal.x * (c.x - f.point.x) + f.normal.z * (c.y - f.point.z)) / f.normal.y;
                     float& t = g.top[size_t(z) * size_t(g.w) + size_t(x)];
                     if (!(t == t) || y > t) t = y;
                 }
@@ -173,8 +183,7 @@ bool GridNav::build(const std::vector<NavBox>& walk, const std::vector<NavBox>& 
             }
         g.top = std::move(eroded);
         long long n = 0;
-        for (float t : g.top)
-            n += t == t;
+        for (float t : g.top) n += t == t;
         if (n == 0) continue;
         walkableCells_ += n;
         grids_.push_back(std::move(g));
@@ -205,8 +214,10 @@ bool GridNav::nearest(const Vec3& p, const Vec3& ext, Vec3& out) const {
     float best = std::numeric_limits<float>::max();
     bool found = false;
     for (const Grid& g : grids_) {
-        int x0 = std::max(0, int(std::floor((p.x - ext.x - g.x0) / g.cs))), x1 = std::min(g.w - 1, int(std::floor((p.x + ext.x - g.x0) / g.cs)));
-        int z0 = std::max(0, int(std::floor((p.z - ext.z - g.z0) / g.cs))), z1 = std::min(g.h - 1, int(std::floor((p.z + ext.z - g.z0) / g.cs)));
+        int x0 = std::max(0, int(std::floor((p.x - ext.x - g.x0) / g.cs))),
+            x1 = std::min(g.w - 1, int(std::floor((p.x + ext.x - g.x0) / g.cs)));
+        int z0 = std::max(0, int(std::floor((p.z - ext.z - g.z0) / g.cs))),
+            z1 = std::min(g.h - 1, int(std::floor((p.z + ext.z - g.z0) / g.cs)));
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x) {
                 if (!g.ok(x, z)) continue;
@@ -314,8 +325,7 @@ bool GridNav::findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corn
     size_t i = 0;
     while (i + 1 < cells.size()) {
         size_t j = cells.size() - 1;
-        while (j > i + 1 && !lineClear(g, cells[i], cells[j]))
-            --j;
+        while (j > i + 1 && !lineClear(g, cells[i], cells[j])) --j;
         corners.push_back(cells[j]);
         i = j;
     }

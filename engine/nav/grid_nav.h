@@ -47,7 +47,10 @@ private:
         float x0 = 0, z0 = 0, cs = 0.15f;
         int w = 0, h = 0;
         std::vector<float> top; // NaN: not walkable
-        bool ok(int x, int z) const { return x >= 0 && z >= 0 && x < w && z < h && top[size_t(z) * size_t(w) + size_t(x)] == top[size_t(z) * size_t(w) + size_t(x)]; }
+        bool ok(int x, int z) const {
+            return x >= 0 && z >= 0 && x < w && z < h &&
+                   top[size_t(z) * size_t(w) + size_t(x)] == top[size_t(z) * size_t(w) + size_t(x)];
+        }
         float at(int x, int z) const { return top[size_t(z) * size_t(w) + size_t(x)]; }
     };
     // The grid and cell under p whose height is within `reach` of p.y.

@@ -42,7 +42,8 @@ NavBox worldBox(const SceneObject& obj, const Vec3& center, const Vec3& size) {
     Mat4 m = obj.transform().localToWorld();
     NavBox b;
     for (int i = 0; i < 8; ++i) {
-        Vec3 c = center + 0.5f * Vec3(i & 1 ? size.x : -size.x, i & 2 ? size.y : -size.y, i & 4 ? size.z : -size.z);
+        Vec3 c =
+            center + 0.5f * Vec3(i & 1 ? size.x : -size.x, i & 2 ? size.y : -size.y, i & 4 ? size.z : -size.z);
         b[size_t(i)] = Vec3(m * Vec4(c, 1));
     }
     return b;
@@ -58,28 +59,26 @@ void boxBounds(const NavBox& b, Vec3& lo, Vec3& hi) {
 
 std::vector<Vec2> footprintHull(const NavBox& b) {
     std::vector<Vec2> pts;
-    for (auto& p : b)
-        pts.emplace_back(p.x, p.z);
+    for (auto& p : b) pts.emplace_back(p.x, p.z);
     std::sort(pts.begin(), pts.end(), [](auto& a, auto& c) { return a.x < c.x || (a.x == c.x && a.y < c.y); });
     auto cross = [](Vec2 o, Vec2 a, Vec2 c) { return (a.x - o.x) * (c.y - o.y) - (a.y - o.y) * (c.x - o.x); };
     std::vector<Vec2> hull(pts.size() * 2);
     size_t k = 0;
     for (size_t i = 0; i < pts.size(); ++i) {
-        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0)
-            --k;
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
         hull[k++] = pts[i];
     }
     for (size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0)
-            --k;
+        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
         hull[k++] = pts[i - 1];
     }
     hull.resize(k > 1 ? k - 1 : k);
     return hull;
 }
 
-void collectNavBoxes(const std::vector<NavMeshSurface*>& surfaces, const std::vector<NavMeshObstacle*>& obstacles,
-                     const NavBuildSettings& settings, std::vector<NavBox>& walk, std::vector<NavBox>& block) {
+void collectNavBoxes(const std::vector<NavMeshSurface*>& surfaces,
+                     const std::vector<NavMeshObstacle*>& obstacles, const NavBuildSettings& settings,
+                     std::vector<NavBox>& walk, std::vector<NavBox>& block) {
     for (auto* s : surfaces) {
         SceneObject& o = s->object();
         if (s->size.x > 0 && s->size.y >= 0 && s->size.z > 0)
@@ -97,8 +96,7 @@ void collectNavBoxes(const std::vector<NavMeshSurface*>& surfaces, const std::ve
         };
         visit(o);
     }
-    for (auto* ob : obstacles)
-        block.push_back(worldBox(ob->object(), ob->center, ob->size));
+    for (auto* ob : obstacles) block.push_back(worldBox(ob->object(), ob->center, ob->size));
 }
 
 } // namespace ws

@@ -21,7 +21,8 @@ void boxBounds(const NavBox& b, Vec3& lo, Vec3& hi);
 // Convex hull of the box's corners on the ground plane (x, z), counter-clockwise.
 std::vector<Vec2> footprintHull(const NavBox& b);
 
-void collectNavBoxes(const std::vector<NavMeshSurface*>& surfaces, const std::vector<NavMeshObstacle*>& obstacles,
-                     const NavBuildSettings& settings, std::vector<NavBox>& walk, std::vector<NavBox>& block);
+void collectNavBoxes(const std::vector<NavMeshSurface*>& surfaces,
+                     const std::vector<NavMeshObstacle*>& obstacles, const NavBuildSettings& settings,
+                     std::vector<NavBox>& walk, std::vector<NavBox>& block);
 
 } // namespace ws

@@ -14,11 +14,11 @@
 #include <Recast.h>
 
 #include <algorithm>
-#include <deque>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 
 namespace ws {
@@ -60,11 +60,9 @@ void appendBoxTriangles(const NavBox& b, std::vector<float>& verts, std::vector<
     static const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                     {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
     Vec3 mid(0);
-    for (auto& p : b)
-        mid += p / 8.0f;
+    for (auto& p : b) mid += p / 8.0f;
     int base = int(verts.size() / 3);
-    for (auto& p : b)
-        verts.insert(verts.end(), {p.x, p.y, p.z});
+    for (auto& p : b) verts.insert(verts.end(), {p.x, p.y, p.z});
     for (auto& f : faces) {
         Vec3 fc = (b[size_t(f[0])] + b[size_t(f[1])] + b[size_t(f[2])] + b[size_t(f[3])]) / 4.0f;
         for (int t = 0; t < 2; ++t) {
@@ -78,14 +76,11 @@ void appendBoxTriangles(const NavBox& b, std::vector<float>& verts, std::vector<
 
 std::vector<float> footprint(const NavBox& b) {
     std::vector<float> out;
-    for (auto& h : footprintHull(b))
-        out.insert(out.end(), {h.x, 0.f, h.y});
+    for (auto& h : footprintHull(b)) out.insert(out.end(), {h.x, 0.f, h.y});
     return out;
 }
 
-Vec3 fromDt(const float* p) {
-    return Vec3(p[0], p[1], p[2]);
-}
+Vec3 fromDt(const float* p) { return Vec3(p[0], p[1], p[2]); }
 
 } // namespace
 
@@ -122,8 +117,8 @@ struct NavModule::Impl {
     double buildSeconds = 0;
 
     bool buildTile(int tx, int ty, const float* bmin, const float* bmax, const std::vector<float>& verts,
-                   const std::vector<int>& tris, const std::vector<NavBox>& block, const std::vector<NavBox>& walk,
-                   rcContext& ctx, BuiltMesh& record);
+                   const std::vector<int>& tris, const std::vector<NavBox>& block,
+                   const std::vector<NavBox>& walk, rcContext& ctx, BuiltMesh& record);
     bool addTile(const BuiltTile& t);
     void clear();
     void place(NavMeshAgent& a);
@@ -149,12 +144,14 @@ bool NavModule::Impl::quietState(std::vector<float>& out) const {
     for (int i : slots) {
         const dtCrowdAgent* ag = crowd->getAgent(i);
         if (!ag->active) continue;
-        if (ag->targetState != DT_CROWDAGENT_TARGET_NONE || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
+        if (ag->targetState != DT_CROWDAGENT_TARGET_NONE || ag->state != DT_CROWDAGENT_STATE_WALKING)
+            return false;
         const dtCrowdAgentParams& p = ag->params;
-        const float values[] = {float(i), ag->npos[0], ag->npos[1], ag->npos[2], ag->vel[0], ag->vel[1], ag->vel[2],
-                                ag->dvel[0], ag->dvel[1], ag->dvel[2], ag->nvel[0], ag->nvel[1], ag->nvel[2],
-                                p.radius, p.height, p.maxAcceleration, p.maxSpeed, p.collisionQueryRange,
-                                p.separationWeight, float(p.updateFlags)};
+        const float values[] = {
+            float(i),          ag->npos[0], ag->npos[1],           ag->npos[2],        ag->vel[0],
+            ag->vel[1],        ag->vel[2],  ag->dvel[0],           ag->dvel[1],        ag->dvel[2],
+            ag->nvel[0],       ag->nvel[1], ag->nvel[2],           p.radius,           p.height,
+            p.maxAcceleration, p.maxSpeed,  p.collisionQueryRange, p.separationWeight, float(p.updateFlags)};
         out.insert(out.end(), std::begin(values), std::end(values));
     }
     return true;
@@ -166,44 +163,25 @@ NavModule::NavModule() : impl_(std::make_unique<Impl>()) {
 }
 
 NavModule::~NavModule() {
-    for (auto* a : impl_->agents)
-        a->crowdIndex_ = -1;
+    for (auto* a : impl_->agents) a->crowdIndex_ = -1;
 }
 
-NavModule* NavModule::get() {
-    return Engine::exists() ? Engine::get().module<NavModule>() : nullptr;
-}
+NavModule* NavModule::get() { return Engine::exists() ? Engine::get().module<NavModule>() : nullptr; }
 
-NavBuildSettings& NavModule::settings() {
-    return impl_->settings;
-}
-bool NavModule::hasMesh() const {
-    return impl_->mesh != nullptr;
-}
-int NavModule::tileCount() const {
-    return impl_->tiles;
-}
-int NavModule::polygonCount() const {
-    return impl_->polys;
-}
-double NavModule::lastBuildSeconds() const {
-    return impl_->buildSeconds;
-}
-uint64_t NavModule::reusedBuilds() const {
-    return impl_->buildsReused;
-}
+NavBuildSettings& NavModule::settings() { return impl_->settings; }
+bool NavModule::hasMesh() const { return impl_->mesh != nullptr; }
+int NavModule::tileCount() const { return impl_->tiles; }
+int NavModule::polygonCount() const { return impl_->polys; }
+double NavModule::lastBuildSeconds() const { return impl_->buildSeconds; }
+uint64_t NavModule::reusedBuilds() const { return impl_->buildsReused; }
 
 void NavModule::beginFrame() {
     if (impl_->dirty) build();
 }
 
-void NavModule::afterUpdate() {
-    step(Time::deltaTime);
-}
+void NavModule::afterUpdate() { step(Time::deltaTime); }
 
-void NavModule::sceneLoaded(Scene&) {
-    build();
-}
+void NavModule::sceneLoaded(Scene&) { build(); }
 
 void NavModule::sceneUnloading(Scene&) {
     // The old scene's surfaces are about to go; the new scene's arrive with its load.
@@ -267,9 +245,8 @@ bool NavModule::build() {
     const int gh = std::max(1, int(std::ceil((hi.z - lo.z) / tileWorld)));
     const int tileBits = int(dtIlog2(dtNextPow2((unsigned)(gw * gh))));
     if (tileBits > 14) {
-        logError(
-            "navigation: walkable area of {:.0f} x {:.0f} units needs too many tiles; raise the cell size",
-            hi.x - lo.x, hi.z - lo.z);
+        logError("navigation: walkable area of {:.0f} x {:.0f} units needs too many tiles; raise the cell size",
+                 hi.x - lo.x, hi.z - lo.z);
         return false;
     }
     dtNavMeshParams np{};
@@ -291,16 +268,17 @@ bool NavModule::build() {
     auto put = [&key](const void* p, size_t n) {
         key.insert(key.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
     };
-    const float fs[] = {st.cellSize, st.cellHeight, st.agentRadius, st.agentHeight, st.agentMaxClimb, st.agentMaxSlope};
+    const float fs[] = {st.cellSize,    st.cellHeight,    st.agentRadius,
+                        st.agentHeight, st.agentMaxClimb, st.agentMaxSlope};
     const int is[] = {st.tileSize, st.minRegionSize, st.mergeRegionSize, int(walk.size()), int(block.size())};
     put(fs, sizeof fs);
     put(is, sizeof is);
     put(walk.data(), walk.size() * sizeof(NavBox));
     put(block.data(), block.size() * sizeof(NavBox));
-    auto kept = std::find_if(m.builds.begin(), m.builds.end(), [&](const Impl::BuiltMesh& b) { return b.key == key; });
+    auto kept =
+        std::find_if(m.builds.begin(), m.builds.end(), [&](const Impl::BuiltMesh& b) { return b.key == key; });
     if (kept != m.builds.end()) {
-        for (const auto& t : kept->tiles)
-            m.addTile(t);
+        for (const auto& t : kept->tiles) m.addTile(t);
         ++m.buildsReused;
     } else {
         Impl::BuiltMesh record;
@@ -341,16 +319,15 @@ bool NavModule::build() {
         ap.adaptiveDepth = quality[i][2];
         m.crowd->setObstacleAvoidanceParams(i, &ap);
     }
-    for (auto* a : m.agents)
-        m.place(*a);
+    for (auto* a : m.agents) m.place(*a);
     m.buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return true;
 }
 
 bool NavModule::Impl::buildTile(int tx, int ty, const float* tmin, const float* tmax,
                                 const std::vector<float>& verts, const std::vector<int>& tris,
-                                const std::vector<NavBox>& block, const std::vector<NavBox>& walk, rcContext& ctx,
-                                BuiltMesh& record) {
+                                const std::vector<NavBox>& block, const std::vector<NavBox>& walk,
+                                rcContext& ctx, BuiltMesh& record) {
     const auto& st = settings;
     rcConfig cfg{};
     cfg.cs = st.cellSize;
@@ -419,8 +396,7 @@ bool NavModule::Impl::buildTile(int tx, int ty, const float* tmin, const float* 
     if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return false;
 
     std::unique_ptr<rcContourSet, ContourDeleter> cset(rcAllocContourSet());
-    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
-        return false;
+    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return false;
     if (cset->nconts == 0) return false;
     std::unique_ptr<rcPolyMesh, PolyMeshDeleter> pmesh(rcAllocPolyMesh());
     if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return false;
@@ -483,8 +459,7 @@ bool NavModule::Impl::addTile(const BuiltTile& t) {
 }
 
 void NavModule::Impl::clear() {
-    for (auto* a : agents)
-        a->crowdIndex_ = -1;
+    for (auto* a : agents) a->crowdIndex_ = -1;
     settled = false;
     crowd.reset();
     query.reset();
@@ -544,8 +519,7 @@ void NavModule::Impl::place(NavMeshAgent& a) {
     if (a.hasDestination_ && !a.arrived_) {
         dtPolyRef ref;
         Vec3 at;
-        if (nearest(a.destination_, settings.queryExtents, ref, at))
-            crowd->requestMoveTarget(idx, ref, &at.x);
+        if (nearest(a.destination_, settings.queryExtents, ref, at)) crowd->requestMoveTarget(idx, ref, &at.x);
     }
 }
 
@@ -613,18 +587,15 @@ void NavModule::step(float dt) {
     Impl& m = *impl_;
     if (!m.crowd || dt <= 0) return;
     auto agents = m.agents;
-    for (auto* a : agents)
-        m.sync(*a, dt);
+    for (auto* a : agents) m.sync(*a, dt);
     bool quiet = m.quietState(m.before);
     if (!(quiet && m.settled && m.before == m.settledState)) {
         int n = std::max(1, int(std::ceil(dt / kMaxCrowdStep)));
-        for (int i = 0; i < n; ++i)
-            m.crowd->update(dt / float(n), nullptr);
+        for (int i = 0; i < n; ++i) m.crowd->update(dt / float(n), nullptr);
         m.settled = quiet && m.quietState(m.after) && m.after == m.before;
         if (m.settled) std::swap(m.settledState, m.after);
     }
-    for (auto* a : agents)
-        m.writeBack(*a, dt);
+    for (auto* a : agents) m.writeBack(*a, dt);
 }
 
 bool NavModule::setDestination(NavMeshAgent& a, const Vec3& target) {
@@ -640,8 +611,8 @@ bool NavModule::setDestination(NavMeshAgent& a, const Vec3& target) {
     dtPolyRef ref;
     Vec3 at;
     if (!m.nearest(target, m.settings.queryExtents, ref, at)) {
-        logError("NavMeshAgent on {}: no navigation mesh near the destination ({}, {}, {})",
-                 a.object().path(), target.x, target.y, target.z);
+        logError("NavMeshAgent on {}: no navigation mesh near the destination ({}, {}, {})", a.object().path(),
+                 target.x, target.y, target.z);
         return false;
     }
     if (!m.crowd->requestMoveTarget(a.crowdIndex_, ref, &at.x)) return false;
@@ -733,11 +704,9 @@ bool NavModule::findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& co
     if (path[np - 1] != b) return false; // the target is not reachable from the start
     float pts[kMaxPath * 3];
     int n = 0;
-    if (dtStatusFailed(
-            m.query->findStraightPath(&pa.x, &pb.x, path, np, pts, nullptr, nullptr, &n, kMaxPath)))
+    if (dtStatusFailed(m.query->findStraightPath(&pa.x, &pb.x, path, np, pts, nullptr, nullptr, &n, kMaxPath)))
         return false;
-    for (int i = 0; i < n; ++i)
-        corners.push_back(fromDt(&pts[i * 3]));
+    for (int i = 0; i < n; ++i) corners.push_back(fromDt(&pts[i * 3]));
     return true;
 }
 

@@ -41,8 +41,7 @@ public:
         multi_ = curl_multi_init();
     }
     ~CurlBackend() override {
-        for (auto& [id, t] : transfers_)
-            release(*t);
+        for (auto& [id, t] : transfers_) release(*t);
         transfers_.clear();
         if (multi_) curl_multi_cleanup(multi_);
     }
@@ -106,8 +105,7 @@ public:
     }
 
     void poll(std::vector<Finished>& out) override {
-        for (auto& f : startFailures_)
-            out.push_back(std::move(f));
+        for (auto& f : startFailures_) out.push_back(std::move(f));
         startFailures_.clear();
         if (transfers_.empty()) return;
         int running = 0;
@@ -155,12 +153,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<HttpBackend> makeCurlBackend() {
-    return std::make_unique<CurlBackend>();
-}
+std::unique_ptr<HttpBackend> makeCurlBackend() { return std::make_unique<CurlBackend>(); }
 
-std::unique_ptr<HttpBackend> makePlatformHttpBackend() {
-    return makeCurlBackend();
-}
+std::unique_ptr<HttpBackend> makePlatformHttpBackend() { return makeCurlBackend(); }
 
 } // namespace ws

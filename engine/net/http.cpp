@@ -43,9 +43,7 @@ HttpRequest& HttpRequest::operator=(HttpRequest&& o) noexcept {
     return *this;
 }
 
-bool HttpRequest::done() const {
-    return !state_ || state_->done;
-}
+bool HttpRequest::done() const { return !state_ || state_->done; }
 
 const HttpResult& HttpRequest::result() const {
     static const HttpResult none = failure("no request");
@@ -114,16 +112,10 @@ void HttpClient::poll() {
     }
 }
 
-std::size_t HttpClient::activeCount() const {
-    return core_->backend->activeCount();
-}
-const HttpClient::Defaults& HttpClient::defaults() const {
-    return core_->defaults;
-}
+std::size_t HttpClient::activeCount() const { return core_->backend->activeCount(); }
+const HttpClient::Defaults& HttpClient::defaults() const { return core_->defaults; }
 
-std::string httpUserAgent() {
-    return std::string("Whistlestop/") + WS_VERSION;
-}
+std::string httpUserAgent() { return std::string("Whistlestop/") + WS_VERSION; }
 
 namespace {
 
@@ -138,7 +130,8 @@ HttpClient::Defaults defaultsFromSettings() {
 
 } // namespace
 
-NetModule::NetModule() : client_(std::make_unique<HttpClient>(makePlatformHttpBackend(), defaultsFromSettings())) {}
+NetModule::NetModule()
+    : client_(std::make_unique<HttpClient>(makePlatformHttpBackend(), defaultsFromSettings())) {}
 
 HttpRequest httpGet(const HttpRequestOptions& options) {
     NetModule* net = Engine::exists() ? Engine::get().module<NetModule>() : nullptr;

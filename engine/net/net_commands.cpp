@@ -16,8 +16,7 @@ namespace ws {
 
 void registerNetTypes() {
     ScenarioCommands::add("http", [](ScenarioContext& ctx, const ScenarioLine& l) {
-        if (l.argc() < 1 || l.arg(0) != "wait" || l.argc() > 2)
-            return ctx.error("usage: http wait [SECONDS]");
+        if (l.argc() < 1 || l.arg(0) != "wait" || l.argc() > 2) return ctx.error("usage: http wait [SECONDS]");
         double limit = 10;
         if (l.argc() == 2) {
             const std::string& s = l.arg(1);

@@ -35,14 +35,18 @@ void RigidBody::addTorque(const Vec3& t, ForceMode mode) {
     }
 }
 
-void RigidBody::addRelativeTorque(const Vec3& t, ForceMode mode) { addTorque(transform().rotation() * t, mode); }
+void RigidBody::addRelativeTorque(const Vec3& t, ForceMode mode) {
+    addTorque(transform().rotation() * t, mode);
+}
 
 void RigidBody::addForceAtPosition(const Vec3& f, const Vec3& worldPosition, ForceMode mode) {
     addForce(f, mode);
     addTorque(glm::cross(worldPosition - transform().position(), f), mode);
 }
 
-void RigidBody::clearPending() { force_ = torque_ = impulse_ = angImpulse_ = angAccel_ = angVelChange_ = Vec3(0); }
+void RigidBody::clearPending() {
+    force_ = torque_ = impulse_ = angImpulse_ = angAccel_ = angVelChange_ = Vec3(0);
+}
 
 void RigidBody::onEnable() {
     if (auto* m = physicsModule()) m->addBody(*this);
@@ -100,8 +104,12 @@ void Physics::syncTransforms() {
 
 // ---- PhysicsProbe -----------------------------------------------------------------------------
 
-void PhysicsProbe::onTriggerEnter(const TriggerInfo& t) { logInfo("{} trigger enter {}", label, t.object->name()); }
-void PhysicsProbe::onTriggerExit(const TriggerInfo& t) { logInfo("{} trigger exit {}", label, t.object->name()); }
+void PhysicsProbe::onTriggerEnter(const TriggerInfo& t) {
+    logInfo("{} trigger enter {}", label, t.object->name());
+}
+void PhysicsProbe::onTriggerExit(const TriggerInfo& t) {
+    logInfo("{} trigger exit {}", label, t.object->name());
+}
 void PhysicsProbe::onContactBegin(const ContactInfo& c) { logInfo("{} contact {}", label, c.object->name()); }
 
 void PhysicsProbe::CastForward(float distance) {

@@ -103,8 +103,8 @@ public:
     float drag = 0.0f;         // linear damping per second: v *= 1 / (1 + drag * dt) each step
     float angularDrag = 0.05f; // the same for the angular velocity
     bool useGravity = true;
-    bool isKinematic = false; // may change at any time; applies at the next physics step or query
-    Vec3 velocity{0, 0, 0};   // world units per second
+    bool isKinematic = false;      // may change at any time; applies at the next physics step or query
+    Vec3 velocity{0, 0, 0};        // world units per second
     Vec3 angularVelocity{0, 0, 0}; // radians per second, world axes
     RigidBodyConstraints constraints = RigidBodyConstraints::None;
 
@@ -127,8 +127,8 @@ public:
 
 private:
     friend class PhysicsModule;
-    Vec3 force_{0, 0, 0}, torque_{0, 0, 0};       // continuous, applied over the next step
-    Vec3 impulse_{0, 0, 0}, angImpulse_{0, 0, 0};   // applied at once at the next step
+    Vec3 force_{0, 0, 0}, torque_{0, 0, 0};          // continuous, applied over the next step
+    Vec3 impulse_{0, 0, 0}, angImpulse_{0, 0, 0};    // applied at once at the next step
     Vec3 angAccel_{0, 0, 0}, angVelChange_{0, 0, 0}; // torque modes that ignore the inertia
     void clearPending();
 };

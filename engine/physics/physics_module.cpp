@@ -81,9 +81,9 @@ struct PhysicsModule::Impl {
 
     struct Entry {
         uint64_t id = 0;
-        RigidBody* body = nullptr;        // the body this object is or follows, or null (static)
-        bool main = false;                // the body's own simulated object
-        ColliderRec* single = nullptr;    // the one collider of a standalone object
+        RigidBody* body = nullptr;          // the body this object is or follows, or null (static)
+        bool main = false;                  // the body's own simulated object
+        ColliderRec* single = nullptr;      // the one collider of a standalone object
         std::vector<ColliderRec*> children; // the compound's children of a main object
         std::unique_ptr<btCompoundShape> compound;
         std::unique_ptr<btEmptyShape> empty;
@@ -122,12 +122,14 @@ struct PhysicsModule::Impl {
 
     struct PairFilter : btOverlapFilterCallback {
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-            auto* e0 = static_cast<Entry*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
-            auto* e1 = static_cast<Entry*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+            auto* e0 =
+                static_cast<Entry*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+            auto* e1 =
+                static_cast<Entry*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
             if (!e0 || !e1) return false;
             if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
                 !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
-                return false;                         // static-static, or a body without shapes
+                return false;                                   // static-static, or a body without shapes
             if (e0->body && e0->body == e1->body) return false; // parts of one body
             return true;
         }
@@ -175,8 +177,10 @@ struct PhysicsModule::Impl {
 
     void enterWorld(Entry& e) {
         if (e.inWorld) return;
-        if (e.rb) world.addRigidBody(e.rb, e.group, e.mask);
-        else world.addCollisionObject(e.co.get(), e.group, e.mask);
+        if (e.rb)
+            world.addRigidBody(e.rb, e.group, e.mask);
+        else
+            world.addCollisionObject(e.co.get(), e.group, e.mask);
         e.inWorld = true;
     }
 
@@ -313,7 +317,8 @@ struct PhysicsModule::Impl {
             auto comps = obj->components();
             for (auto& c : comps) {
                 if (c->isDestroyed()) continue;
-                if (c->isBehaviour() ? !static_cast<Behaviour&>(*c).isActiveAndEnabled() : !obj->activeInHierarchy())
+                if (c->isBehaviour() ? !static_cast<Behaviour&>(*c).isActiveAndEnabled()
+                                     : !obj->activeInHierarchy())
                     continue;
                 switch (kind) {
                 case EventKind::Enter: c->onTriggerEnter(info); break;
@@ -385,9 +390,12 @@ struct PhysicsModule::Impl {
             rec.radius = std::max(std::abs(s.dims.x) * across, 1e-4f);
             float segment = std::max(std::abs(s.dims.y) * along - 2 * rec.radius, 0.0f);
             rec.halfSegment = segment * 0.5f;
-            if (axis == 0) rec.shape = std::make_unique<btCapsuleShapeX>(rec.radius, segment);
-            else if (axis == 2) rec.shape = std::make_unique<btCapsuleShapeZ>(rec.radius, segment);
-            else rec.shape = std::make_unique<btCapsuleShape>(rec.radius, segment);
+            if (axis == 0)
+                rec.shape = std::make_unique<btCapsuleShapeX>(rec.radius, segment);
+            else if (axis == 2)
+                rec.shape = std::make_unique<btCapsuleShapeZ>(rec.radius, segment);
+            else
+                rec.shape = std::make_unique<btCapsuleShape>(rec.radius, segment);
             break;
         }
         case Collider::Shape::Mesh: {
@@ -409,8 +417,8 @@ struct PhysicsModule::Impl {
             for (size_t i = 0; i < tris.size(); i += 3) {
                 for (size_t k = 0; k < 3; ++k)
                     if (tris[i + k] < 0 || size_t(tris[i + k]) >= verts.size()) {
-                        logError("MeshCollider on {}: triangle index {} is out of range", rec.c->object().path(),
-                                 tris[i + k]);
+                        logError("MeshCollider on {}: triangle index {} is out of range",
+                                 rec.c->object().path(), tris[i + k]);
                         return;
                     }
                 mesh->addTriangle(at(tris[i]), at(tris[i + 1]), at(tris[i + 2]), true);
@@ -430,7 +438,9 @@ struct PhysicsModule::Impl {
         return toBt(t.transformPoint(rec.c->center), t.rotation());
     }
 
-    static btTransform bodyPose(const RigidBody& b) { return toBt(b.transform().position(), b.transform().rotation()); }
+    static btTransform bodyPose(const RigidBody& b) {
+        return toBt(b.transform().position(), b.transform().rotation());
+    }
 
     // ---- placement ----------------------------------------------------------------------------
 
@@ -559,8 +569,8 @@ struct PhysicsModule::Impl {
             } else {
                 btVector3 inertia(mass, mass, mass);
                 if (e.compound) e.compound->calculateLocalInertia(mass, inertia);
-                e.rb->setCollisionFlags(e.rb->getCollisionFlags() &
-                                        ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
+                e.rb->setCollisionFlags(e.rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                                                      btCollisionObject::CF_STATIC_OBJECT));
                 e.rb->setMassProps(mass, inertia);
                 e.rb->updateInertiaTensor();
             }
@@ -581,10 +591,10 @@ struct PhysicsModule::Impl {
             auto c = b.constraints;
             using C = RigidBodyConstraints;
             auto factor = [&](C flag) { return hasFlag(c, flag) ? btScalar(0) : btScalar(1); };
-            e.rb->setLinearFactor(btVector3(factor(C::FreezePositionX), factor(C::FreezePositionY),
-                                            factor(C::FreezePositionZ)));
-            e.rb->setAngularFactor(btVector3(factor(C::FreezeRotationX), factor(C::FreezeRotationY),
-                                             factor(C::FreezeRotationZ)));
+            e.rb->setLinearFactor(
+                btVector3(factor(C::FreezePositionX), factor(C::FreezePositionY), factor(C::FreezePositionZ)));
+            e.rb->setAngularFactor(
+                btVector3(factor(C::FreezeRotationX), factor(C::FreezeRotationY), factor(C::FreezeRotationZ)));
             e.constraints = c;
         }
         e.settingsKnown = true;
@@ -600,14 +610,16 @@ struct PhysicsModule::Impl {
                 detach(rec);
                 buildShape(rec);
             }
-            if (rec.entry && (owner != rec.owner || rec.entry->main == isStandalone(owner, rec.sig))) detach(rec);
+            if (rec.entry && (owner != rec.owner || rec.entry->main == isStandalone(owner, rec.sig)))
+                detach(rec);
             rec.owner = owner;
         }
         // Bodies' own objects, then everything standalone, each in id order.
         for (auto& [id, br] : bodies) {
             std::vector<ColliderRec*> want;
             for (auto& [cid, rec] : colliders)
-                if (rec->owner == br.b && rec->shape && !isStandalone(rec->owner, rec->sig)) want.push_back(rec.get());
+                if (rec->owner == br.b && rec->shape && !isStandalone(rec->owner, rec->sig))
+                    want.push_back(rec.get());
             if (!br.entry) {
                 Entry& e = newEntry(br.b);
                 e.main = true;
@@ -667,7 +679,8 @@ struct PhysicsModule::Impl {
                     }
                 }
                 // Active bodies get fresh bounds from every step and query; the rest only when moved.
-                if (moved && e.rb->isInWorld() && (refreshBounds || !e.rb->isActive())) world.updateSingleAabb(e.rb);
+                if (moved && e.rb->isInWorld() && (refreshBounds || !e.rb->isActive()))
+                    world.updateSingleAabb(e.rb);
             } else {
                 const Transform::Pose& w = e.single->c->transform().worldPose();
                 const Vec3 p = w.position;
@@ -904,15 +917,17 @@ struct PhysicsModule::Impl {
                 return false;
             }
             for (ColliderRec* rec : e->children)
-                if (accepts(*rec)) testPrimitive(*rec, co->getWorldTransform() * e->compound->getChildTransform(rec->child));
+                if (accepts(*rec))
+                    testPrimitive(*rec, co->getWorldTransform() * e->compound->getChildTransform(rec->child));
             return false;
         }
         // Meshes only.
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
             ColliderRec* rec = impl->colliderAt(r.m_collisionObject, -1);
             if (!rec) return m_closestHitFraction;
-            btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                             : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            btVector3 n = normalInWorldSpace
+                              ? r.m_hitNormalLocal
+                              : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
             if (n.dot(toBt(dir)) > 0) n = -n; // two-sided: face the ray
             float t = r.m_hitFraction * sweptLength;
             if (t > length) return m_closestHitFraction;
@@ -961,7 +976,8 @@ struct PhysicsModule::Impl {
         return true;
     }
 
-    static bool rayCapsule(const Vec3& p, const Vec3& v, const ColliderRec& rec, float maxT, float& t, Vec3& n) {
+    static bool rayCapsule(const Vec3& p, const Vec3& v, const ColliderRec& rec, float maxT, float& t,
+                           Vec3& n) {
         int a = rec.axis;
         float r = rec.radius, hs = rec.halfSegment;
         Vec3 q = p;

@@ -71,7 +71,10 @@ void registerPhysicsTypes() {
         .field("velocity", &RigidBody::velocity)
         .field("angularVelocity", &RigidBody::angularVelocity)
         .field("constraints", &RigidBody::constraints);
-    types().add<Collider>("Collider").field("isTrigger", &Collider::isTrigger).field("center", &Collider::center);
+    types()
+        .add<Collider>("Collider")
+        .field("isTrigger", &Collider::isTrigger)
+        .field("center", &Collider::center);
     types().add<BoxCollider, Collider>("BoxCollider").field("size", &BoxCollider::size);
     types().add<SphereCollider, Collider>("SphereCollider").field("radius", &SphereCollider::radius);
     types()

@@ -48,8 +48,7 @@ RgbaImage makeAppIcon(int size) {
             paint(cab, roundedBox(u, v, 0.56f, 0.28f, 0.86f, 0.70f, 0.04f, pixel));    // cab
             paint(skyLow, roundedBox(u, v, 0.63f, 0.34f, 0.79f, 0.46f, 0.02f, pixel)); // window
             paint(dark, roundedBox(u, v, 0.20f, 0.26f, 0.30f, 0.44f, 0.02f, pixel));   // chimney
-            for (float wx : {0.26f, 0.46f, 0.72f})
-                paint(dark, disc(u, v, wx, 0.72f, 0.075f, pixel));
+            for (float wx : {0.26f, 0.46f, 0.72f}) paint(dark, disc(u, v, wx, 0.72f, 0.075f, pixel));
             uint8_t* p = &img.pixels[(size_t(y) * size_t(img.width) + size_t(x)) * 4];
             p[0] = uint8_t(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255));
             p[1] = uint8_t(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255));

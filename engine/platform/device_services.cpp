@@ -46,9 +46,7 @@ void Screen::setSleepTimeout(int timeout) {
     device().sleepTimeout = timeout;
     applySleep();
 }
-int Screen::sleepTimeout() {
-    return device().sleepTimeout;
-}
+int Screen::sleepTimeout() { return device().sleepTimeout; }
 
 void Handheld::vibrate() {
     ++device().vibrations;
@@ -62,12 +60,8 @@ void Handheld::vibrate() {
         }
     }
 }
-int Handheld::vibrationCount() {
-    return device().vibrations;
-}
-void Handheld::resetVibrationCount() {
-    device().vibrations = 0;
-}
+int Handheld::vibrationCount() { return device().vibrations; }
+void Handheld::resetVibrationCount() { device().vibrations = 0; }
 
 bool PackageManager::isInstalled(const std::string& packageName) {
     if (!Application::isMobile() || packageName.empty()) return false;
@@ -96,8 +90,7 @@ std::filesystem::path DataFolder::path() {
     std::error_code ec;
     if (!std::filesystem::is_directory(Application::dataPath, ec)) {
         std::filesystem::create_directories(Application::dataPath, ec);
-        if (ec)
-            logError("cannot create the data folder {}: {}", Application::dataPath.string(), ec.message());
+        if (ec) logError("cannot create the data folder {}: {}", Application::dataPath.string(), ec.message());
     }
     return Application::dataPath;
 }

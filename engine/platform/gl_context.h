@@ -7,8 +7,8 @@ namespace ws {
 struct GlContextRequest {
     int major = 3;
     int minor = 3;
-    bool es = false;         // an ES context instead of a core profile
-    const char* name = "";   // "OpenGL 3.3 core", for messages
+    bool es = false;       // an ES context instead of a core profile
+    const char* name = ""; // "OpenGL 3.3 core", for messages
 };
 
 const GlContextRequest& glContextRequest();

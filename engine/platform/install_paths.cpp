@@ -17,7 +17,9 @@ fs::path executablePath() {
 
 fs::path findAssetDir(const fs::path& exe, const fs::path& sourceTree) {
     std::error_code ec;
-    auto holds = [&](const fs::path& dir) { return !dir.empty() && fs::is_regular_file(dir / "settings.toml", ec); };
+    auto holds = [&](const fs::path& dir) {
+        return !dir.empty() && fs::is_regular_file(dir / "settings.toml", ec);
+    };
     if (!exe.empty()) {
         fs::path installed = (exe.parent_path() / ".." / "share" / "whistlestop").lexically_normal();
         if (holds(installed)) return installed;
@@ -67,7 +69,8 @@ fs::path picturesFolder() {
             std::string home = env("HOME");
             config = home.empty() ? fs::path() : fs::path(home) / ".config";
         }
-        p = config.empty() ? fs::path() : fs::path(userDirsValue(config / "user-dirs.dirs", "XDG_PICTURES_DIR"));
+        p = config.empty() ? fs::path()
+                           : fs::path(userDirsValue(config / "user-dirs.dirs", "XDG_PICTURES_DIR"));
     }
     if (p.empty() || !p.is_absolute()) return {};
     return p.lexically_normal();

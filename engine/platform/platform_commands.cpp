@@ -19,8 +19,7 @@ namespace {
 
 std::string openedList() {
     std::string out;
-    for (auto& r : UrlOpener::opened())
-        out += (out.empty() ? "" : ", ") + ("\"" + r.url + "\"");
+    for (auto& r : UrlOpener::opened()) out += (out.empty() ? "" : ", ") + ("\"" + r.url + "\"");
     return out.empty() ? "nothing was opened" : "opened: " + out;
 }
 
@@ -43,7 +42,8 @@ void registerPlatformTypes() {
             setApplicationFocus(true);
         });
     ScenarioCommands::add("focus", [](ScenarioContext& ctx, const ScenarioLine& l) {
-        if (l.argc() != 1 || (l.arg(0) != "lost" && l.arg(0) != "back")) return ctx.error("usage: focus lost|back");
+        if (l.argc() != 1 || (l.arg(0) != "lost" && l.arg(0) != "back"))
+            return ctx.error("usage: focus lost|back");
         setApplicationFocus(l.arg(0) == "back");
         return true;
     });

@@ -12,15 +12,9 @@ Screen::CaptureHandler& handler() {
 }
 } // namespace
 
-int Screen::width() {
-    return Input::screenWidth();
-}
-int Screen::height() {
-    return Input::screenHeight();
-}
-void Screen::setSize(int w, int h) {
-    Input::setScreenSize(w, h);
-}
+int Screen::width() { return Input::screenWidth(); }
+int Screen::height() { return Input::screenHeight(); }
+void Screen::setSize(int w, int h) { Input::setScreenSize(w, h); }
 
 bool Screen::capture(const std::string& path) {
     if (!handler()) {
@@ -30,8 +24,6 @@ bool Screen::capture(const std::string& path) {
     return handler()(path);
 }
 
-void Screen::setCaptureHandler(CaptureHandler h) {
-    handler() = std::move(h);
-}
+void Screen::setCaptureHandler(CaptureHandler h) { handler() = std::move(h); }
 
 } // namespace ws

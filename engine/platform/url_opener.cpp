@@ -142,27 +142,13 @@ bool UrlOpener::open(const std::string& url) {
     return true;
 }
 
-const std::vector<UrlOpener::Request>& UrlOpener::opened() {
-    return state().opened;
-}
-void UrlOpener::clearOpened() {
-    state().opened.clear();
-}
-void UrlOpener::setMode(Mode m) {
-    state().mode = m;
-}
-UrlOpener::Mode UrlOpener::mode() {
-    return state().mode;
-}
-void UrlOpener::setProgram(std::string program) {
-    state().program = std::move(program);
-}
-const std::string& UrlOpener::program() {
-    return state().program;
-}
-size_t UrlOpener::runningChildren() {
-    return state().children.size();
-}
+const std::vector<UrlOpener::Request>& UrlOpener::opened() { return state().opened; }
+void UrlOpener::clearOpened() { state().opened.clear(); }
+void UrlOpener::setMode(Mode m) { state().mode = m; }
+UrlOpener::Mode UrlOpener::mode() { return state().mode; }
+void UrlOpener::setProgram(std::string program) { state().program = std::move(program); }
+const std::string& UrlOpener::program() { return state().program; }
+size_t UrlOpener::runningChildren() { return state().children.size(); }
 
 void UrlOpener::reapChildren(bool wait) {
     auto& kids = state().children;

@@ -81,7 +81,7 @@ struct Window::Impl {
     // The drawable's pixels and the window's points, as they really are: refreshed when events
     // are drained and after a fullscreen switch, read by layout and by every pointer event.
     int drawW = 0, drawH = 0, pointW = 1, pointH = 1;
-    int sdlW = 1, sdlH = 1; // the window's size in points as SDL believes it (touch positions)
+    int sdlW = 1, sdlH = 1;           // the window's size in points as SDL believes it (touch positions)
     int windowedW = 0, windowedH = 0; // the last size in points out of fullscreen
     void refreshSize() {
         if (!window) return;
@@ -94,7 +94,8 @@ struct Window::Impl {
         // switch that did not happen, or did not come back): the X server's answer wins.
         int xw = 0, xh = 0;
         if (x11::windowSize(window, xw, xh) && (xw != pointW || xh != pointH)) {
-            const float sx = float(drawW) / float(std::max(pointW, 1)), sy = float(drawH) / float(std::max(pointH, 1));
+            const float sx = float(drawW) / float(std::max(pointW, 1)),
+                        sy = float(drawH) / float(std::max(pointH, 1));
             pointW = xw, pointH = xh;
             drawW = int(float(xw) * sx + 0.5f), drawH = int(float(xh) * sy + 0.5f);
         }
@@ -113,17 +114,14 @@ struct Window::Impl {
     }
     const std::string& lowerKeyName(SDL_Keycode k) {
         keyName = SDL_GetKeyName(k);
-        for (char& c : keyName)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : keyName) c = char(std::tolower(static_cast<unsigned char>(c)));
         return keyName;
     }
     void handle(const SDL_Event& e, Window& self);
 };
 
 Window::Window() : impl_(std::make_unique<Impl>()) {}
-Window::~Window() {
-    close();
-}
+Window::~Window() { close(); }
 
 bool Window::open(const WindowOptions& o, std::string& error) {
     close();
@@ -142,7 +140,8 @@ bool Window::open(const WindowOptions& o, std::string& error) {
     const GlContextRequest& gl = glContextRequest();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, gl.major);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl.minor);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gl.es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        gl.es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, gl.es ? 0 : SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -169,8 +168,8 @@ bool Window::open(const WindowOptions& o, std::string& error) {
     }
     SDL_GL_MakeCurrent(m.window, m.context);
     if (epoxy_gl_version() < gl.major * 10 + gl.minor) {
-        error = std::string(gl.name) + " is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
-                std::to_string(epoxy_gl_version() % 10);
+        error = std::string(gl.name) + " is needed, the driver offers " +
+                std::to_string(epoxy_gl_version() / 10) + "." + std::to_string(epoxy_gl_version() % 10);
         close();
         return false;
     }
@@ -181,7 +180,8 @@ bool Window::open(const WindowOptions& o, std::string& error) {
     // The icon file the desktop's menus show too; drawn here when the asset folder lacks it.
     RgbaImage icon;
     std::string iconError;
-    if (!readPng(Assets::path("icons/whistlestop-64.png"), icon, iconError) || icon.width <= 0) icon = makeAppIcon(64);
+    if (!readPng(Assets::path("icons/whistlestop-64.png"), icon, iconError) || icon.width <= 0)
+        icon = makeAppIcon(64);
     if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
                                                             icon.width * 4, SDL_PIXELFORMAT_RGBA32)) {
         SDL_SetWindowIcon(m.window, s);
@@ -198,8 +198,7 @@ bool Window::open(const WindowOptions& o, std::string& error) {
 
 void Window::close() {
     auto& m = *impl_;
-    for (auto* c : m.controllers)
-        SDL_GameControllerClose(c);
+    for (auto* c : m.controllers) SDL_GameControllerClose(c);
     m.controllers.clear();
     if (m.context) SDL_GL_DeleteContext(m.context);
     m.context = nullptr;
@@ -207,19 +206,11 @@ void Window::close() {
     m.window = nullptr;
 }
 
-bool Window::noDisplay() const {
-    return impl_->noDisplay;
-}
+bool Window::noDisplay() const { return impl_->noDisplay; }
 
-bool Window::isOpen() const {
-    return impl_->window != nullptr;
-}
-bool Window::closeRequested() const {
-    return impl_->closeRequested;
-}
-bool Window::focused() const {
-    return impl_->focused;
-}
+bool Window::isOpen() const { return impl_->window != nullptr; }
+bool Window::closeRequested() const { return impl_->closeRequested; }
+bool Window::focused() const { return impl_->focused; }
 
 void Window::setFocused(bool on) {
     if (on == impl_->focused) return;
@@ -227,12 +218,8 @@ void Window::setFocused(bool on) {
     if (!on) input_feed::focusLost();
     logInfo("window: {}", on ? "focus back, game time runs" : "focus lost, game time stops");
 }
-bool Window::fullscreen() const {
-    return impl_->fullscreen;
-}
-bool Window::vsyncActive() const {
-    return impl_->vsync;
-}
+bool Window::fullscreen() const { return impl_->fullscreen; }
+bool Window::vsyncActive() const { return impl_->vsync; }
 
 void Window::setFullscreen(bool on) {
     auto& m = *impl_;
@@ -273,35 +260,23 @@ std::string Window::glRenderer() const {
 void Window::pollEvents() {
     impl_->feedSize();
     SDL_Event e;
-    while (SDL_PollEvent(&e))
-        impl_->handle(e, *this);
+    while (SDL_PollEvent(&e)) impl_->handle(e, *this);
 }
 
 void Window::Impl::handle(const SDL_Event& e, Window& self) {
     switch (e.type) {
-    case SDL_QUIT:
-        closeRequested = true;
-        break;
+    case SDL_QUIT: closeRequested = true; break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            closeRequested = true;
-            break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            self.setFocused(true);
-            break;
+        case SDL_WINDOWEVENT_CLOSE: closeRequested = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: self.setFocused(true); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-        case SDL_WINDOWEVENT_MINIMIZED:
-            self.setFocused(false);
-            break;
+        case SDL_WINDOWEVENT_MINIMIZED: self.setFocused(false); break;
         case SDL_WINDOWEVENT_RESTORED:
             self.setFocused((SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0);
             break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            feedSize();
-            break;
-        default:
-            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: feedSize(); break;
+        default: break;
         }
         break;
     case SDL_KEYDOWN:
@@ -338,14 +313,13 @@ void Window::Impl::handle(const SDL_Event& e, Window& self) {
         input_feed::mouseMove(x, y);
         break;
     }
-    case SDL_MOUSEWHEEL:
-        input_feed::mouseWheel(e.wheel.preciseX, e.wheel.preciseY);
-        break;
+    case SDL_MOUSEWHEEL: input_feed::mouseWheel(e.wheel.preciseX, e.wheel.preciseY); break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
         // SDL's finger positions are fractions of the size it believes the window has.
-        const float sx = float(drawW) / float(std::max(pointW, 1)), sy = float(drawH) / float(std::max(pointH, 1));
+        const float sx = float(drawW) / float(std::max(pointW, 1)),
+                    sy = float(drawH) / float(std::max(pointH, 1));
         float x = e.tfinger.x * float(sdlW) * sx, y = float(drawH) - e.tfinger.y * float(sdlH) * sy;
         auto phase = e.type == SDL_FINGERDOWN     ? input_feed::TouchPhase::Began
                      : e.type == SDL_FINGERMOTION ? input_feed::TouchPhase::Moved
@@ -374,8 +348,7 @@ void Window::Impl::handle(const SDL_Event& e, Window& self) {
         if (n) input_feed::controllerButton(n, e.type == SDL_CONTROLLERBUTTONDOWN);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <map>
-#include <thread>
 #include <limits>
+#include <map>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace ws {
@@ -37,9 +37,8 @@ constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS prefs ("
                                 " key TEXT PRIMARY KEY NOT NULL,"
                                 " type TEXT NOT NULL CHECK (type IN ('int', 'float', 'string')),"
                                 " value)";
-constexpr const char* kUpsert =
-    "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3)"
-    " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
+constexpr const char* kUpsert = "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3)"
+                                " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
 constexpr const char* kSelectAll = "SELECT key, type, value FROM prefs";
 
 struct StatementDeleter {
@@ -75,8 +74,10 @@ constexpr const char* kExpectedSchema = "index sqlite_autoindex_prefs_1,table pr
 std::string uriFor(const std::filesystem::path& p) {
     std::string out = "file:";
     for (unsigned char c : p.string()) {
-        if (c == '%' || c == '?' || c == '#' || c < 0x20) out += fmt::format("%{:02X}", c);
-        else out.push_back(char(c));
+        if (c == '%' || c == '?' || c == '#' || c < 0x20)
+            out += fmt::format("%{:02X}", c);
+        else
+            out.push_back(char(c));
     }
     return out;
 }
@@ -118,8 +119,7 @@ bool moveAside(const std::filesystem::path& file, std::filesystem::path& aside, 
     }
     for (const char* companion : {"-wal", "-journal"}) {
         auto from = withSuffix(file, companion);
-        if (std::filesystem::exists(from, ec))
-            std::filesystem::rename(from, withSuffix(aside, companion), ec);
+        if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, withSuffix(aside, companion), ec);
     }
     std::filesystem::remove(withSuffix(file, "-shm"), ec);
     return true;
@@ -158,23 +158,17 @@ std::string strayCompanion(const std::filesystem::path& file, const char* compan
 
 const char* columnType(Type t) {
     switch (t) {
-    case Type::Int:
-        return "int";
-    case Type::Float:
-        return "float";
-    case Type::String:
-        return "string";
-    case Type::None:
-        break;
+    case Type::Int: return "int";
+    case Type::Float: return "float";
+    case Type::String: return "string";
+    case Type::None: break;
     }
     return "none";
 }
 
 } // namespace
 
-const char* toString(PreferenceStore::Type type) {
-    return columnType(type);
-}
+const char* toString(PreferenceStore::Type type) { return columnType(type); }
 
 struct PreferenceStore::Impl {
     std::unordered_map<std::string, Entry> values;
@@ -254,7 +248,9 @@ OpenResult PreferenceStore::Impl::openDatabase(const std::filesystem::path& path
 
     auto fail = [&](int code) {
         db.reset();
-        return isCorruption(code) ? OpenResult::Unreadable : isBusy(code) ? OpenResult::Busy : OpenResult::Failed;
+        return isCorruption(code) ? OpenResult::Unreadable
+               : isBusy(code)     ? OpenResult::Busy
+                                  : OpenResult::Failed;
     };
 
     // Only reads until the file is known to be ours, so a file moved aside is kept exactly as it was.
@@ -313,8 +309,7 @@ OpenResult PreferenceStore::Impl::openDatabase(const std::filesystem::path& path
     // A table of that name but another shape: not a store this game can use.
     {
         sqlite3_stmt* rawInfo = nullptr;
-        rc = sqlite3_prepare_v2(db.get(), "SELECT name FROM pragma_table_info('prefs')", -1, &rawInfo,
-                                nullptr);
+        rc = sqlite3_prepare_v2(db.get(), "SELECT name FROM pragma_table_info('prefs')", -1, &rawInfo, nullptr);
         Statement info(rawInfo);
         if (rc != SQLITE_OK) {
             why = sqlite3_errmsg(db.get());
@@ -465,17 +460,10 @@ bool PreferenceStore::Impl::writeDirty(std::string& why, int* rcOut) {
         sqlite3_bind_text(st, 1, key.data(), int(key.size()), SQLITE_STATIC);
         sqlite3_bind_text(st, 2, columnType(e.type), -1, SQLITE_STATIC);
         switch (e.type) {
-        case Type::Int:
-            sqlite3_bind_int64(st, 3, e.i);
-            break;
-        case Type::Float:
-            sqlite3_bind_double(st, 3, double(e.f));
-            break;
-        case Type::String:
-            sqlite3_bind_text(st, 3, e.s.data(), int(e.s.size()), SQLITE_STATIC);
-            break;
-        case Type::None:
-            continue;
+        case Type::Int: sqlite3_bind_int64(st, 3, e.i); break;
+        case Type::Float: sqlite3_bind_double(st, 3, double(e.f)); break;
+        case Type::String: sqlite3_bind_text(st, 3, e.s.data(), int(e.s.size()), SQLITE_STATIC); break;
+        case Type::None: continue;
         }
         if (int rc = sqlite3_step(st); rc != SQLITE_DONE) {
             if (rcOut) *rcOut = rc;
@@ -497,9 +485,7 @@ bool PreferenceStore::Impl::writeDirty(std::string& why, int* rcOut) {
 
 PreferenceStore::PreferenceStore() : impl_(std::make_unique<Impl>()) {}
 
-PreferenceStore::~PreferenceStore() {
-    close();
-}
+PreferenceStore::~PreferenceStore() { close(); }
 
 bool PreferenceStore::open(const std::filesystem::path& file) {
     if (isOpen()) close();
@@ -541,12 +527,12 @@ bool PreferenceStore::Impl::startFresh(const std::string& why, const char* state
     std::filesystem::path aside;
     std::string moveWhy;
     if (!moveAside(file, aside, moveWhy)) {
-        storeError("Preference store \"{}\" {} ({}) and could not be moved aside: {}", file.string(), state, why,
-                   moveWhy);
+        storeError("Preference store \"{}\" {} ({}) and could not be moved aside: {}", file.string(), state,
+                   why, moveWhy);
         return false;
     }
-    storeError("Preference store \"{}\" {} ({}): moved to \"{}\", starting a fresh one", file.string(), state, why,
-               aside.string());
+    storeError("Preference store \"{}\" {} ({}): moved to \"{}\", starting a fresh one", file.string(), state,
+               why, aside.string());
     return true;
 }
 
@@ -558,9 +544,7 @@ void PreferenceStore::close() {
     m.values.clear();
 }
 
-bool PreferenceStore::isOpen() const {
-    return impl_->db != nullptr;
-}
+bool PreferenceStore::isOpen() const { return impl_->db != nullptr; }
 
 int PreferenceStore::getInt(const std::string& key) {
     const Entry* e = impl_->find(key, Type::Int);
@@ -606,11 +590,11 @@ void PreferenceStore::save() {
     Impl& m = *impl_;
     if (!m.db) return; // in memory only: pending writes wait for a file
     bool anyDirty = false;
-    for (auto& [key, e] : m.values)
-        anyDirty = anyDirty || e.dirty;
+    for (auto& [key, e] : m.values) anyDirty = anyDirty || e.dirty;
     if (!anyDirty) return;
     if (m.readOnly) {
-        if (!m.toldReadOnly) storeError("Preference store \"{}\" is read-only: progress not saved", m.file.string());
+        if (!m.toldReadOnly)
+            storeError("Preference store \"{}\" is read-only: progress not saved", m.file.string());
         m.toldReadOnly = true;
         return;
     }
@@ -620,11 +604,9 @@ void PreferenceStore::save() {
         // A file that turns out damaged only when written: aside with everything in memory kept,
         // and written again to a fresh one.
         if (isCorruption(rc) && m.startFresh(why, "is damaged")) {
-            for (auto& [key, e] : m.values)
-                e.dirty = e.type != Type::None;
+            for (auto& [key, e] : m.values) e.dirty = e.type != Type::None;
             if (m.openWithRetry(m.file, why) == OpenResult::Ok && m.writeDirty(why, &rc)) {
-                for (auto& [key, e] : m.values)
-                    e.dirty = false;
+                for (auto& [key, e] : m.values) e.dirty = false;
                 return;
             }
             m.upsert.reset();
@@ -633,8 +615,7 @@ void PreferenceStore::save() {
         storeError("Preference store \"{}\": save failed: {}", m.file.string(), why);
         return;
     }
-    for (auto& [key, e] : m.values)
-        e.dirty = false;
+    for (auto& [key, e] : m.values) e.dirty = false;
 }
 
 PreferenceStore::Type PreferenceStore::typeOf(const std::string& key) {
@@ -653,9 +634,7 @@ PreferenceStore* installedStore = nullptr;
 
 } // namespace
 
-PreferenceStore& prefs() {
-    return installedStore ? *installedStore : fallbackStore();
-}
+PreferenceStore& prefs() { return installedStore ? *installedStore : fallbackStore(); }
 
 void setPrefs(PreferenceStore* store) {
     installedStore = store;

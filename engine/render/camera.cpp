@@ -28,9 +28,7 @@ bool Converter<ViewportRect>::fromJson(const nlohmann::json& j, ViewportRect& v,
 }
 
 namespace {
-RenderModule* renderer() {
-    return Engine::exists() ? Engine::get().module<RenderModule>() : nullptr;
-}
+RenderModule* renderer() { return Engine::exists() ? Engine::get().module<RenderModule>() : nullptr; }
 } // namespace
 
 void Camera::onEnable() {
@@ -39,9 +37,7 @@ void Camera::onEnable() {
 void Camera::onDisable() {
     if (auto* r = renderer()) r->remove(*this);
 }
-void Camera::onDestroy() {
-    onDisable();
-}
+void Camera::onDestroy() { onDisable(); }
 
 Camera* Camera::main() {
     for (SceneObject* o : SceneObject::findAllWithTag("MainCamera"))
@@ -55,15 +51,9 @@ Camera* Camera::main() {
     return found;
 }
 
-float Camera::pixelWidth() const {
-    return std::max(rect.w * float(Screen::width()), 1.0f);
-}
-float Camera::pixelHeight() const {
-    return std::max(rect.h * float(Screen::height()), 1.0f);
-}
-float Camera::aspect() const {
-    return pixelWidth() / pixelHeight();
-}
+float Camera::pixelWidth() const { return std::max(rect.w * float(Screen::width()), 1.0f); }
+float Camera::pixelHeight() const { return std::max(rect.h * float(Screen::height()), 1.0f); }
+float Camera::aspect() const { return pixelWidth() / pixelHeight(); }
 
 Mat4 Camera::viewMatrix() const {
     const Transform& t = transform();

@@ -11,7 +11,8 @@ struct ViewportRect {
     float x = 0, y = 0, w = 1, h = 1; // origin bottom-left, fractions of the screen
 };
 
-template <> struct Converter<ViewportRect> {
+template <>
+struct Converter<ViewportRect> {
     static const char* name() { return "rect"; }
     // [x, y, w, h] or { "x": .., "y": .., "w": .., "h": .. }
     static bool fromJson(const nlohmann::json& j, ViewportRect& v, ResolveContext& ctx);

@@ -53,8 +53,7 @@ FontAtlas::FontAtlas(int size, int maxSize)
 }
 
 FontAtlas::~FontAtlas() {
-    for (auto& f : impl_->faces)
-        FT_Done_Face(f.ft);
+    for (auto& f : impl_->faces) FT_Done_Face(f.ft);
     if (impl_->lib) FT_Done_FreeType(impl_->lib);
 }
 
@@ -62,8 +61,7 @@ void FontAtlas::reset() {
     pixels_.assign(size_t(size_) * size_t(size_), 0);
     // A 3 x 3 covered block at the corner; its centre texel samples as solid under filtering.
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x)
-            pixels_[size_t(y * size_ + x)] = 255;
+        for (int x = 0; x < 3; ++x) pixels_[size_t(y * size_ + x)] = 255;
     shelfX_ = 4;
     shelfY_ = 0;
     shelfH_ = 4;
@@ -76,8 +74,7 @@ bool FontAtlas::grow() {
     if (size_ * 2 > maxSize_) return false;
     int bigger = size_ * 2;
     std::vector<uint8_t> p(size_t(bigger) * size_t(bigger), 0);
-    for (int y = 0; y < size_; ++y)
-        std::copy_n(&pixels_[size_t(y * size_)], size_, &p[size_t(y * bigger)]);
+    for (int y = 0; y < size_; ++y) std::copy_n(&pixels_[size_t(y * size_)], size_, &p[size_t(y * bigger)]);
     pixels_ = std::move(p);
     // The new room is below the old square and to its right; the open shelf may now run on.
     size_ = bigger;
@@ -197,8 +194,7 @@ const Glyph& FontAtlas::glyph(int face, int px, char32_t cp) {
     if (g.width > 0 && g.height > 0) {
         int x = 0, y = 0;
         bool placed = place(g.width, g.height, x, y);
-        while (!placed && grow())
-            placed = place(g.width, g.height, x, y);
+        while (!placed && grow()) placed = place(g.width, g.height, x, y);
         if (!placed) {
             reset();
             if (!place(g.width, g.height, x, y)) return impl_->missing;
@@ -208,8 +204,7 @@ const Glyph& FontAtlas::glyph(int face, int px, char32_t cp) {
         }
         const FT_Bitmap& b = f->glyph->bitmap;
         for (int row = 0; row < g.height; ++row)
-            std::copy_n(b.buffer + ptrdiff_t(row) * b.pitch, g.width,
-                        &pixels_[size_t((y + row) * size_ + x)]);
+            std::copy_n(b.buffer + ptrdiff_t(row) * b.pitch, g.width, &pixels_[size_t((y + row) * size_ + x)]);
         g.atlasX = x;
         g.atlasY = y;
         dirty_ = true;

@@ -19,9 +19,7 @@ GLuint buildProgram(const char* name, const char* vertex, const char* fragment, 
                     const char* defines = "");
 
 // Uniform location or -1 (a uniform the compiler optimised away is not an error).
-inline GLint uniform(GLuint program, const char* name) {
-    return glGetUniformLocation(program, name);
-}
+inline GLint uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 
 // Grows `buffer` to hold `bytes` and fills it, orphaning the old storage so the driver never
 // waits for the previous frame to finish with it.

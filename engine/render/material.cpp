@@ -65,8 +65,8 @@ std::shared_ptr<Asset> loadMaterialAsset(const std::string& name, std::string& e
                     ok = ctx.fail("expected a texture name");
                 else {
                     std::string err;
-                    m->texture = std::dynamic_pointer_cast<Texture>(
-                        Assets::load("texture", v.get<std::string>(), err));
+                    m->texture =
+                        std::dynamic_pointer_cast<Texture>(Assets::load("texture", v.get<std::string>(), err));
                     if (!m->texture) ok = ctx.fail(err);
                 }
             } else

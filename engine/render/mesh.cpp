@@ -34,8 +34,7 @@ struct Builder {
     void tri(Vec3 a, Vec3 b, Vec3 c) {
         Vec3 n = glm::cross(b - a, c - a);
         if (glm::dot(n, (a + b + c) / 3.0f - inside) < 0) std::swap(b, c);
-        for (const Vec3& p : {a, b, c})
-            g.indices.push_back(vertex(p));
+        for (const Vec3& p : {a, b, c}) g.indices.push_back(vertex(p));
     }
     void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
         tri(a, b, c);
@@ -174,7 +173,8 @@ bool loadModel(const std::string& name, std::vector<MeshPart>& parts, std::vecto
     int i = 0;
     for (auto& p : doc["parts"]) {
         if (++visited > kMaxModelParts)
-            return error = file + ": more than " + std::to_string(kMaxModelParts) + " parts with its models", false;
+            return error = file + ": more than " + std::to_string(kMaxModelParts) + " parts with its models",
+                   false;
         if (!readPart(p, file, i++, parts, stack, visited, error)) return false;
     }
     stack.pop_back();
@@ -232,9 +232,7 @@ bool readPart(const nlohmann::json& j, const std::string& file, int index, std::
 
 } // namespace
 
-const char* primitiveName(Primitive p) {
-    return p < Primitive::Count ? kPrimitiveNames[size_t(p)] : "?";
-}
+const char* primitiveName(Primitive p) { return p < Primitive::Count ? kPrimitiveNames[size_t(p)] : "?"; }
 
 bool primitiveFromName(const std::string& name, Primitive& out) {
     for (size_t i = 0; i < kPrimitiveNames.size(); ++i)
@@ -245,32 +243,15 @@ bool primitiveFromName(const std::string& name, Primitive& out) {
 MeshGeometry buildPrimitive(Primitive p) {
     Builder b;
     switch (p) {
-    case Primitive::Box:
-        buildBox(b);
-        break;
-    case Primitive::Sphere:
-        buildSphere(b);
-        break;
-    case Primitive::Cylinder:
-        buildCylinder(b, 16);
-        break;
-    case Primitive::Cone:
-        buildCone(b, 16);
-        break;
-    case Primitive::Capsule:
-        buildCapsule(b, 12, 3);
-        break;
-    case Primitive::Plane:
-        buildPlane(b);
-        break;
-    case Primitive::Wedge:
-        buildWedge(b);
-        break;
-    case Primitive::Prism:
-        buildPrism(b);
-        break;
-    case Primitive::Count:
-        break;
+    case Primitive::Box: buildBox(b); break;
+    case Primitive::Sphere: buildSphere(b); break;
+    case Primitive::Cylinder: buildCylinder(b, 16); break;
+    case Primitive::Cone: buildCone(b, 16); break;
+    case Primitive::Capsule: buildCapsule(b, 12, 3); break;
+    case Primitive::Plane: buildPlane(b); break;
+    case Primitive::Wedge: buildWedge(b); break;
+    case Primitive::Prism: buildPrism(b); break;
+    case Primitive::Count: break;
     }
     return std::move(b.g);
 }
@@ -288,8 +269,8 @@ FacetGeometry facetsOf(const MeshGeometry& g) {
             uint16_t idx = uint16_t(out.vertices.size());
             for (size_t k = 0; k < out.vertices.size(); ++k) {
                 const FacetVertex& v = out.vertices[k];
-                if (std::abs(v.x - q.x) < 1e-5f && std::abs(v.y - q.y) < 1e-5f &&
-                    std::abs(v.z - q.z) < 1e-5f && v.nx * n.x + v.ny * n.y + v.nz * n.z > 0.9999f) {
+                if (std::abs(v.x - q.x) < 1e-5f && std::abs(v.y - q.y) < 1e-5f && std::abs(v.z - q.z) < 1e-5f &&
+                    v.nx * n.x + v.ny * n.y + v.nz * n.z > 0.9999f) {
                     idx = uint16_t(k);
                     break;
                 }
@@ -304,13 +285,11 @@ FacetGeometry facetsOf(const MeshGeometry& g) {
 FacetGeometry provokingFacetsOf(const MeshGeometry& g) {
     FacetGeometry out;
     std::vector<bool> speaks(g.vertices.size(), false); // the corner's normal is some face's
-    for (const MeshVertex& v : g.vertices)
-        out.vertices.push_back({v.x, v.y, v.z, 0, 0, 0});
+    for (const MeshVertex& v : g.vertices) out.vertices.push_back({v.x, v.y, v.z, 0, 0, 0});
     for (size_t i = 0; i + 2 < g.indices.size(); i += 3) {
         const uint16_t t[3] = {g.indices[i], g.indices[i + 1], g.indices[i + 2]};
         Vec3 p[3];
-        for (int k = 0; k < 3; ++k)
-            p[k] = {g.vertices[t[k]].x, g.vertices[t[k]].y, g.vertices[t[k]].z};
+        for (int k = 0; k < 3; ++k) p[k] = {g.vertices[t[k]].x, g.vertices[t[k]].y, g.vertices[t[k]].z};
         const Vec3 n = glm::normalize(glm::cross(p[1] - p[0], p[2] - p[0]));
         int last = -1;
         for (int k = 2; k >= 0 && last < 0; --k) {
@@ -336,9 +315,7 @@ FacetGeometry provokingFacetsOf(const MeshGeometry& g) {
     return out;
 }
 
-float Mesh::boundsRadius() const {
-    return std::max(glm::length(boundsMin), glm::length(boundsMax));
-}
+float Mesh::boundsRadius() const { return std::max(glm::length(boundsMin), glm::length(boundsMax)); }
 
 std::shared_ptr<Asset> loadMeshAsset(const std::string& name, std::string& error) {
     auto mesh = std::make_shared<Mesh>();

@@ -6,9 +6,7 @@
 namespace ws {
 
 namespace {
-RenderModule* renderer() {
-    return Engine::exists() ? Engine::get().module<RenderModule>() : nullptr;
-}
+RenderModule* renderer() { return Engine::exists() ? Engine::get().module<RenderModule>() : nullptr; }
 } // namespace
 
 void MeshRenderer::onEnable() {
@@ -17,9 +15,7 @@ void MeshRenderer::onEnable() {
 void MeshRenderer::onDisable() {
     if (auto* r = renderer()) r->remove(*this);
 }
-void MeshRenderer::onDestroy() {
-    onDisable();
-}
+void MeshRenderer::onDestroy() { onDisable(); }
 
 void Light::onEnable() {
     if (auto* r = renderer()) r->add(*this);
@@ -27,8 +23,6 @@ void Light::onEnable() {
 void Light::onDisable() {
     if (auto* r = renderer()) r->remove(*this);
 }
-void Light::onDestroy() {
-    onDisable();
-}
+void Light::onDestroy() { onDisable(); }
 
 } // namespace ws

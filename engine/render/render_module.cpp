@@ -134,8 +134,7 @@ struct Frustum {
         auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
         planes = {row(3) + row(0), row(3) - row(0), row(3) + row(1),
                   row(3) - row(1), row(3) + row(2), row(3) - row(2)};
-        for (auto& p : planes)
-            p /= glm::length(Vec3(p));
+        for (auto& p : planes) p /= glm::length(Vec3(p));
     }
     bool sphereVisible(const Vec3& c, float r) const {
         for (auto& p : planes)
@@ -144,9 +143,7 @@ struct Frustum {
     }
 };
 
-Vec3 rgb(const Color& c) {
-    return {c.r, c.g, c.b};
-}
+Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
 // The matrix that takes normals through `m` (its cofactor matrix), as the mesh shader does.
 glm::mat3 normalMatrix(const Mat4& m) {
@@ -170,8 +167,7 @@ uint64_t lookOf(const MeshRenderer& r, bool& mergeable) {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&](const void* p, size_t n) {
         auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i)
-            h = (h ^ b[i]) * 1099511628211ull;
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
     };
     const void* ptrs[2] = {r.mesh.get(), r.material.get()};
     mix(ptrs, sizeof ptrs);
@@ -253,7 +249,7 @@ struct RenderModule::Gpu {
 
     // Per-frame scratch, kept to avoid allocating in the frame loop.
     std::vector<Mat4> worlds;
-    std::vector<Vec4> spheres; // world bounding sphere per renderer (xyz centre, w radius)
+    std::vector<Vec4> spheres;   // world bounding sphere per renderer (xyz centre, w radius)
     std::vector<uint32_t> loose; // renderers drawn instanced (not merged)
     std::vector<Item> items;
     std::vector<Instance> unsorted;
@@ -281,8 +277,8 @@ struct RenderModule::Gpu {
         if (!e.id) glGenTextures(1, &e.id);
         glBindTexture(GL_TEXTURE_2D, e.id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->image.width, t->image.height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, t->image.pixels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->image.width, t->image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t->image.pixels.data());
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -298,8 +294,10 @@ struct RenderModule::Gpu {
         for (int i = 0; i < 4; ++i)
             glVertexAttribPointer(GLuint(2 + i), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                                   reinterpret_cast<const void*>(base + size_t(i) * 16));
-        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<const void*>(base + 64));
-        glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<const void*>(base + 80));
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<const void*>(base + 64));
+        glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<const void*>(base + 80));
     }
 
     // Merging and unmerging renderers; the batch is rebuilt before the next draw.
@@ -316,9 +314,9 @@ bool RenderModule::Gpu::buildPrograms(std::string& error) {
         const std::string l = lamps ? "#define LAMPS\n" : "";
         ok = mesh[size_t(lamps)].build(lamps ? "mesh with lamps" : "mesh", l.c_str(), error) &&
              texturedMesh[size_t(lamps)].build(lamps ? "textured mesh with lamps" : "textured mesh",
-                                                ("#define TEXTURED\n" + l).c_str(), error) &&
+                                               ("#define TEXTURED\n" + l).c_str(), error) &&
              bakedMesh[size_t(lamps)].build(lamps ? "baked mesh with lamps" : "baked mesh",
-                                             ("#define BAKED\n" + l).c_str(), error);
+                                            ("#define BAKED\n" + l).c_str(), error);
     }
     if (!ok) return false;
     auto simple = [&](const char* name, const char* vs, const char* fs) {
@@ -376,7 +374,8 @@ void RenderModule::Gpu::buildSky() {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
     glGenBuffers(1, &domeIbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, domeIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint16_t)), idx.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint16_t)), idx.data(),
+                 GL_STATIC_DRAW);
     domeIndexCount = GLsizei(idx.size());
 
     // A fixed star field, the same every night.
@@ -443,8 +442,8 @@ void RenderModule::Gpu::buildPrimitives() {
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
         glGenBuffers(1, &m.depthIbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.depthIbo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(geo.indices.size() * sizeof(uint16_t)), geo.indices.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(geo.indices.size() * sizeof(uint16_t)),
+                     geo.indices.data(), GL_STATIC_DRAW);
         m.depthIndexCount = GLsizei(geo.indices.size());
         instanceAttribs();
     }
@@ -514,14 +513,12 @@ void RenderModule::Gpu::release() {
         glDeleteBuffers(1, &m.depthIbo);
     }
     for (auto& b : batches) {
-        for (MeshRenderer* r : b.members)
-            r->batch_ = -1;
+        for (MeshRenderer* r : b.members) r->batch_ = -1;
         glDeleteVertexArrays(1, &b.vao);
         glDeleteBuffers(1, &b.vbo);
         glDeleteBuffers(1, &b.ibo);
     }
-    for (auto& [t, e] : textures)
-        glDeleteTextures(1, &e.id);
+    for (auto& [t, e] : textures) glDeleteTextures(1, &e.id);
     glDeleteBuffers(1, &instanceVbo);
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteVertexArrays(1, &lineVao);
@@ -545,13 +542,9 @@ void RenderModule::Gpu::release() {
 
 RenderModule::RenderModule() : frameLight_(std::make_unique<FrameLight>()) {}
 
-RenderModule::~RenderModule() {
-    releaseGpu();
-}
+RenderModule::~RenderModule() { releaseGpu(); }
 
-bool RenderModule::gpuReady() const {
-    return gpu_ != nullptr;
-}
+bool RenderModule::gpuReady() const { return gpu_ != nullptr; }
 
 void RenderModule::setTargetSize(int w, int h) {
     width_ = std::max(w, 1);
@@ -574,8 +567,7 @@ bool RenderModule::initGpu(std::string& error) {
     if (gl::checkErrors("render setup")) return error = "GL errors while setting up the renderer", false;
     gpu_ = std::move(g);
     // Renderers registered before the GL context existed start over: nothing of theirs is merged.
-    for (MeshRenderer* r : renderers_)
-        r->batch_ = -1, r->still_ = 0;
+    for (MeshRenderer* r : renderers_) r->batch_ = -1, r->still_ = 0;
 
     if (!overlay_) overlay_ = std::make_unique<UiRenderer>();
     Screen::setCaptureHandler([this](const std::string& path) { return requestCapture(path); });
@@ -589,8 +581,7 @@ void RenderModule::releaseGpu() {
     if (overlay_) overlay_->releaseGpu();
     gpu_->release();
     gpu_.reset();
-    for (MeshRenderer* r : renderers_)
-        r->batch_ = -1, r->still_ = 0;
+    for (MeshRenderer* r : renderers_) r->batch_ = -1, r->still_ = 0;
     Screen::setCaptureHandler(nullptr);
     Debug::setCollecting(false);
 }
@@ -602,13 +593,15 @@ void RenderModule::setOverlay(std::unique_ptr<Overlay> overlay) {
 
 // ---- registration ----------------------------------------------------------------------------
 
-template <class T> void RenderModule::addTo(std::vector<T*>& list, T& item) {
+template <class T>
+void RenderModule::addTo(std::vector<T*>& list, T& item) {
     if (item.slot_ >= 0) return;
     item.slot_ = int(list.size());
     list.push_back(&item);
 }
 
-template <class T> void RenderModule::removeFrom(std::vector<T*>& list, T& item) {
+template <class T>
+void RenderModule::removeFrom(std::vector<T*>& list, T& item) {
     int i = item.slot_;
     if (i < 0 || i >= int(list.size()) || list[size_t(i)] != &item) return;
     // Cameras and lights keep their order (first light wins, equal depths draw in enable order);
@@ -619,18 +612,13 @@ template <class T> void RenderModule::removeFrom(std::vector<T*>& list, T& item)
         list.pop_back();
     } else {
         list.erase(list.begin() + i);
-        for (size_t k = size_t(i); k < list.size(); ++k)
-            list[k]->slot_ = int(k);
+        for (size_t k = size_t(i); k < list.size(); ++k) list[k]->slot_ = int(k);
     }
     item.slot_ = -1;
 }
 
-void RenderModule::add(Camera& c) {
-    addTo(cameras_, c);
-}
-void RenderModule::remove(Camera& c) {
-    removeFrom(cameras_, c);
-}
+void RenderModule::add(Camera& c) { addTo(cameras_, c); }
+void RenderModule::remove(Camera& c) { removeFrom(cameras_, c); }
 void RenderModule::add(MeshRenderer& r) {
     r.still_ = 0;
     r.placed_ = Mat4(0.0f);
@@ -641,12 +629,8 @@ void RenderModule::remove(MeshRenderer& r) {
     r.batch_ = -1;
     removeFrom(renderers_, r);
 }
-void RenderModule::add(Light& l) {
-    addTo(lights_, l);
-}
-void RenderModule::remove(Light& l) {
-    removeFrom(lights_, l);
-}
+void RenderModule::add(Light& l) { addTo(lights_, l); }
+void RenderModule::remove(Light& l) { removeFrom(lights_, l); }
 
 // ---- static batches --------------------------------------------------------------------------
 
@@ -678,8 +662,7 @@ void RenderModule::Gpu::rebuild(Batch& b) {
     b.dirty = false;
     ++batchRevision;
     bakeVerts.clear();
-    for (auto& list : bakeIndices)
-        list.clear();
+    for (auto& list : bakeIndices) list.clear();
     Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     for (MeshRenderer* r : b.members) {
         const Mat4& world = r->placed_;
@@ -698,12 +681,11 @@ void RenderModule::Gpu::rebuild(Batch& b) {
                 Vec3 n = nm * Vec3(v.nx, v.ny, v.nz);
                 const float len = glm::length(n);
                 n = len > 1e-12f ? n / len : Vec3(0, 1, 0);
-                bakeVerts.push_back(BakedVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.r, c.g, c.b, c.a},
-                                                {glow.r, glow.g, glow.b}});
+                bakeVerts.push_back(BakedVertex{
+                    {p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.r, c.g, c.b, c.a}, {glow.r, glow.g, glow.b}});
                 lo = glm::min(lo, p), hi = glm::max(hi, p);
             }
-            for (uint16_t i : f.indices)
-                list.push_back(base + i);
+            for (uint16_t i : f.indices) list.push_back(base + i);
         }
     }
     std::vector<uint32_t>& all = bakeIndices[0];
@@ -922,8 +904,7 @@ void RenderModule::renderShadows(const FrameLight& light, ShadowView& out) {
         centre += corners[k] / 8.0f;
     }
     float radius = 0;
-    for (auto& p : corners)
-        radius = std::max(radius, glm::length(p - centre));
+    for (auto& p : corners) radius = std::max(radius, glm::length(p - centre));
     radius = std::ceil(radius * 1.3f);
     const float back = 80.0f; // room behind the range for tall casters outside the view
     const Vec3 up = std::abs(sun.dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
@@ -978,20 +959,19 @@ void RenderModule::renderShadows(const FrameLight& light, ShadowView& out) {
                           GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
         g.sorted.resize(g.items.size());
-        for (size_t k = 0; k < g.items.size(); ++k)
-            g.sorted[k] = g.unsorted[g.items[k].index];
+        for (size_t k = 0; k < g.items.size(); ++k) g.sorted[k] = g.unsorted[g.items[k].index];
         gl::upload(GL_ARRAY_BUFFER, g.instanceVbo, g.instanceCapacity, g.sorted.data(),
                    g.sorted.size() * sizeof(Instance));
         glUseProgram(g.depth.id);
         glUniformMatrix4fv(g.depth.viewProj, 1, GL_FALSE, glm::value_ptr(out.matrix));
         for (size_t b = 0; b < g.items.size();) {
             size_t e = b;
-            while (e < g.items.size() && (g.items[e].key & 0xff) == (g.items[b].key & 0xff))
-                ++e;
+            while (e < g.items.size() && (g.items[e].key & 0xff) == (g.items[b].key & 0xff)) ++e;
             GpuMesh& m = g.meshes[g.items[b].key & 0xff];
             glBindVertexArray(m.depthVao);
             g.bindInstances(b);
-            glDrawElementsInstanced(GL_TRIANGLES, m.depthIndexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(e - b));
+            glDrawElementsInstanced(GL_TRIANGLES, m.depthIndexCount, GL_UNSIGNED_SHORT, nullptr,
+                                    GLsizei(e - b));
             ++stats_.drawCalls;
             b = e;
         }
@@ -1010,7 +990,8 @@ void RenderModule::uploadDebugLines() {
         g.lineVerts.insert(g.lineVerts.end(), v, v + 14);
     }
     if (!g.lineVerts.empty())
-        gl::upload(GL_ARRAY_BUFFER, g.lineVbo, g.lineCapacity, g.lineVerts.data(), g.lineVerts.size() * sizeof(float));
+        gl::upload(GL_ARRAY_BUFFER, g.lineVbo, g.lineCapacity, g.lineVerts.data(),
+                   g.lineVerts.size() * sizeof(float));
 }
 
 void RenderModule::drawSky(const Mat4& vp, const Vec3& camPos, const Material& sky, const Vec3& sunDir) {
@@ -1070,7 +1051,8 @@ void RenderModule::setSceneUniforms(const Mat4& vp, const Vec3& camPos, const Fr
     g.lampOrder.clear();
     for (size_t i = 0; i < light.lamps.size(); ++i) {
         const auto& l = light.lamps[i];
-        if (view.sphereVisible(l.pos, l.range)) g.lampOrder.emplace_back(glm::distance(l.pos, camPos) - l.range, int(i));
+        if (view.sphereVisible(l.pos, l.range))
+            g.lampOrder.emplace_back(glm::distance(l.pos, camPos) - l.range, int(i));
     }
     std::sort(g.lampOrder.begin(), g.lampOrder.end());
     const int lampCount = int(std::min(g.lampOrder.size(), size_t(kMaxLamps)));
@@ -1141,8 +1123,7 @@ void RenderModule::drawMeshes(size_t begin, size_t end) {
     for (size_t b = begin; b < end;) {
         const uint64_t key = g.items[b].key;
         size_t e = b;
-        while (e < end && g.items[e].key == key)
-            ++e;
+        while (e < end && g.items[e].key == key) ++e;
         int slot = int((key >> 16) & 0xffff);
         MeshProgram* mp = slot ? &g.texturedMesh[size_t(g.lampVariant)] : &g.mesh[size_t(g.lampVariant)];
         if (mp != current) {
@@ -1188,15 +1169,12 @@ void RenderModule::drawCamera(Camera& c, const FrameLight& light, const ShadowVi
 
     switch (c.clearFlags) {
     case CameraClear::Skybox:
-    case CameraClear::DepthOnly:
-        glClear(GL_DEPTH_BUFFER_BIT);
-        break;
+    case CameraClear::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT); break;
     case CameraClear::SolidColor:
         glClearColor(c.backgroundColor.r, c.backgroundColor.g, c.backgroundColor.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         break;
-    case CameraClear::Nothing:
-        break;
+    case CameraClear::Nothing: break;
     }
 
     // What this camera sees: batches and loose renderers inside its view, on its layers, and
@@ -1222,9 +1200,9 @@ void RenderModule::drawCamera(Camera& c, const FrameLight& light, const ShadowVi
     collect(renderers_, g.loose, g.worlds, g.items, g.unsorted, g.materialSlots, false, camPos,
             [&](size_t i) { return seen(g.spheres[i], renderers_[i]->object().layer()); });
     g.sorted.resize(g.items.size());
-    for (size_t k = 0; k < g.items.size(); ++k)
-        g.sorted[k] = g.unsorted[g.items[k].index];
-    gl::upload(GL_ARRAY_BUFFER, g.instanceVbo, g.instanceCapacity, g.sorted.data(), g.sorted.size() * sizeof(Instance));
+    for (size_t k = 0; k < g.items.size(); ++k) g.sorted[k] = g.unsorted[g.items[k].index];
+    gl::upload(GL_ARRAY_BUFFER, g.instanceVbo, g.instanceCapacity, g.sorted.data(),
+               g.sorted.size() * sizeof(Instance));
     size_t firstTransparent = 0;
     while (firstTransparent < g.items.size() && !(g.items[firstTransparent].key & kTransparentBit))
         ++firstTransparent;
@@ -1274,8 +1252,7 @@ void RenderModule::render() {
     ShadowView shadow;
     renderShadows(light, shadow);
     uploadDebugLines();
-    for (Camera* cam : g.order)
-        drawCamera(*cam, light, shadow);
+    for (Camera* cam : g.order) drawCamera(*cam, light, shadow);
     Debug::clearLines();
     glBindVertexArray(0);
     glDisable(GL_SCISSOR_TEST);
@@ -1306,8 +1283,7 @@ bool RenderModule::readFrame(RgbaImage& out) {
         std::memcpy(a, b, row);
         std::memcpy(b, tmp.data(), row);
     }
-    for (size_t i = 3; i < out.pixels.size(); i += 4)
-        out.pixels[i] = 255;
+    for (size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
     return true;
 }
 
@@ -1339,8 +1315,7 @@ void RenderModule::flushCaptures() {
     if (captures_.empty()) return;
     auto list = std::move(captures_);
     captures_.clear();
-    for (auto& p : list)
-        writeFrame(p);
+    for (auto& p : list) writeFrame(p);
 }
 
 } // namespace ws

@@ -93,12 +93,15 @@ private:
     void uploadDebugLines();
     void drawCamera(Camera& c, const FrameLight& light, const ShadowView& shadow);
     // ... and of a camera's view.
-    void setSceneUniforms(const Mat4& viewProj, const Vec3& camPos, const FrameLight& light, const ShadowView& shadow);
+    void setSceneUniforms(const Mat4& viewProj, const Vec3& camPos, const FrameLight& light,
+                          const ShadowView& shadow);
     void drawBatches();
     void drawMeshes(size_t begin, size_t end);
     void drawSky(const Mat4& viewProj, const Vec3& camPos, const Material& sky, const Vec3& sunDir);
-    template <class T> static void addTo(std::vector<T*>& list, T& item);
-    template <class T> static void removeFrom(std::vector<T*>& list, T& item);
+    template <class T>
+    static void addTo(std::vector<T*>& list, T& item);
+    template <class T>
+    static void removeFrom(std::vector<T*>& list, T& item);
     void flushCaptures();
 
     std::unique_ptr<Gpu> gpu_;

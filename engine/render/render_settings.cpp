@@ -3,9 +3,7 @@
 namespace ws {
 
 namespace {
-Vec3 rgb(const Color& c) {
-    return {c.r, c.g, c.b};
-}
+Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 } // namespace
 
 void RenderSettings::onCreate() {
@@ -20,9 +18,7 @@ void RenderSettings::onDestroy() {
     if (active_.get() == this) active_.reset();
 }
 
-RenderSettings* RenderSettings::active() {
-    return active_.get();
-}
+RenderSettings* RenderSettings::active() { return active_.get(); }
 
 void RenderSettings::setSkybox(std::shared_ptr<Material> material) {
     if (auto* rs = active())

@@ -7,11 +7,11 @@ namespace ws::shaders {
 // where it was, an extended Reinhard curve that rolls highlights off towards a white of 3 instead
 // of clipping, back to the screen's gamma. A rational and three square roots: cheap enough for
 // the software rasteriser. Skies and unlit parts are shown as authored.
-#define WS_SCENE_TONE_MAP                                                                                   \
-    "vec3 toneMap(vec3 c) {\n"                                                                          \
-    "    c *= 1.333;\n"                                                                                 \
-    "    c = c * (1.0 + c * 0.1111) / (1.0 + c);\n"                                                     \
-    "    return sqrt(c);\n"                                                                             \
+#define WS_SCENE_TONE_MAP                                                                                      \
+    "vec3 toneMap(vec3 c) {\n"                                                                                 \
+    "    c *= 1.333;\n"                                                                                        \
+    "    c = c * (1.0 + c * 0.1111) / (1.0 + c);\n"                                                            \
+    "    return sqrt(c);\n"                                                                                    \
     "}\n"
 
 // Sources carry no version line: gl::buildProgram puts one in front (gl_util.h).

@@ -56,8 +56,7 @@ bool layoutOnce(FontAtlas& atlas, const std::vector<TextSpan>& spans, const Text
             if (cp == U'\r') continue;
             float adv = 0;
             if (cp != U'\n') {
-                adv =
-                    atlas.glyph(f.face, f.px, cp == U'\t' ? U' ' : cp).advance * (cp == U'\t' ? 4.0f : 1.0f);
+                adv = atlas.glyph(f.face, f.px, cp == U'\t' ? U' ' : cp).advance * (cp == U'\t' ? 4.0f : 1.0f);
                 if (!g_items.empty() && g_items.back().span == si && g_items.back().cp != U'\n')
                     adv += atlas.kerning(f.face, f.px, g_items.back().cp, cp);
             }
@@ -70,8 +69,7 @@ bool layoutOnce(FontAtlas& atlas, const std::vector<TextSpan>& spans, const Text
         size_t visibleEnd = e;
         while (visibleEnd > b && (g_items[visibleEnd - 1].cp == U' ' || g_items[visibleEnd - 1].cp == U'\t'))
             --visibleEnd;
-        for (size_t i = b; i < visibleEnd; ++i)
-            l.width += g_items[i].advance;
+        for (size_t i = b; i < visibleEnd; ++i) l.width += g_items[i].advance;
         // An empty line takes the style of the text just before it.
         size_t from = b < e ? b : (b > 0 ? b - 1 : 0);
         size_t to = b < e ? e : std::min(from + 1, g_items.size());
@@ -106,8 +104,7 @@ bool layoutOnce(FontAtlas& atlas, const std::vector<TextSpan>& spans, const Text
                 closeLine(lineStart, lastSpace);
                 lineStart = lastSpace + 1;
                 pen = 0;
-                for (size_t k = lineStart; k < i; ++k)
-                    pen += g_items[k].advance;
+                for (size_t k = lineStart; k < i; ++k) pen += g_items[k].advance;
             } else {
                 // A word wider than the box breaks where it must.
                 closeLine(lineStart, i);
@@ -166,9 +163,8 @@ bool layoutOnce(FontAtlas& atlas, const std::vector<TextSpan>& spans, const Text
                     float kern = i > l.begin ? it.advance - g.advance : 0;
                     float gx = std::round(penX + kern) + float(g.left);
                     float gy = baseline + float(g.top);
-                    out.quads.push_back({gx, gy - float(g.height), gx + float(g.width), gy, g.atlasX,
-                                         g.atlasY, g.atlasX + g.width, g.atlasY + g.height,
-                                         spans[it.span].color});
+                    out.quads.push_back({gx, gy - float(g.height), gx + float(g.width), gy, g.atlasX, g.atlasY,
+                                         g.atlasX + g.width, g.atlasY + g.height, spans[it.span].color});
                 }
             }
             penX += it.advance;

@@ -84,13 +84,9 @@ struct Batch {
     size_t first, count;
 };
 
-uint8_t unit(float v) {
-    return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
-}
+uint8_t unit(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 
-Color mul(const Color& a, const Color& b) {
-    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
+Color mul(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 // What a text was laid out from; a change in any of these lays it out again.
 struct TextKey {
@@ -173,8 +169,7 @@ struct UiRenderer::Impl {
         glDeleteVertexArrays(1, &vao);
         glDeleteBuffers(1, &vbo);
         glDeleteTextures(1, &atlasTex);
-        for (auto& [p, t] : pictures)
-            glDeleteTextures(1, &t.id);
+        for (auto& [p, t] : pictures) glDeleteTextures(1, &t.id);
         pictures.clear();
         program = vao = vbo = atlasTex = 0;
         atlasTexSize = 0;
@@ -242,8 +237,7 @@ struct UiRenderer::Impl {
         if (batches.empty() || batches.back().texture != tex || batches.back().coverage != coverage ||
             batches.back().sx != scissor[0] || batches.back().sy != scissor[1] ||
             batches.back().sw != scissor[2] || batches.back().sh != scissor[3])
-            batches.push_back(
-                {tex, coverage, scissor[0], scissor[1], scissor[2], scissor[3], verts.size(), 0});
+            batches.push_back({tex, coverage, scissor[0], scissor[1], scissor[2], scissor[3], verts.size(), 0});
         uint8_t r = unit(c.r), g = unit(c.g), b = unit(c.b), a = unit(c.a);
         const Vertex q[6] = {{x0, y0, u0, v1, r, g, b, a}, {x1, y0, u1, v1, r, g, b, a},
                              {x1, y1, u1, v0, r, g, b, a}, {x0, y0, u0, v1, r, g, b, a},
@@ -271,9 +265,11 @@ struct UiRenderer::Impl {
     // The keyboard focus: a light ring just outside the widget, following its corners.
     void focusRing(const UiNode& n, const int* scissor) {
         const float ppu = n.pixelsPerUnit.y;
-        const float width = std::max(2.0f, std::round(3.0f * ppu)), gap = std::max(1.0f, std::round(2.0f * ppu));
+        const float width = std::max(2.0f, std::round(3.0f * ppu)),
+                    gap = std::max(1.0f, std::round(2.0f * ppu));
         float radius = 0;
-        if (auto* img = n.object->getComponent<Image>(); img && img->enabled()) radius = img->cornerRadius * ppu;
+        if (auto* img = n.object->getComponent<Image>(); img && img->enabled())
+            radius = img->cornerRadius * ppu;
         const float out = width + gap;
         UiRect r{n.rect.x - out, n.rect.y - out, n.rect.width + 2 * out, n.rect.height + 2 * out};
         Shape s{radius > 0 ? radius + out : 0, width};
@@ -294,7 +290,8 @@ struct UiRenderer::Impl {
             float w = float(pic->width) * s, h = float(pic->height) * s;
             r = {r.x + (r.width - w) * 0.5f, r.y + (r.height - h) * 0.5f, w, h};
         }
-        quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, c, pictureTexture(pic), false, scissor, shape);
+        quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, c, pictureTexture(pic), false, scissor,
+             shape);
     }
 
     void text(const UiNode& n, const Text& t, const int* scissor) {
@@ -381,13 +378,9 @@ UiRenderer::~UiRenderer() {
     impl_->release();
 }
 
-FontAtlas& UiRenderer::atlas() {
-    return impl_->atlas;
-}
+FontAtlas& UiRenderer::atlas() { return impl_->atlas; }
 
-void UiRenderer::releaseGpu() {
-    impl_->release();
-}
+void UiRenderer::releaseGpu() { impl_->release(); }
 
 void UiRenderer::draw(int width, int height, RenderModule::Stats& stats) {
     auto& m = *impl_;

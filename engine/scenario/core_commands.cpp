@@ -4,8 +4,8 @@
 #include "engine/log/log.h"
 #include "engine/scenario/scenario.h"
 
-#include <cmath>
 #include "engine/scene/scene_loader.h"
+#include <cmath>
 
 #include <cstdio>
 
@@ -54,7 +54,8 @@ nlohmann::json dumpObject(SceneObject& o) {
 
 nlohmann::json fieldValue(const ScenarioTarget& t) {
     if (t.builtin == "active") return t.object->activeSelf();
-    if (t.builtin == "enabled") return t.component->isBehaviour() && static_cast<Behaviour*>(t.component)->enabled();
+    if (t.builtin == "enabled")
+        return t.component->isBehaviour() && static_cast<Behaviour*>(t.component)->enabled();
     nlohmann::json v = t.field->get(*t.component);
     if (t.index >= 0) {
         if (!v.is_array() || t.index >= int(v.size())) return nlohmann::json(nullptr);
@@ -69,15 +70,20 @@ void registerCoreScenarioCommands() {
     ScenarioCommands::add("device", [](ScenarioContext& ctx, const ScenarioLine& l) {
         if (!needArgs(ctx, l, 1, "device android|ios|desktop")) return false;
         const std::string& d = l.arg(0);
-        if (d == "android") Application::platform = Platform::Android;
-        else if (d == "ios") Application::platform = Platform::IOS;
-        else if (d == "desktop") Application::platform = Platform::Desktop;
-        else return ctx.error("unknown device " + d);
+        if (d == "android")
+            Application::platform = Platform::Android;
+        else if (d == "ios")
+            Application::platform = Platform::IOS;
+        else if (d == "desktop")
+            Application::platform = Platform::Desktop;
+        else
+            return ctx.error("unknown device " + d);
         return true;
     });
     ScenarioCommands::add("load", [](ScenarioContext& ctx, const ScenarioLine& l) {
         if (!needArgs(ctx, l, 1, "load SCENE")) return false;
-        if (!ctx.engine().loadSceneNow(l.arg(0))) return ctx.error("scene " + l.arg(0) + " could not be loaded");
+        if (!ctx.engine().loadSceneNow(l.arg(0)))
+            return ctx.error("scene " + l.arg(0) + " could not be loaded");
         ctx.runFrames(1);
         return true;
     });
@@ -142,8 +148,10 @@ void registerCoreScenarioCommands() {
         std::string why;
         auto t = ctx.resolve(l.word(0).raw, why);
         if (!t) return ctx.error(why);
-        if (l.argc() >= 3) t->object->sendMessage(l.arg(1), *ScenarioContext::parseValue(l.word(2)));
-        else t->object->sendMessage(l.arg(1));
+        if (l.argc() >= 3)
+            t->object->sendMessage(l.arg(1), *ScenarioContext::parseValue(l.word(2)));
+        else
+            t->object->sendMessage(l.arg(1));
         return true;
     });
     ScenarioCommands::add("move", [](ScenarioContext& ctx, const ScenarioLine& l) {
@@ -190,22 +198,28 @@ void registerCoreScenarioCommands() {
     ScenarioCommands::add("expect quit", [](ScenarioContext& ctx, const ScenarioLine& l) {
         if (!needArgs(ctx, l, 1, "expect quit true|false")) return false;
         bool want = l.arg(0) == "true";
-        if (Application::quitRequested == want) ctx.pass();
-        else ctx.fail(want ? "the game did not ask to quit" : "the game asked to quit");
+        if (Application::quitRequested == want)
+            ctx.pass();
+        else
+            ctx.fail(want ? "the game did not ask to quit" : "the game asked to quit");
         return true;
     });
     ScenarioCommands::add("expect scene", [](ScenarioContext& ctx, const ScenarioLine& l) {
         if (!needArgs(ctx, l, 1, "expect scene NAME")) return false;
-        if (ctx.engine().activeSceneName() == l.arg(0)) ctx.pass();
-        else ctx.fail("scene is \"" + ctx.engine().activeSceneName() + "\"");
+        if (ctx.engine().activeSceneName() == l.arg(0))
+            ctx.pass();
+        else
+            ctx.fail("scene is \"" + ctx.engine().activeSceneName() + "\"");
         return true;
     });
     ScenarioCommands::add("expect timescale", [](ScenarioContext& ctx, const ScenarioLine& l) {
         double x;
         if (!needArgs(ctx, l, 1, "expect timescale X")) return false;
         if (!parseNumber(l.arg(0), x)) return ctx.error("expect timescale needs a number");
-        if (std::abs(Time::timeScale - x) <= 1e-4) ctx.pass();
-        else ctx.fail("time scale is " + std::to_string(Time::timeScale));
+        if (std::abs(Time::timeScale - x) <= 1e-4)
+            ctx.pass();
+        else
+            ctx.fail("time scale is " + std::to_string(Time::timeScale));
         return true;
     });
     ScenarioCommands::add("expect active", [](ScenarioContext& ctx, const ScenarioLine& l) {
@@ -227,8 +241,10 @@ void registerCoreScenarioCommands() {
                 return true;
             }
         }
-        if (obj->activeSelf() == want) ctx.pass();
-        else ctx.fail(obj->path() + " is " + (want ? "inactive" : "active"));
+        if (obj->activeSelf() == want)
+            ctx.pass();
+        else
+            ctx.fail(obj->path() + " is " + (want ? "inactive" : "active"));
         return true;
     });
     // expect none TARGET: nothing the target names exists, active or not (a scene that must not
@@ -241,8 +257,10 @@ void registerCoreScenarioCommands() {
             if (!types().find(type)) return ctx.error("unknown component type " + type);
         }
         std::string why;
-        if (auto t = ctx.resolve(target, why)) ctx.fail(target + " is " + t->object->path());
-        else ctx.pass();
+        if (auto t = ctx.resolve(target, why))
+            ctx.fail(target + " is " + t->object->path());
+        else
+            ctx.pass();
         return true;
     });
     ScenarioCommands::add("expect field", [](ScenarioContext& ctx, const ScenarioLine& l) {
@@ -255,8 +273,10 @@ void registerCoreScenarioCommands() {
         }
         if (!t->field && t->builtin.empty()) return ctx.error(l.arg(0) + " is not a field");
         auto v = fieldValue(*t);
-        if (ScenarioContext::valueMatches(v, l.word(1))) ctx.pass();
-        else ctx.fail(l.arg(0) + " is " + v.dump() + ", expected " + l.word(1).raw);
+        if (ScenarioContext::valueMatches(v, l.word(1)))
+            ctx.pass();
+        else
+            ctx.fail(l.arg(0) + " is " + v.dump() + ", expected " + l.word(1).raw);
         return true;
     });
     ScenarioCommands::add("dump", [](ScenarioContext& ctx, const ScenarioLine& l) {
@@ -265,8 +285,10 @@ void registerCoreScenarioCommands() {
             std::string why;
             auto t = ctx.resolve(l.word(0).raw, why);
             if (!t) return ctx.error(why);
-            if (t->field || !t->builtin.empty()) out = fieldValue(*t);
-            else out = dumpObject(*t->object);
+            if (t->field || !t->builtin.empty())
+                out = fieldValue(*t);
+            else
+                out = dumpObject(*t->object);
         } else {
             for (auto& r : ctx.engine().activeScene().roots()) out.push_back(dumpObject(*r));
             for (auto& r : ctx.engine().persistentScene().roots()) out.push_back(dumpObject(*r));

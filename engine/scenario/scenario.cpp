@@ -23,7 +23,9 @@ CommandTable& table() {
 }
 } // namespace
 
-void ScenarioCommands::add(const std::string& name, ScenarioCommand cmd) { table().commands[name] = std::move(cmd); }
+void ScenarioCommands::add(const std::string& name, ScenarioCommand cmd) {
+    table().commands[name] = std::move(cmd);
+}
 const ScenarioCommand* ScenarioCommands::find(const std::string& name) {
     auto it = table().commands.find(name);
     return it == table().commands.end() ? nullptr : &it->second;
@@ -73,12 +75,14 @@ const ScenarioLine& ScenarioContext::line() const { return *runner_.current_; }
 void ScenarioContext::pass() { ++runner_.passed_; }
 void ScenarioContext::fail(const std::string& why) {
     ++runner_.failed_;
-    std::printf("FAIL %s:%d: %s\n    %s\n", runner_.name_.c_str(), line().number, why.c_str(), line().text.c_str());
+    std::printf("FAIL %s:%d: %s\n    %s\n", runner_.name_.c_str(), line().number, why.c_str(),
+                line().text.c_str());
     std::fflush(stdout);
 }
 bool ScenarioContext::error(const std::string& why) {
     ++runner_.errors_;
-    std::printf("ERROR %s:%d: %s\n    %s\n", runner_.name_.c_str(), line().number, why.c_str(), line().text.c_str());
+    std::printf("ERROR %s:%d: %s\n    %s\n", runner_.name_.c_str(), line().number, why.c_str(),
+                line().text.c_str());
     std::fflush(stdout);
     return false;
 }

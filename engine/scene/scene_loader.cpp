@@ -61,8 +61,9 @@ struct BuildState {
     }
 };
 
-
-std::string childPath(const std::string& parentPath, const std::string& name) { return parentPath + "/" + name; }
+std::string childPath(const std::string& parentPath, const std::string& name) {
+    return parentPath + "/" + name;
+}
 
 // Positions and scales far beyond any level break physics and the renderer long before they
 // overflow a float.
@@ -75,13 +76,15 @@ constexpr size_t kMaxObjects = 100000;
 bool readPlacement(const nlohmann::json& j, Vec3& v, ResolveContext& ctx) {
     if (!Converter<Vec3>::fromJson(j, v, ctx)) return false;
     for (int i = 0; i < 3; ++i)
-        if (std::abs(v[i]) > kMaxCoordinate) return ctx.fail(fmt::format("{} is beyond +-{:.0f}", j[size_t(i)].dump(), kMaxCoordinate));
+        if (std::abs(v[i]) > kMaxCoordinate)
+            return ctx.fail(fmt::format("{} is beyond +-{:.0f}", j[size_t(i)].dump(), kMaxCoordinate));
     return true;
 }
 
 bool applyObjectHeader(const nlohmann::json& j, SceneObject& obj, const std::string& path, BuildState& st) {
-    static const char* known[] = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale",
-                                  "components", "children", "prefab", "overrides", "comment"};
+    static const char* known[] = {"name",     "id",        "tag",    "layer",      "active",
+                                  "position", "rotation",  "scale",  "components", "children",
+                                  "prefab",   "overrides", "comment"};
     for (auto& [k, v] : j.items()) {
         bool ok = false;
         for (auto* n : known) ok = ok || k == n;
@@ -95,8 +98,10 @@ bool applyObjectHeader(const nlohmann::json& j, SceneObject& obj, const std::str
     if (j.contains("layer")) {
         auto& l = j["layer"];
         int layer = -1;
-        if (l.is_number_integer() && l >= 0 && l <= 31) layer = l.get<int>();
-        else if (l.is_string()) layer = Layers::nameToLayer(l.get<std::string>());
+        if (l.is_number_integer() && l >= 0 && l <= 31)
+            layer = l.get<int>();
+        else if (l.is_string())
+            layer = Layers::nameToLayer(l.get<std::string>());
         if (layer < 0 || layer > 31) return st.fail(path, "layer: unknown layer " + l.dump());
         obj.setLayer(layer);
     }
@@ -114,13 +119,15 @@ bool applyObjectHeader(const nlohmann::json& j, SceneObject& obj, const std::str
         return st.fail(path, "position: " + ctx.error);
     if (j.contains("rotation") && !Converter<Quat>::fromJson(j["rotation"], t.localRotation, ctx))
         return st.fail(path, "rotation: " + ctx.error);
-    if (j.contains("scale") && !readPlacement(j["scale"], t.localScale, ctx)) return st.fail(path, "scale: " + ctx.error);
+    if (j.contains("scale") && !readPlacement(j["scale"], t.localScale, ctx))
+        return st.fail(path, "scale: " + ctx.error);
     return true;
 }
 
 bool addComponents(const nlohmann::json& list, SceneObject& obj, const std::string& path, BuildState& st);
 bool resolveFields(BuildState& st, const std::vector<std::shared_ptr<SceneObject>>& roots);
-std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::string& parentPath, BuildState& st);
+std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::string& parentPath,
+                                         BuildState& st);
 
 bool setComponentFields(const nlohmann::json& cj, Component& comp, std::shared_ptr<Component> keep,
                         SceneObject& obj, const std::string& path, BuildState& st) {
@@ -156,7 +163,8 @@ bool addComponents(const nlohmann::json& list, SceneObject& obj, const std::stri
 bool applyOverrides(const nlohmann::json& ov, SceneObject& root, const std::string& path, BuildState& st) {
     if (!ov.is_object()) return st.fail(path, "overrides: expected an object");
     for (auto& [childPathStr, byType] : ov.items()) {
-        SceneObject* target = childPathStr.empty() || childPathStr == "." ? &root : root.findChild(childPathStr);
+        SceneObject* target =
+            childPathStr.empty() || childPathStr == "." ? &root : root.findChild(childPathStr);
         if (!target) return st.fail(path, "overrides: no child \"" + childPathStr + "\"");
         if (!byType.is_object()) return st.fail(path, "overrides: expected { type: { field: value } }");
         for (auto& [typeName, fields] : byType.items()) {
@@ -175,7 +183,8 @@ bool applyOverrides(const nlohmann::json& ov, SceneObject& root, const std::stri
     return true;
 }
 
-std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::string& parentPath, BuildState& st) {
+std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::string& parentPath,
+                                         BuildState& st) {
     if (!j.is_object()) {
         st.fail(parentPath, "expected an object");
         return nullptr;
@@ -297,8 +306,8 @@ bool resolveFields(BuildState& st, const std::vector<std::shared_ptr<SceneObject
         ctx.self = pf.self;
         ctx.resolveObject = [&](const std::string& ref) { return resolveIn(roots, ref, st.ids, pf.self); };
         if (!pf.field->set(*pf.component, pf.value, ctx)) {
-            st.error = st.file + ": object " + pf.objectPath + ": " + pf.typeName + "." + pf.field->name + ": " +
-                       ctx.error;
+            st.error = st.file + ": object " + pf.objectPath + ": " + pf.typeName + "." + pf.field->name +
+                       ": " + ctx.error;
             return false;
         }
     }
@@ -417,7 +426,8 @@ void SceneLoader::install(Engine& engine) {
     });
 }
 
-SceneObject* Prefab::instantiate(SceneObject* parent, std::optional<Vec3> position, std::optional<Quat> rotation) const {
+SceneObject* Prefab::instantiate(SceneObject* parent, std::optional<Vec3> position,
+                                 std::optional<Quat> rotation) const {
     std::vector<std::shared_ptr<SceneObject>> roots;
     std::string error;
     nlohmann::json wrapper = {{"objects", nlohmann::json::array({{{"prefab", assetName}}})}};

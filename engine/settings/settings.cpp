@@ -30,9 +30,7 @@ struct Value {
     std::vector<std::string> list;
 };
 
-const char* article(Type t) {
-    return t == Type::Int ? "an" : "a";
-}
+const char* article(Type t) { return t == Type::Int ? "an" : "a"; }
 
 std::string expects(const std::string& key, Type t) {
     return fmt::format("setting \"{}\" expects {} {}", key, article(t), toString(t));
@@ -40,26 +38,16 @@ std::string expects(const std::string& key, Type t) {
 
 const char* nodeTypeName(toml::node_type t) {
     switch (t) {
-    case toml::node_type::table:
-        return "a table";
-    case toml::node_type::array:
-        return "an array";
-    case toml::node_type::string:
-        return "a string";
-    case toml::node_type::integer:
-        return "an integer";
-    case toml::node_type::floating_point:
-        return "a float";
-    case toml::node_type::boolean:
-        return "a boolean";
-    case toml::node_type::date:
-        return "a date";
-    case toml::node_type::time:
-        return "a time";
-    case toml::node_type::date_time:
-        return "a date-time";
-    case toml::node_type::none:
-        break;
+    case toml::node_type::table: return "a table";
+    case toml::node_type::array: return "an array";
+    case toml::node_type::string: return "a string";
+    case toml::node_type::integer: return "an integer";
+    case toml::node_type::floating_point: return "a float";
+    case toml::node_type::boolean: return "a boolean";
+    case toml::node_type::date: return "a date";
+    case toml::node_type::time: return "a time";
+    case toml::node_type::date_time: return "a date-time";
+    case toml::node_type::none: break;
     }
     return "nothing";
 }
@@ -81,8 +69,7 @@ void collectLeaves(const toml::table& table, const std::string& prefix,
     }
 }
 
-void flatten(const toml::table& table,
-             const std::function<void(const std::string&, const toml::node&)>& leaf) {
+void flatten(const toml::table& table, const std::function<void(const std::string&, const toml::node&)>& leaf) {
     std::vector<std::pair<std::string, const toml::node*>> leaves;
     collectLeaves(table, "", leaves);
     std::stable_sort(leaves.begin(), leaves.end(), [](const auto& a, const auto& b) {
@@ -90,8 +77,7 @@ void flatten(const toml::table& table,
         const auto& pb = b.second->source().begin;
         return pa.line != pb.line ? pa.line < pb.line : pa.column < pb.column;
     });
-    for (auto& [key, node] : leaves)
-        leaf(key, *node);
+    for (auto& [key, node] : leaves) leaf(key, *node);
 }
 
 bool stringList(const toml::array& array, std::vector<std::string>& out) {
@@ -132,8 +118,7 @@ std::string fromNode(const std::string& key, const toml::node& node, Value& v) {
         break;
     case Type::StringList:
         if (const auto* a = node.as_array()) {
-            if (!stringList(*a, out.list))
-                return expects(key, v.type) + ", got an array holding other values";
+            if (!stringList(*a, out.list)) return expects(key, v.type) + ", got an array holding other values";
             ok = true;
         }
         break;
@@ -144,17 +129,14 @@ std::string fromNode(const std::string& key, const toml::node& node, Value& v) {
 }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
     return s;
 }
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -210,8 +192,7 @@ bool takeTomlString(std::string_view& s, std::string& out) {
             }
             break;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
     return false;
@@ -251,9 +232,7 @@ std::string fromText(const std::string& key, const std::string& text, Value& v) 
     auto bad = [&] { return expects(key, v.type) + fmt::format(", got \"{}\"", text); };
     std::string_view t = trim(text);
     switch (v.type) {
-    case Type::String:
-        out.s = text;
-        break;
+    case Type::String: out.s = text; break;
     case Type::Int: {
         if (!t.empty() && t.front() == '+') t.remove_prefix(1);
         long long n = 0;
@@ -319,11 +298,14 @@ int nestingOf(std::string_view text) {
             dots = 0;
         } else if (c == '"' || c == '\'') {
             bool multi = text.substr(i, 3) == std::string(3, c);
-            std::string_view close = multi ? std::string_view(c == '"' ? "\"\"\"" : "\'\'\'") : text.substr(i, 1);
+            std::string_view close =
+                multi ? std::string_view(c == '"' ? "\"\"\"" : "\'\'\'") : text.substr(i, 1);
             size_t j = i + close.size();
             while (j < text.size() && text.substr(j, close.size()) != close) {
-                if (c == '"' && text[j] == '\\') ++j;
-                else if (!multi && text[j] == '\n') break;
+                if (c == '"' && text[j] == '\\')
+                    ++j;
+                else if (!multi && text[j] == '\n')
+                    break;
                 ++j;
             }
             i = std::min(text.size(), j + close.size()) - 1;
@@ -360,16 +342,11 @@ std::optional<toml::table> parseFile(const std::filesystem::path& path, std::str
 
 const char* toString(Settings::Type type) {
     switch (type) {
-    case Type::String:
-        return "string";
-    case Type::Int:
-        return "int";
-    case Type::Float:
-        return "float";
-    case Type::Bool:
-        return "bool";
-    case Type::StringList:
-        return "string list";
+    case Type::String: return "string";
+    case Type::Int: return "int";
+    case Type::Float: return "float";
+    case Type::Bool: return "bool";
+    case Type::StringList: return "string list";
     }
     return "?";
 }
@@ -421,21 +398,11 @@ std::vector<std::string> Settings::load(const std::filesystem::path& defaultsTom
         flatten(*doc, [&](const std::string& key, const toml::node& node) {
             Value v;
             switch (node.type()) {
-            case toml::node_type::string:
-                v.type = Type::String;
-                break;
-            case toml::node_type::integer:
-                v.type = Type::Int;
-                break;
-            case toml::node_type::floating_point:
-                v.type = Type::Float;
-                break;
-            case toml::node_type::boolean:
-                v.type = Type::Bool;
-                break;
-            case toml::node_type::array:
-                v.type = Type::StringList;
-                break;
+            case toml::node_type::string: v.type = Type::String; break;
+            case toml::node_type::integer: v.type = Type::Int; break;
+            case toml::node_type::floating_point: v.type = Type::Float; break;
+            case toml::node_type::boolean: v.type = Type::Bool; break;
+            case toml::node_type::array: v.type = Type::StringList; break;
             default:
                 errors.push_back(fmt::format("{}: setting \"{}\" is {}, which settings cannot hold",
                                              defaultsSource, key, nodeTypeName(node.type())));
@@ -503,8 +470,7 @@ std::vector<std::string> Settings::load(const std::filesystem::path& defaultsTom
         if (!why.empty()) errors.push_back(source + ": " + why);
     }
 
-    for (const std::string& e : errors)
-        logError("Settings: {}", e);
+    for (const std::string& e : errors) logError("Settings: {}", e);
     return errors;
 }
 
@@ -518,9 +484,7 @@ bool Settings::set(const std::string& key, const std::string& value, std::string
     return false;
 }
 
-bool Settings::has(const std::string& key) const {
-    return impl_->values.count(key) != 0;
-}
+bool Settings::has(const std::string& key) const { return impl_->values.count(key) != 0; }
 
 std::string Settings::getString(const std::string& key) const {
     const Value* v = impl_->find(key, Type::String);
@@ -557,8 +521,7 @@ std::optional<Settings::Type> Settings::typeOf(const std::string& key) const {
 std::vector<std::string> Settings::keys() const {
     std::vector<std::string> out;
     out.reserve(impl_->values.size());
-    for (auto& [key, value] : impl_->values)
-        out.push_back(key);
+    for (auto& [key, value] : impl_->values) out.push_back(key);
     return out;
 }
 

@@ -45,8 +45,7 @@ bool Binding::invoke(const nlohmann::json* dynamicArg) const {
 void invokeAll(const std::vector<Binding>& list, const nlohmann::json* dynamicArg) {
     // Copy: a handler may rewrite the list (a component that rebinds its own button).
     auto copy = list;
-    for (auto& b : copy)
-        b.invoke(dynamicArg);
+    for (auto& b : copy) b.invoke(dynamicArg);
 }
 
 bool Converter<Binding>::fromJson(const nlohmann::json& j, Binding& v, ResolveContext& ctx) {

@@ -36,7 +36,8 @@ struct Binding {
 // Runs every binding of a list in order.
 void invokeAll(const std::vector<Binding>& list, const nlohmann::json* dynamicArg = nullptr);
 
-template <> struct Converter<Binding> {
+template <>
+struct Converter<Binding> {
     static const char* name() { return "binding"; }
     static bool fromJson(const nlohmann::json& j, Binding& v, ResolveContext& ctx);
     static nlohmann::json toJson(const Binding& v);

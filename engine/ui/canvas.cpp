@@ -12,13 +12,9 @@ namespace {
 float g_uiScale = 1.0f;
 }
 
-void Canvas::setUiScale(float s) {
-    g_uiScale = std::isfinite(s) ? std::clamp(s, 0.5f, 2.0f) : 1.0f;
-}
+void Canvas::setUiScale(float s) { g_uiScale = std::isfinite(s) ? std::clamp(s, 0.5f, 2.0f) : 1.0f; }
 
-float Canvas::uiScale() {
-    return g_uiScale;
-}
+float Canvas::uiScale() { return g_uiScale; }
 
 float Canvas::scale() const {
     if (scaleMode == CanvasScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1.0f;
@@ -31,9 +27,7 @@ float Canvas::scale() const {
     return std::exp2(std::log2(rw) * (1 - m) + std::log2(rh) * m) * g_uiScale;
 }
 
-Vec2 Canvas::size() const {
-    return Input::screenSize() / scale();
-}
+Vec2 Canvas::size() const { return Input::screenSize() / scale(); }
 
 bool Canvas::isRoot() const {
     for (const SceneObject* o = object().parent(); o; o = o->parent())

@@ -22,7 +22,8 @@ bool live(const Component& c) {
     return !c.isBehaviour() || static_cast<const Behaviour&>(c).isActiveAndEnabled();
 }
 
-template <class F> void dispatch(SceneObject* obj, EventHook hook, F&& call) {
+template <class F>
+void dispatch(SceneObject* obj, EventHook hook, F&& call) {
     if (!obj || obj->isDestroyed() || !obj->activeInHierarchy()) return;
     auto comps = obj->components(); // handlers may add or remove components
     for (auto& c : comps)
@@ -63,7 +64,8 @@ struct Kinds {
 };
 Kinds g_kinds{};
 
-template <class T> T* as(Component* p, const TypeInfo* ti) {
+template <class T>
+T* as(Component* p, const TypeInfo* ti) {
     if (p->type() && ti) return p->type()->isA(ti) ? static_cast<T*>(p) : nullptr;
     return dynamic_cast<T*>(p);
 }
@@ -73,9 +75,7 @@ template <class T> T* as(Component* p, const TypeInfo* ti) {
 EventSystem::EventSystem() = default;
 EventSystem::~EventSystem() = default;
 
-EventSystem* EventSystem::current() {
-    return Engine::exists() ? Engine::get().module<EventSystem>() : nullptr;
-}
+EventSystem* EventSystem::current() { return Engine::exists() ? Engine::get().module<EventSystem>() : nullptr; }
 
 bool EventSystem::isPointerOverUI(Vec2 position) {
     auto* es = current();
@@ -92,9 +92,7 @@ void EventSystem::removeCanvas(Canvas& c) {
     std::erase_if(canvases_, [&](const Handle<Canvas>& h) { return !h || h.get() == &c; });
 }
 
-void EventSystem::sceneUnloading(Scene&) {
-    pointers_.clear();
-}
+void EventSystem::sceneUnloading(Scene&) { pointers_.clear(); }
 
 std::vector<Canvas*> EventSystem::rootCanvases() {
     std::erase_if(canvases_, [](const Handle<Canvas>& h) { return !h; });
@@ -104,15 +102,13 @@ std::vector<Canvas*> EventSystem::rootCanvases() {
     if (roots.size() > 1) {
         Engine& eng = Engine::get();
         std::vector<std::pair<std::vector<int>, Canvas*>> keyed;
-        for (Canvas* c : roots)
-            keyed.push_back({orderKey(c->object(), eng), c});
+        for (Canvas* c : roots) keyed.push_back({orderKey(c->object(), eng), c});
         std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) {
             if (a.second->sortingOrder != b.second->sortingOrder)
                 return a.second->sortingOrder < b.second->sortingOrder;
             return a.first < b.first;
         });
-        for (size_t i = 0; i < keyed.size(); ++i)
-            roots[i] = keyed[i].second;
+        for (size_t i = 0; i < keyed.size(); ++i) roots[i] = keyed[i].second;
     }
     return roots;
 }
@@ -195,8 +191,7 @@ void EventSystem::layout() {
                t.find(typeid(ContentSizeFitter)),
                t.find(typeid(RectMask)),
                t.find(typeid(ScrollRect))};
-    for (Canvas* c : rootCanvases())
-        walk(c->object(), screenFrame(c), c, 1.0f, true, false, UiRect{}, 0);
+    for (Canvas* c : rootCanvases()) walk(c->object(), screenFrame(c), c, 1.0f, true, false, UiRect{}, 0);
     stale_ = false;
 }
 
@@ -207,7 +202,8 @@ const std::vector<UiNode>& EventSystem::drawList() {
 
 bool EventSystem::pointerInputPending() const {
     return !pointers_.empty() || !Input::touches().empty() || Input::rawMouseButton(0) ||
-           Input::rawMouseButtonDown(0) || Input::rawMouseButtonUp(0) || Input::mouseScrollDelta() != Vec2(0, 0);
+           Input::rawMouseButtonDown(0) || Input::rawMouseButtonUp(0) ||
+           Input::mouseScrollDelta() != Vec2(0, 0);
 }
 
 void EventSystem::refreshFitters() {
@@ -357,14 +353,9 @@ void EventSystem::routeInput() {
     for (const Touch& t : Input::touches()) {
         fingers = true;
         switch (t.phase) {
-        case TouchPhase::Began:
-            pointerDown(t.fingerId, 0, t.fingerId, t.position);
-            break;
-        case TouchPhase::Moved:
-            pointerMove(t.fingerId, t.position);
-            break;
-        case TouchPhase::Stationary:
-            break;
+        case TouchPhase::Began: pointerDown(t.fingerId, 0, t.fingerId, t.position); break;
+        case TouchPhase::Moved: pointerMove(t.fingerId, t.position); break;
+        case TouchPhase::Stationary: break;
         case TouchPhase::Ended:
         case TouchPhase::Canceled:
             pointerMove(t.fingerId, t.position);

@@ -10,9 +10,7 @@
 
 namespace ws {
 
-std::string Joystick::source() const {
-    return fmt::format("joystick:{}", static_cast<const void*>(this));
-}
+std::string Joystick::source() const { return fmt::format("joystick:{}", static_cast<const void*>(this)); }
 
 void Joystick::moveTo(Vec2 screen) {
     auto* rt = getComponent<RectTransform>();
@@ -33,12 +31,8 @@ void Joystick::publish() {
     Input::setAxis(verticalAxis, value_.y, source());
 }
 
-void Joystick::onPointerDown(const PointerEvent& e) {
-    moveTo(e.position);
-}
-void Joystick::onDrag(const PointerEvent& e) {
-    moveTo(e.position);
-}
+void Joystick::onPointerDown(const PointerEvent& e) { moveTo(e.position); }
+void Joystick::onDrag(const PointerEvent& e) { moveTo(e.position); }
 
 void Joystick::onPointerUp(const PointerEvent&) {
     value_ = Vec2(0, 0);

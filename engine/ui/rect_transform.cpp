@@ -56,27 +56,17 @@ UiFrame parentFrameOf(const SceneObject& o) {
 }
 } // namespace
 
-UiFrame RectTransform::frame() const {
-    return frameOf(object());
-}
-UiRect RectTransform::screenRect() const {
-    return frame().screen();
-}
-UiRect RectTransform::rect() const {
-    return frame().local;
-}
-Vec2 RectTransform::pixelsPerUnit() const {
-    return frame().scale;
-}
+UiFrame RectTransform::frame() const { return frameOf(object()); }
+UiRect RectTransform::screenRect() const { return frame().screen(); }
+UiRect RectTransform::rect() const { return frame().local; }
+Vec2 RectTransform::pixelsPerUnit() const { return frame().scale; }
 
 Vec2 RectTransform::position() const {
     UiFrame f = frame();
     return f.toScreen(f.local.min() + f.local.size() * pivot);
 }
 
-void RectTransform::setPosition(Vec2 screenPixels) {
-    translateScreen(screenPixels - position());
-}
+void RectTransform::setPosition(Vec2 screenPixels) { translateScreen(screenPixels - position()); }
 
 void RectTransform::translateScreen(Vec2 deltaPixels) {
     UiFrame pf = parentFrameOf(object());

@@ -44,9 +44,7 @@ void ScrollRect::scrollBy(Vec2 deltaPixels) {
     clampContent();
 }
 
-void ScrollRect::onDrag(const PointerEvent& e) {
-    scrollBy(e.delta);
-}
+void ScrollRect::onDrag(const PointerEvent& e) { scrollBy(e.delta); }
 
 float ScrollRect::verticalNormalizedPosition() const {
     auto* c = content.get();

@@ -42,8 +42,7 @@ struct Tag {
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (auto& c : out)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -134,8 +133,8 @@ bool parseColorValue(std::string_view value, Color& out) {
             x = (x << 4) | unsigned(d);
         }
         if (hex.size() == 6) x = (x << 8) | 0xff;
-        out = {float((x >> 24) & 0xff) / 255.f, float((x >> 16) & 0xff) / 255.f,
-               float((x >> 8) & 0xff) / 255.f, float(x & 0xff) / 255.f};
+        out = {float((x >> 24) & 0xff) / 255.f, float((x >> 16) & 0xff) / 255.f, float((x >> 8) & 0xff) / 255.f,
+               float(x & 0xff) / 255.f};
         return true;
     }
     std::string n = lower(value);
@@ -180,12 +179,8 @@ std::vector<TextRun> parseRichText(std::string_view text, const Color& base, boo
         emit(text.substr(pos, t.begin - pos));
         pos = t.end;
         switch (t.kind) {
-        case TagKind::Bold:
-            boldDepth += t.closing ? -1 : 1;
-            break;
-        case TagKind::Italic:
-            italicDepth += t.closing ? -1 : 1;
-            break;
+        case TagKind::Bold: boldDepth += t.closing ? -1 : 1; break;
+        case TagKind::Italic: italicDepth += t.closing ? -1 : 1; break;
         case TagKind::Color:
             if (t.closing)
                 colors.pop_back();
@@ -206,8 +201,7 @@ std::vector<TextRun> parseRichText(std::string_view text, const Color& base, boo
 
 std::string stripRichText(std::string_view text) {
     std::string out;
-    for (auto& r : parseRichText(text, Color{}))
-        out += r.text;
+    for (auto& r : parseRichText(text, Color{})) out += r.text;
     return out;
 }
 
@@ -224,9 +218,7 @@ std::vector<TextRun> Text::runs() const {
     return {r};
 }
 
-void Text::setMeasurer(Measurer m) {
-    measurer() = std::move(m);
-}
+void Text::setMeasurer(Measurer m) { measurer() = std::move(m); }
 
 Vec2 Text::estimateSize(std::string_view plain, float size, float spacing, float maxWidth) {
     // DejaVu Sans: about 0.55 em per character on average, 1.16 em from line to line.

@@ -40,8 +40,7 @@ void Button::click() {
     if (!isActiveAndEnabled() || !isInteractable()) return;
     invokeAll(onClick);
     auto copy = listeners_;
-    for (auto& fn : copy)
-        fn();
+    for (auto& fn : copy) fn();
 }
 
 void Button::onPointerClick(const PointerEvent& e) {
@@ -61,8 +60,7 @@ void Toggle::setIsOn(bool on) {
     nlohmann::json arg = on;
     invokeAll(onValueChanged, &arg);
     auto copy = listeners_;
-    for (auto& fn : copy)
-        fn(on);
+    for (auto& fn : copy) fn(on);
 }
 
 void Toggle::onPointerClick(const PointerEvent& e) {
@@ -98,8 +96,7 @@ void Slider::setValue(float v) {
     nlohmann::json arg = value_;
     invokeAll(onValueChanged, &arg);
     auto copy = listeners_;
-    for (auto& fn : copy)
-        fn(value_);
+    for (auto& fn : copy) fn(value_);
 }
 
 float Slider::normalizedValue() const {

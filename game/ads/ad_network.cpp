@@ -49,9 +49,7 @@ using mediation::Agent;
 using videoads::VideoAds;
 
 // Every video-network show is preceded by the default placement's test, also when it names one.
-bool kestrelReady() {
-    return VideoAds::isReady();
-}
+bool kestrelReady() { return VideoAds::isReady(); }
 
 void showKestrelRewarded() {
     videoads::ShowOptions options;
@@ -71,9 +69,7 @@ void pauseKestrelArm() {
     if (kestrelReady()) VideoAds::show();
 }
 
-const char* boolText(bool b) {
-    return b ? "True" : "False";
-}
+const char* boolText(bool b) { return b ? "True" : "False"; }
 
 } // namespace
 
@@ -105,12 +101,8 @@ void AdNetwork::hideAdmob() {
 void AdNetwork::IronSource_Banner_Load() {
     Agent::loadBanner(mediation::BannerSize::Banner, mediation::BannerPosition::Top);
 }
-void AdNetwork::IronSource_Banner_Display() {
-    Agent::displayBanner();
-}
-void AdNetwork::IronSource_Banner_Hide() {
-    Agent::hideBanner();
-}
+void AdNetwork::IronSource_Banner_Display() { Agent::displayBanner(); }
+void AdNetwork::IronSource_Banner_Hide() { Agent::hideBanner(); }
 void AdNetwork::LoadBanner_fb() {
     if (auto* c = AdViewScene::instance()) c->LoadBanner();
 }
@@ -125,9 +117,7 @@ void AdNetwork::showAdMobInterstitial(int option) {
     if (auto* c = AdmobInterstitial::instance()) c->show(option);
 }
 
-void AdNetwork::IronSource_Interstitial_Load() {
-    Agent::loadInterstitial();
-}
+void AdNetwork::IronSource_Interstitial_Load() { Agent::loadInterstitial(); }
 
 void AdNetwork::IronSource_Interstitial_Show() {
     if (Agent::isInterstitialReady()) Agent::showInterstitial();
@@ -160,9 +150,7 @@ void AdNetwork::fb_ShowInterstitial(int option) {
     if (auto* c = InterstitialAdScene::instance()) c->ShowInterstitial(option);
 }
 
-void AdNetwork::IronSource_FireWall_Show() {
-    Agent::showOfferwall();
-}
+void AdNetwork::IronSource_FireWall_Show() { Agent::showOfferwall(); }
 
 // ---- Break-point ads.
 
@@ -200,9 +188,7 @@ void AdNetwork::IronSource_Rewarded_Show(int option) {
         return;
     }
     switch (option) {
-    case 0:
-        Log::info("do nothing");
-        break;
+    case 0: Log::info("do nothing"); break;
     case 1:
         Log::info("addmob backfil");
         showAdMobInterstitial(0);
@@ -215,8 +201,7 @@ void AdNetwork::IronSource_Rewarded_Show(int option) {
         Log::info("kestrel backfil");
         Kestrel_Ad_Show();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -305,9 +290,7 @@ std::string AdNetwork::rateUsLink() {
     return s.storeDetailsPage + "?id=" + s.PACKAGE_NAME + "&hl=en";
 }
 
-std::string AdNetwork::moreAppsLink() {
-    return settings().MORE_APPS_URL;
-}
+std::string AdNetwork::moreAppsLink() { return settings().MORE_APPS_URL; }
 
 void registerAdNetwork() {
     types()

@@ -15,17 +15,13 @@ namespace {
 
 using mediation::Events;
 
-void announceReward(const std::string& name) {
-    AdNetwork::Rewarded_Ad_Event_Announcements(1, name);
-}
+void announceReward(const std::string& name) { AdNetwork::Rewarded_Ad_Event_Announcements(1, name); }
 
 } // namespace
 
 // ---- Start-up.
 
-void AdNetwork::loadAdNetwork() {
-    LoadAdNetworks();
-}
+void AdNetwork::loadAdNetwork() { LoadAdNetworks(); }
 
 void AdNetwork::LoadAdNetworks() {
     if (Application::isMobile()) Initialize_Iron_Source_Sdk();
@@ -83,9 +79,7 @@ void AdNetwork::Admob_Rewarded_Event_Handlers() {
 
 // ---- Mediation interstitial.
 
-void AdNetwork::InterstitialAdReadyEvent() {
-    Log::info("kestrel-script: I got InterstitialAdReadyEvent");
-}
+void AdNetwork::InterstitialAdReadyEvent() { Log::info("kestrel-script: I got InterstitialAdReadyEvent"); }
 
 void AdNetwork::InterstitialAdLoadFailedEvent(const mediation::Error& error) {
     logInfo("kestrel-script: I got InterstitialAdLoadFailedEvent, code: {}, description : {}", error.code,
@@ -101,24 +95,14 @@ void AdNetwork::InterstitialAdShowFailedEvent(const mediation::Error& error) {
             error.description);
 }
 
-void AdNetwork::InterstitialAdClickedEvent() {
-    Log::info("kestrel-script: I got InterstitialAdClickedEvent");
-}
-void AdNetwork::InterstitialAdOpenedEvent() {
-    Log::info("kestrel-script: I got InterstitialAdOpenedEvent");
-}
-void AdNetwork::InterstitialAdClosedEvent() {
-    Log::info("kestrel-script: I got InterstitialAdClosedEvent");
-}
+void AdNetwork::InterstitialAdClickedEvent() { Log::info("kestrel-script: I got InterstitialAdClickedEvent"); }
+void AdNetwork::InterstitialAdOpenedEvent() { Log::info("kestrel-script: I got InterstitialAdOpenedEvent"); }
+void AdNetwork::InterstitialAdClosedEvent() { Log::info("kestrel-script: I got InterstitialAdClosedEvent"); }
 
 // ---- Mediation rewarded video.
 
-void AdNetwork::RewardedVideoAdOpenedEvent() {
-    Log::info("kestrel-script: I got RewardedVideoAdOpenedEvent");
-}
-void AdNetwork::RewardedVideoAdClosedEvent() {
-    Log::info("kestrel-script: I got RewardedVideoAdClosedEvent");
-}
+void AdNetwork::RewardedVideoAdOpenedEvent() { Log::info("kestrel-script: I got RewardedVideoAdOpenedEvent"); }
+void AdNetwork::RewardedVideoAdClosedEvent() { Log::info("kestrel-script: I got RewardedVideoAdClosedEvent"); }
 
 void AdNetwork::RewardedVideoAvailabilityChangedEvent(bool available) {
     logInfo("kestrel-script: I got RewardedVideoAvailabilityChangedEvent, value = {}",
@@ -130,8 +114,8 @@ void AdNetwork::RewardedVideoAdStartedEvent() {}
 void AdNetwork::RewardedVideoAdEndedEvent() {}
 
 void AdNetwork::RewardedVideoAdRewardedEvent(const mediation::Placement& placement) {
-    logInfo("kestrel-script: I got RewardedVideoAdRewardedEvent, amount = {} name = {}",
-            placement.rewardAmount, placement.rewardName);
+    logInfo("kestrel-script: I got RewardedVideoAdRewardedEvent, amount = {} name = {}", placement.rewardAmount,
+            placement.rewardName);
     // The reward's own name, not the placement's, and exactly this spelling.
     if (placement.rewardName == "Rewarded") announceReward(placement.rewardName);
 }
@@ -144,24 +128,16 @@ void AdNetwork::RewardedVideoAdShowFailedEvent(const mediation::Error& error) {
 
 // ---- Mobile-ads rewarded video.
 
-void AdNetwork::HandleRewardBasedVideoLoaded() {
-    Log::info("HandleRewardBasedVideoLoaded event received");
-}
+void AdNetwork::HandleRewardBasedVideoLoaded() { Log::info("HandleRewardBasedVideoLoaded event received"); }
 
 void AdNetwork::HandleRewardBasedVideoFailedToLoad(const mobileads::LoadError& args) {
     Log::info("HandleRewardBasedVideoFailedToLoad event received with message: " + args.message);
 }
 
-void AdNetwork::HandleRewardBasedVideoOpened() {
-    Log::info("HandleRewardBasedVideoOpened event received");
-}
-void AdNetwork::HandleRewardBasedVideoStarted() {
-    Log::info("HandleRewardBasedVideoStarted event received");
-}
+void AdNetwork::HandleRewardBasedVideoOpened() { Log::info("HandleRewardBasedVideoOpened event received"); }
+void AdNetwork::HandleRewardBasedVideoStarted() { Log::info("HandleRewardBasedVideoStarted event received"); }
 
-std::string AdNetwork::rewardAmountText(double amount) {
-    return fmt::format("{:.15G}", amount);
-}
+std::string AdNetwork::rewardAmountText(double amount) { return fmt::format("{:.15G}", amount); }
 
 void AdNetwork::HandleRewardBasedVideoRewarded(const mobileads::Reward& args) {
     const std::string what = rewardAmountText(args.amount) + " " + args.type;
@@ -187,15 +163,12 @@ void AdNetwork::AdCallbackhandler_Kestrel(videoads::ShowResult result) {
         Log::info("I swear this has never happened to me before");
         Show_Rewarded_Ads_All_Option_2();
         break;
-    case 1:
-        Log::info("Ad skipped. Son, I am dissapointed in you");
-        break;
+    case 1: Log::info("Ad skipped. Son, I am dissapointed in you"); break;
     case 2:
         Log::info("Ad Finished. Rewarding player...");
         announceReward("name");
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

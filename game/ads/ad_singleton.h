@@ -9,7 +9,8 @@
 namespace ws::ad_singleton {
 
 // The first controller of type T on an active object of the loaded scenes.
-template <class T> T* findLoaded() {
+template <class T>
+T* findLoaded() {
     T* found = nullptr;
     Engine::get().forEachObject([&](SceneObject& o) {
         if (found || o.isDestroyed() || !o.activeInHierarchy()) return;
@@ -20,7 +21,8 @@ template <class T> T* findLoaded() {
 
 // Called when a controller is created: the first one takes the slot and keeps its object across
 // loads; a later one destroys its own object. Returns whether `self` holds the slot.
-template <class T> bool claim(T& self, Handle<T>& slot) {
+template <class T>
+bool claim(T& self, Handle<T>& slot) {
     if (slot && slot.get() != &self) {
         SceneObject::destroy(self.object());
         return false;
@@ -33,7 +35,8 @@ template <class T> bool claim(T& self, Handle<T>& slot) {
 // The live controller in `slot`, else one found in the loaded scenes, else a new one on an object
 // named `objectName`; `created` tells the caller that it made the controller itself. Null only
 // when no engine runs.
-template <class T> T* instance(Handle<T>& slot, const char* objectName, bool& created) {
+template <class T>
+T* instance(Handle<T>& slot, const char* objectName, bool& created) {
     created = false;
     if (slot) return slot.get();
     if (!Engine::exists()) return nullptr;
@@ -51,7 +54,8 @@ template <class T> T* instance(Handle<T>& slot, const char* objectName, bool& cr
 
 // An SDK callback that reaches the controller (a member function, or a function of it) only while
 // the controller exists.
-template <class T, class F> auto whileAlive(T& self, F body) {
+template <class T, class F>
+auto whileAlive(T& self, F body) {
     return [h = self.object().handleOf(&self), body](auto&&... args) {
         if (T* c = h.get()) std::invoke(body, *c, std::forward<decltype(args)>(args)...);
     };

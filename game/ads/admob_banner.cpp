@@ -15,9 +15,7 @@ AdmobBanner* AdmobBanner::instance() {
     return banner;
 }
 
-void AdmobBanner::onCreate() {
-    ad_singleton::claim(*this, _instance);
-}
+void AdmobBanner::onCreate() { ad_singleton::claim(*this, _instance); }
 
 mobileads::AdRequest AdmobBanner::request() {
     return mobileads::AdRequest::Builder()
@@ -29,8 +27,8 @@ mobileads::AdRequest AdmobBanner::request() {
 
 void AdmobBanner::InstentiateBanner() {
     Log::info("[AdmobBanner]-> InstentiateBanner ()");
-    bannerView = mobileads::BannerView::create(AdNetwork::settings().AD_MOB_ID,
-                                               mobileads::AdSize::SmartBanner, mobileads::AdPosition::Top);
+    bannerView = mobileads::BannerView::create(AdNetwork::settings().AD_MOB_ID, mobileads::AdSize::SmartBanner,
+                                               mobileads::AdPosition::Top);
     bannerView->loadAd(request());
     using ad_singleton::whileAlive;
     bannerView->onAdLoaded.subscribe(whileAlive(*this, &AdmobBanner::HandleAdLoaded));
@@ -66,18 +64,10 @@ void AdmobBanner::HandleAdFailedToLoad(const mobileads::LoadError&) {
     Log::info("HandleAdFailedToLoad event received.");
 }
 
-void AdmobBanner::HandleAdOpened() {
-    Log::info("HandleAdOpened event received.");
-}
-void AdmobBanner::HandleAdClosing() {
-    Log::info("HandleAdClosing event received.");
-}
-void AdmobBanner::HandleAdClosed() {
-    Log::info("HandleAdClosed event received.");
-}
-void AdmobBanner::HandleAdLeftApplication() {
-    Log::info("HandleAdLeftApplication event received.");
-}
+void AdmobBanner::HandleAdOpened() { Log::info("HandleAdOpened event received."); }
+void AdmobBanner::HandleAdClosing() { Log::info("HandleAdClosing event received."); }
+void AdmobBanner::HandleAdClosed() { Log::info("HandleAdClosed event received."); }
+void AdmobBanner::HandleAdLeftApplication() { Log::info("HandleAdLeftApplication event received."); }
 
 void registerAdmobBanner() {
     types()

@@ -15,9 +15,7 @@ AdmobInterstitial* AdmobInterstitial::instance() {
     return c;
 }
 
-void AdmobInterstitial::onCreate() {
-    ad_singleton::claim(*this, _instance);
-}
+void AdmobInterstitial::onCreate() { ad_singleton::claim(*this, _instance); }
 
 void AdmobInterstitial::instantiateInterstitital() {
     Log::info("[AdmobInterstitial]-> instantiateInterstitital ()");
@@ -28,9 +26,7 @@ void AdmobInterstitial::ensureInterstitial() {
     if (!interstitial) instantiateInterstitital();
 }
 
-bool AdmobInterstitial::loaded() const {
-    return interstitial && interstitial->isLoaded();
-}
+bool AdmobInterstitial::loaded() const { return interstitial && interstitial->isLoaded(); }
 
 mobileads::AdRequest AdmobInterstitial::createAdRequest() {
     return mobileads::AdRequest::Builder().addKeyword("kestrelgame").build();
@@ -43,8 +39,7 @@ void AdmobInterstitial::subscribeCallbacks() {
     interstitial->onAdFailedToLoad.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdFailedToLoad));
     interstitial->onAdOpening.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdOpened));
     interstitial->onAdClosed.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdClosed));
-    interstitial->onAdLeftApplication.subscribe(
-        whileAlive(*this, &AdmobInterstitial::HandleAdLeftApplication));
+    interstitial->onAdLeftApplication.subscribe(whileAlive(*this, &AdmobInterstitial::HandleAdLeftApplication));
 }
 
 void AdmobInterstitial::PreLoad_Interstitial() {
@@ -78,9 +73,7 @@ void AdmobInterstitial::show(int opt_value) {
         return;
     }
     switch (opt_value) {
-    case 0:
-        Log::info("Interstitial is not ready yet.");
-        break;
+    case 0: Log::info("Interstitial is not ready yet."); break;
     case 1:
         Log::info("Interstitial is not ready yet.Show_Cross_Promo");
         AdNetwork::Show_Cross_Promo();
@@ -97,8 +90,7 @@ void AdmobInterstitial::show(int opt_value) {
         Log::info("Interstitial is not ready yet.mix");
         AdNetwork::Game_Over_Pause_Ads_opt_3();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -110,18 +102,12 @@ void AdmobInterstitial::show_simple() {
         Log::info("Interstitial is not ready yet.");
 }
 
-void AdmobInterstitial::HandleAdLoaded() {
-    Log::info("[AdmobInterstitial]->HandleAdLoaded event received.");
-}
+void AdmobInterstitial::HandleAdLoaded() { Log::info("[AdmobInterstitial]->HandleAdLoaded event received."); }
 void AdmobInterstitial::HandleAdFailedToLoad(const mobileads::LoadError&) {
     Log::info("[AdmobInterstitial]->HandleAdFailedToLoad event received.");
 }
-void AdmobInterstitial::HandleAdOpened() {
-    Log::info("[AdmobInterstitial]->HandleAdOpened event received.");
-}
-void AdmobInterstitial::HandleAdClosed() {
-    Log::info("[AdmobInterstitial]->HandleAdClosed event received.");
-}
+void AdmobInterstitial::HandleAdOpened() { Log::info("[AdmobInterstitial]->HandleAdOpened event received."); }
+void AdmobInterstitial::HandleAdClosed() { Log::info("[AdmobInterstitial]->HandleAdClosed event received."); }
 void AdmobInterstitial::HandleAdLeftApplication() {
     Log::info("[AdmobInterstitial]->HandleAdLeftApplication event received.");
 }

@@ -15,9 +15,7 @@ Admob_Rewarded* Admob_Rewarded::instance() {
     return controller;
 }
 
-void Admob_Rewarded::onCreate() {
-    ad_singleton::claim(*this, _instance);
-}
+void Admob_Rewarded::onCreate() { ad_singleton::claim(*this, _instance); }
 
 void Admob_Rewarded::onDestroy() {
     if (!subscribed_) return;
@@ -49,8 +47,7 @@ void Admob_Rewarded::Admob_Rewarded_Events() {
         [this](const mobileads::LoadError& e) { HandleRewardBasedVideoFailedToLoad(e); });
     *id++ = s.onAdOpening.subscribe([this] { HandleRewardBasedVideoOpened(); });
     *id++ = s.onAdStarted.subscribe([this] { HandleRewardBasedVideoStarted(); });
-    *id++ =
-        s.onAdRewarded.subscribe([this](const mobileads::Reward& r) { HandleRewardBasedVideoRewarded(r); });
+    *id++ = s.onAdRewarded.subscribe([this](const mobileads::Reward& r) { HandleRewardBasedVideoRewarded(r); });
     *id++ = s.onAdClosed.subscribe([this] { HandleRewardBasedVideoClosed(); });
     *id++ = s.onAdLeftApplication.subscribe([this] { HandleRewardBasedVideoLeftApplication(); });
     subscribed_ = true;
@@ -87,8 +84,8 @@ void Admob_Rewarded::HandleRewardBasedVideoStarted() {
 }
 
 void Admob_Rewarded::HandleRewardBasedVideoRewarded(const mobileads::Reward& args) {
-    Log::info("HandleRewardBasedVideoRewarded event received for " +
-              AdNetwork::rewardAmountText(args.amount) + " " + args.type);
+    Log::info("HandleRewardBasedVideoRewarded event received for " + AdNetwork::rewardAmountText(args.amount) +
+              " " + args.type);
     Log::info("reward_admob_rew");
 }
 

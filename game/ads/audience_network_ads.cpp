@@ -115,9 +115,7 @@ void RewardedVideoAdScene::LoadRewardedVideo() {
     rewardedVideoAd->willLogImpression = [] { Log::info("RewardedVideo ad logged impression."); };
     rewardedVideoAd->didClick = [] { Log::info("RewardedVideo ad clicked."); };
     rewardedVideoAd->didSucceed = [] { Log::info("Rewarded video ad validated by server"); };
-    rewardedVideoAd->didFail = [] {
-        Log::info("Rewarded video ad not validated, or no response from server");
-    };
+    rewardedVideoAd->didFail = [] { Log::info("Rewarded video ad not validated, or no response from server"); };
     rewardedVideoAd->didClose = whileAlive(*this, [](RewardedVideoAdScene& c) {
         Log::info("Rewarded video ad did close.");
         c.didClose = true;
@@ -173,15 +171,9 @@ void AdViewScene::LoadBanner() {
 
 void AdViewScene::placeAt(AdViewPosition position) {
     switch (position) {
-    case AdViewPosition::Custom:
-        adView->show(0, 100);
-        break;
-    case AdViewPosition::Top:
-        adView->show(audience::BannerPosition::Top);
-        break;
-    case AdViewPosition::Bottom:
-        adView->show(audience::BannerPosition::Bottom);
-        break;
+    case AdViewPosition::Custom: adView->show(0, 100); break;
+    case AdViewPosition::Top: adView->show(audience::BannerPosition::Top); break;
+    case AdViewPosition::Bottom: adView->show(audience::BannerPosition::Bottom); break;
     }
     currentAdViewPosition = position;
 }
@@ -190,15 +182,9 @@ void AdViewScene::placeAt(AdViewPosition position) {
 void AdViewScene::ChangePosition() {
     if (!adView) return;
     switch (currentAdViewPosition) {
-    case AdViewPosition::Custom:
-        placeAt(AdViewPosition::Top);
-        break;
-    case AdViewPosition::Top:
-        placeAt(AdViewPosition::Bottom);
-        break;
-    case AdViewPosition::Bottom:
-        placeAt(AdViewPosition::Custom);
-        break;
+    case AdViewPosition::Custom: placeAt(AdViewPosition::Top); break;
+    case AdViewPosition::Top: placeAt(AdViewPosition::Bottom); break;
+    case AdViewPosition::Bottom: placeAt(AdViewPosition::Custom); break;
     }
 }
 

@@ -29,8 +29,7 @@ void RewardedAnnouncementEvent::unsubscribe(const Rewarded_video_delegate& d) {
 
 void RewardedAnnouncementEvent::invoke(int value, const std::string& name) const {
     const auto snapshot = subscribers_;
-    for (const auto& d : snapshot)
-        d(value, name);
+    for (const auto& d : snapshot) d(value, name);
 }
 
 } // namespace ws

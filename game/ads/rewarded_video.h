@@ -20,7 +20,8 @@ public:
 
     // `Method` of `receiver`. A component receiver is held by handle: once it is destroyed the
     // announcement passes it by instead of calling into freed memory.
-    template <auto Method, class T> static Rewarded_video_delegate bind(T& receiver) {
+    template <auto Method, class T>
+    static Rewarded_video_delegate bind(T& receiver) {
         Rewarded_video_delegate d;
         d.receiver_ = &receiver;
         d.op_ = &opTag<Method>;
@@ -35,15 +36,14 @@ public:
     }
 
     explicit operator bool() const { return fn_ || thunk_; }
-    bool operator==(const Rewarded_video_delegate& o) const {
-        return receiver_ == o.receiver_ && op_ == o.op_;
-    }
+    bool operator==(const Rewarded_video_delegate& o) const { return receiver_ == o.receiver_ && op_ == o.op_; }
 
     // False when the receiver is gone (nothing was called).
     bool operator()(int value, const std::string& name) const;
 
 private:
-    template <auto Method> static constexpr char opTag = 0;
+    template <auto Method>
+    static constexpr char opTag = 0;
 
     void* receiver_ = nullptr;
     const void* op_ = nullptr;

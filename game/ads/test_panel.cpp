@@ -7,42 +7,18 @@
 
 namespace ws {
 
-void Test1::admbr() {
-    AdNetwork::Show_Rewarded_Ads_All_Option_2();
-}
-void Test1::Request_Interstitial() {
-    AdNetwork::PreLoad_AdMobInterstitial();
-}
-void Test1::pause_over() {
-    AdNetwork::Game_Over_Pause_Ads();
-}
-void Test1::Show_Banner() {
-    AdNetwork::showAdMob();
-}
-void Test1::Hide_Banner() {
-    AdNetwork::hideAdmob();
-}
-void Test1::admob_rewa() {
-    AdNetwork::Admob_Rewarded_Show_Video();
-}
-void Test1::Load(std::string namel) {
-    loadScene(namel);
-}
-void Test1::iron_banner() {
-    AdNetwork::IronSource_Banner_Load();
-}
-void Test1::iron_inter_load() {
-    AdNetwork::IronSource_Interstitial_Load();
-}
-void Test1::iron_inter() {
-    AdNetwork::IronSource_Interstitial_Show();
-}
-void Test1::firewalll() {
-    AdNetwork::IronSource_FireWall_Show();
-}
-void Test1::show_kestrel_vid() {
-    AdNetwork::Kestrel_Ad_Show();
-}
+void Test1::admbr() { AdNetwork::Show_Rewarded_Ads_All_Option_2(); }
+void Test1::Request_Interstitial() { AdNetwork::PreLoad_AdMobInterstitial(); }
+void Test1::pause_over() { AdNetwork::Game_Over_Pause_Ads(); }
+void Test1::Show_Banner() { AdNetwork::showAdMob(); }
+void Test1::Hide_Banner() { AdNetwork::hideAdmob(); }
+void Test1::admob_rewa() { AdNetwork::Admob_Rewarded_Show_Video(); }
+void Test1::Load(std::string namel) { loadScene(namel); }
+void Test1::iron_banner() { AdNetwork::IronSource_Banner_Load(); }
+void Test1::iron_inter_load() { AdNetwork::IronSource_Interstitial_Load(); }
+void Test1::iron_inter() { AdNetwork::IronSource_Interstitial_Show(); }
+void Test1::firewalll() { AdNetwork::IronSource_FireWall_Show(); }
+void Test1::show_kestrel_vid() { AdNetwork::Kestrel_Ad_Show(); }
 
 Routine Test1::delay(std::string name) {
     co_await waitSeconds(0.5);

@@ -15,7 +15,8 @@ void Loading::onCreate() {
     // The mediation SDK delivers its callbacks through this object, in whatever scene is running:
     // it outlives the boot screen. Only phones start the network.
     if (Iron_Source_Manager_ && Application::isMobile())
-        if (SceneObject* listener = Iron_Source_Manager_->instantiate()) SceneObject::dontDestroyOnLoad(*listener);
+        if (SceneObject* listener = Iron_Source_Manager_->instantiate())
+            SceneObject::dontDestroyOnLoad(*listener);
 }
 
 void Loading::onStart() {

@@ -39,7 +39,8 @@ void CareerSummary::onStart() { ShowProgress(); }
 void CareerSummary::ShowProgress() {
     const int progress = prefs().getInt(keys::UnlockedLevels);
     const int next = career::continueLevel(progress);
-    show(CompletedText, fmt::format("Levels completed: {} of {}", career::levelsCompleted(progress), kLevelCount));
+    show(CompletedText,
+         fmt::format("Levels completed: {} of {}", career::levelsCompleted(progress), kLevelCount));
     show(OpenText, fmt::format("Levels open: {} of {}", next, kLevelCount));
     show(ContinueText, fmt::format("Continue: level {}", next));
     for (size_t i = 0; i < TrainStates.size() && i < std::size(values::Trains); ++i) {

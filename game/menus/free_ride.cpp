@@ -6,7 +6,6 @@
 #include "engine/ui/text.h"
 #include "game/play/catalogue.h"
 
-
 namespace ws {
 
 std::string FreeRideController::trainToDrive(const std::string& stored) {

@@ -15,7 +15,9 @@ namespace ws {
 
 namespace lockhint {
 
-std::string text(int level) { return fmt::format("Level {} is locked: complete level {} to open it.", level, level - 1); }
+std::string text(int level) {
+    return fmt::format("Level {} is locked: complete level {} to open it.", level, level - 1);
+}
 
 float shakeOffset(double t) {
     if (t < 0 || t >= kShakeSeconds) return 0;

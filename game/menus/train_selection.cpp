@@ -11,7 +11,6 @@ namespace ws {
 
 namespace {
 
-
 bool unlocked(const char* key) { return prefs().getString(key) == values::Unlocked; }
 
 } // namespace
@@ -76,9 +75,12 @@ void CarSelectionScript::Lock_Btn_State() {
     SceneObject* shown = view(CurrentcarIndex);
     if (!shown) return;
     const char* key = nullptr;
-    if (shown->name() == values::YellowTrain) key = keys::YellowTrainLock;
-    else if (shown->name() == values::RedTrain) key = keys::RedTrainLock;
-    else return;
+    if (shown->name() == values::YellowTrain)
+        key = keys::YellowTrainLock;
+    else if (shown->name() == values::RedTrain)
+        key = keys::RedTrainLock;
+    else
+        return;
     setActive(LockDialogues_Btn, !unlocked(key));
 }
 
@@ -112,8 +114,7 @@ void CarSelectionScript::Play_Btn_Selection() {
         loadScene(scenes::LevelSelection);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -38,7 +38,8 @@ void DriverWheel::onEnable() {
 }
 
 void DriverWheel::onStart() {
-    if (!(radius > 0)) logError("DriverWheel on {}: the radius must be above 0 (the wheel stays still)", object().name());
+    if (!(radius > 0))
+        logError("DriverWheel on {}: the radius must be above 0 (the wheel stays still)", object().name());
     if (!mover()) logError("DriverWheel on {}: no car to take the movement from", object().name());
 }
 
@@ -46,7 +47,9 @@ void DriverWheel::onUpdate() {
     SceneObject* c = mover();
     if (!c) return;
     const Vec3 now = c->transform().position();
-    if (placed_) angle = driverwheel::rolled(angle, driverwheel::alongHeading(last_, now, c->transform().rotation()), radius);
+    if (placed_)
+        angle = driverwheel::rolled(angle, driverwheel::alongHeading(last_, now, c->transform().rotation()),
+                                    radius);
     last_ = now;
     placed_ = true;
     transform().localRotation = quatFromEuler(Vec3(angle, 0, 0));

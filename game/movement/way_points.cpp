@@ -55,7 +55,8 @@ void WayPoints::onStart() { buildNodes(); }
 
 void DrawWaypoints::drawAt(const Vec3& p) {
     const Color yellow{1, 0.92f, 0.02f, 1};
-    for (Vec3 axis : {Vec3(0.5f, 0, 0), Vec3(0, 0.5f, 0), Vec3(0, 0, 0.5f)}) Debug::drawLine(p - axis, p + axis, yellow);
+    for (Vec3 axis : {Vec3(0.5f, 0, 0), Vec3(0, 0.5f, 0), Vec3(0, 0, 0.5f)})
+        Debug::drawLine(p - axis, p + axis, yellow);
 }
 
 void WayPoints::onUpdate() {
@@ -63,7 +64,8 @@ void WayPoints::onUpdate() {
     const Vec3 up(0, 1, 0);
     for (int i = 0; i + 1 < nodeCount(); ++i) {
         SceneObject *a = node(i), *b = node(i + 1);
-        if (a && b) Debug::drawLine(a->transform().position() + up, b->transform().position() + up, {1, 0, 1, 1});
+        if (a && b)
+            Debug::drawLine(a->transform().position() + up, b->transform().position() + up, {1, 0, 1, 1});
     }
     for (int i = 0; i < nodeCount(); ++i)
         if (SceneObject* n = node(i); n && n->activeInHierarchy())
@@ -77,7 +79,8 @@ void WayPath::onUpdate() {
     if (!target) return;
     float dt = Time::deltaTime;
     Transform& t = transform();
-    t.setRotation(waypath::turnToward(t.rotation(), t.position(), target->transform().position(), turnSpeed, dt));
+    t.setRotation(
+        waypath::turnToward(t.rotation(), t.position(), target->transform().position(), turnSpeed, dt));
     t.setPosition(waypath::moveForward(t.position(), t.rotation(), speed, dt));
     if (Debug::linesEnabled()) Debug::drawLine(t.position(), target->transform().position(), {0, 1, 1, 1});
     checkAndChangeNextNode();

@@ -10,26 +10,26 @@ namespace ws {
 
 namespace keys {
 // Integers.
-inline constexpr const char* Level = "Level";                   // the level "GamePlay" plays, 1..10
+inline constexpr const char* Level = "Level";                      // the level "GamePlay" plays, 1..10
 inline constexpr const char* UnlockedLevels = "unlocking_no_pref"; // levels 1..this may be played
-inline constexpr const char* TimeUp = "timeUp";                 // 1: the last failure was the countdown
-inline constexpr const char* Tutorial = "tutorial";             // 1: the tutorial panel was shown once
-inline constexpr const char* Rate = "rate";                     // 1: the rate prompt is not offered again
-inline constexpr const char* ShowAddCb = "ShowAddCb";           // 1: the first menu visit is done
+inline constexpr const char* TimeUp = "timeUp";                    // 1: the last failure was the countdown
+inline constexpr const char* Tutorial = "tutorial";                // 1: the tutorial panel was shown once
+inline constexpr const char* Rate = "rate";                        // 1: the rate prompt is not offered again
+inline constexpr const char* ShowAddCb = "ShowAddCb";              // 1: the first menu visit is done
 inline constexpr const char* CrossPromoAvailable = "is_cross_promo_available";
 // Strings.
 inline constexpr const char* LevelEnd = "LevelEnd";         // "", "GameOver" or "complete"
 inline constexpr const char* SelectedCars = "SelectedCArs"; // name of the chosen train
 inline constexpr const char* RedTrainLock = "RedTrain_Lock";
 inline constexpr const char* YellowTrainLock = "YellowTrain_Lock";
-inline constexpr const char* CompLock = "Comp_Lock";           // never written
+inline constexpr const char* CompLock = "Comp_Lock";             // never written
 inline constexpr const char* CarotourusLock = "Carotourus_Lock"; // never written
 
 // Our own additions for the result screen; the keys above keep their meaning. Integers.
 // What the last level played came to, written by the gameplay scene as it closes.
-inline constexpr const char* LastTimeTaken = "LastRun_TimeTaken"; // seconds of the countdown used
-inline constexpr const char* LastTimeLeft = "LastRun_TimeLeft";   // seconds left on the countdown
-inline constexpr const char* LastStations = "LastRun_Stations";   // station markers passed
+inline constexpr const char* LastTimeTaken = "LastRun_TimeTaken";   // seconds of the countdown used
+inline constexpr const char* LastTimeLeft = "LastRun_TimeLeft";     // seconds left on the countdown
+inline constexpr const char* LastStations = "LastRun_Stations";     // station markers passed
 inline constexpr const char* LastPassengers = "LastRun_Passengers"; // passengers who got off
 // The best completion of each level: "BestStars_L3" (1 to 3; 0 never completed) and
 // "BestTimeLeft_L3" (seconds), written together by the result screen.
@@ -64,13 +64,13 @@ inline int trainIndex(std::string_view name) {
 } // namespace values
 
 namespace scenes {
-inline constexpr const char* Loading = "Loading";                 // boot screen
-inline constexpr const char* Home = "Home";                       // main menu, reached from play
-inline constexpr const char* MainMenu = "MAinMenu";               // main menu, reached from level selection
-inline constexpr const char* CarChoose = "CarChooseScene 1";      // train selection
-inline constexpr const char* LevelSelection = "LevelSelection";   // level selection
-inline constexpr const char* GamePlay = "GamePlay";               // one level being played
-inline constexpr const char* LevelEnd = "LevelEnd";               // result screen
+inline constexpr const char* Loading = "Loading";               // boot screen
+inline constexpr const char* Home = "Home";                     // main menu, reached from play
+inline constexpr const char* MainMenu = "MAinMenu";             // main menu, reached from level selection
+inline constexpr const char* CarChoose = "CarChooseScene 1";    // train selection
+inline constexpr const char* LevelSelection = "LevelSelection"; // level selection
+inline constexpr const char* GamePlay = "GamePlay";             // one level being played
+inline constexpr const char* LevelEnd = "LevelEnd";             // result screen
 inline constexpr const char* FreeMode = "FreeMode";
 inline constexpr const char* SceneChooseScreen = "SceneChooseScreen";
 inline constexpr const char* AdTest = "AdTest"; // ad test panel, from the main menu with debug.ad_test_panel
@@ -79,10 +79,10 @@ inline constexpr const char* AdTest = "AdTest"; // ad test panel, from the main 
 // Scene contracts by name and tag.
 namespace names {
 inline constexpr const char* GameController = "GameController"; // carries the level controller
-inline constexpr const char* TrainBody = "Buss";                 // the train's body object
+inline constexpr const char* TrainBody = "Buss";                // the train's body object
 inline constexpr const char* Water = "waterPlane";
-inline constexpr const char* TrainTag = "car";                   // the player's train
-inline constexpr const char* CameraAnchorTag = "cam";            // the camera anchor on each train
+inline constexpr const char* TrainTag = "car";        // the player's train
+inline constexpr const char* CameraAnchorTag = "cam"; // the camera anchor on each train
 inline constexpr const char* MainCameraTag = "MainCamera";
 } // namespace names
 

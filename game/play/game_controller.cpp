@@ -14,14 +14,12 @@
 
 namespace ws {
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 void GameController::ActiveBusOn() {
     const int i = values::trainIndex(prefs().getString(keys::SelectedCars));
-    if (i >= 0 && size_t(i) < Active_Bus_For_CamraView.size()) setActive(Active_Bus_For_CamraView[size_t(i)], true);
+    if (i >= 0 && size_t(i) < Active_Bus_For_CamraView.size())
+        setActive(Active_Bus_For_CamraView[size_t(i)], true);
 }
 
 void GameController::onStart() {

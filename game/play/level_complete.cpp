@@ -12,10 +12,7 @@
 
 namespace ws {
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 void LevelCompleteScript::onCreate() { AdNetwork::Kestrel_Ad_Show(); }
 
@@ -98,8 +95,6 @@ void LevelCompleteScript::RateDialogNoButton_NoButton_OnClickListener() {
     setActive(dialogue, true);
 }
 
-void LevelCompleteScript::playClick() {
-    playClickSound(clickSound);
-}
+void LevelCompleteScript::playClick() { playClickSound(clickSound); }
 
 } // namespace ws

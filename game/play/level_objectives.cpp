@@ -2,9 +2,9 @@
 
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs/preference_store.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
-#include "engine/prefs/preference_store.h"
 #include "game/play/catalogue.h"
 
 namespace ws {

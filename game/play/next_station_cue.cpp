@@ -29,8 +29,8 @@ std::string displayName(std::string_view name) {
 }
 
 std::string text(std::string_view name, float distance) {
-    const int metres = distance < 50 ? int(std::lround(std::max(0.0f, distance)))
-                                     : int(std::lround(distance / 10.0f)) * 10;
+    const int metres =
+        distance < 50 ? int(std::lround(std::max(0.0f, distance))) : int(std::lround(distance / 10.0f)) * 10;
     return fmt::format("Next: {} \u00b7 {} m", displayName(name), metres);
 }
 

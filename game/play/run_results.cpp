@@ -51,7 +51,8 @@ std::vector<float> centredRow(const std::vector<float>& widths, float gap) {
 std::vector<std::string> unlocks(bool completed, int level, int before, int after) {
     std::vector<std::string> out;
     if (!completed) return out;
-    if (before == level && level < kLevelCount && after > before) out.push_back(fmt::format("Level {} unlocked!", level + 1));
+    if (before == level && level < kLevelCount && after > before)
+        out.push_back(fmt::format("Level {} unlocked!", level + 1));
     if (before < 3 && after >= 3) out.push_back("Red train unlocked!");
     if (before < 6 && after >= 6) out.push_back("Yellow train unlocked!");
     return out;
@@ -145,7 +146,8 @@ void ResultSummary::onStart() {
 
     const int bestStars = store.getInt(keys::bestStars(level));
     const int bestLeft = store.getInt(keys::bestTimeLeft(level));
-    const bool best = completed && level >= 1 && level <= kLevelCount && results::improves(stars, left, bestStars, bestLeft);
+    const bool best =
+        completed && level >= 1 && level <= kLevelCount && results::improves(stars, left, bestStars, bestLeft);
     if (best) {
         store.setInt(keys::bestStars(level), stars);
         store.setInt(keys::bestTimeLeft(level), left);

@@ -48,8 +48,9 @@ Vec3 cameraPosition(const Vec3& targetPos, float headingDegrees, float distance,
     return p;
 }
 
-Step step(float cameraHeading, float cameraHeight, const Vec3& targetPos, float targetHeading, float angleOffset,
-          float heightOffset, float distance, float rotationDamping, float heightDamping, float dt) {
+Step step(float cameraHeading, float cameraHeight, const Vec3& targetPos, float targetHeading,
+          float angleOffset, float heightOffset, float distance, float rotationDamping, float heightDamping,
+          float dt) {
     Step s;
     s.wantedRotationAngle = targetHeading + angleOffset;
     s.wantedHeight = targetPos.y + heightOffset;
@@ -71,7 +72,9 @@ void SmoothFollowOld::onStart() {
     rect3 = zones[2];
 }
 
-float SmoothFollowOld::getX(float valX) const { return valX / follow::kReferenceWidth * float(Input::screenWidth()); }
+float SmoothFollowOld::getX(float valX) const {
+    return valX / follow::kReferenceWidth * float(Input::screenWidth());
+}
 
 float SmoothFollowOld::getY(float valY) const {
     return valY / follow::kReferenceHeight * float(Input::screenHeight());
@@ -90,9 +93,7 @@ void SmoothFollowOld::onUpdate() {
         Touch t = Input::getTouch(0);
         if (follow::inDeadZone(zones, t.position, screenHeight)) return;
         switch (t.phase) {
-        case TouchPhase::Began:
-            setReference(t.position);
-            break;
+        case TouchPhase::Began: setReference(t.position); break;
         case TouchPhase::Moved:
             follow::drag(angle_offsetX, height_offsetY, reference(), t.position, 20.0f);
             setReference(t.position);
@@ -102,8 +103,7 @@ void SmoothFollowOld::onUpdate() {
             rotationDamping = 2;
             height = 2;
             break;
-        default:
-            break;
+        default: break;
         }
         return;
     }
@@ -155,8 +155,8 @@ void SmoothFollow::onLateUpdate() {
     if (!anchor) return;
     Transform& me = transform();
     const Transform& t = anchor->transform();
-    auto s = follow::step(me.eulerAngles().y, me.position().y, t.position(), t.eulerAngles().y, 0, height, distance,
-                          rotationDamping, heightDamping, Time::deltaTime);
+    auto s = follow::step(me.eulerAngles().y, me.position().y, t.position(), t.eulerAngles().y, 0, height,
+                          distance, rotationDamping, heightDamping, Time::deltaTime);
     me.setPosition(s.position);
     me.lookAt(t.position());
 }

@@ -92,8 +92,9 @@ struct Step {
     Vec3 position;
     Quat rotation; // looking at the target
 };
-Step step(float cameraHeading, float cameraHeight, const Vec3& targetPos, float targetHeading, float angleOffset,
-          float heightOffset, float distance, float rotationDamping, float heightDamping, float dt);
+Step step(float cameraHeading, float cameraHeight, const Vec3& targetPos, float targetHeading,
+          float angleOffset, float heightOffset, float distance, float rotationDamping, float heightDamping,
+          float dt);
 
 } // namespace follow
 

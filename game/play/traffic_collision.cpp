@@ -30,7 +30,8 @@ void TrafficCollision::contactWith(SceneObject& other) {
         Handheld::vibrate();
         delay = false;
         startRoutine(rearm());
-        if (auto* source = other.getComponent<AudioSource>(); source && crashSound) source->playOneShot(crashSound);
+        if (auto* source = other.getComponent<AudioSource>(); source && crashSound)
+            source->playOneShot(crashSound);
     }
 }
 

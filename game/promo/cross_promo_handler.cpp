@@ -65,8 +65,7 @@ bool isPlainPackageName(const std::string& id) {
 // Downloaded text shown in a log line: printable ASCII only, and not too much of it.
 std::string printable(const std::string& s) {
     std::string out;
-    for (char c : s.substr(0, 80))
-        out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    for (char c : s.substr(0, 80)) out += (c >= 0x20 && c < 0x7f) ? c : '?';
     return s.size() > 80 ? out + "..." : out;
 }
 
@@ -122,9 +121,7 @@ Routine Cross_Promo_Handler::RoutineWithData::Run(std::shared_ptr<State> s) {
 
 // ---- files -----------------------------------------------------------------------------------
 
-fs::path Cross_Promo_Handler::cachePath() {
-    return DataFolder::path() / kCacheFile;
-}
+fs::path Cross_Promo_Handler::cachePath() { return DataFolder::path() / kCacheFile; }
 
 fs::path Cross_Promo_Handler::iconPath(int index) {
     return DataFolder::path() / ("MoreAppIcon_" + std::to_string(index) + ".png");
@@ -144,16 +141,15 @@ namespace {
 
 const std::string kFileScheme = "file://";
 
-bool isFileUrl(const std::string& url) {
-    return url.rfind(kFileScheme, 0) == 0;
-}
+bool isFileUrl(const std::string& url) { return url.rfind(kFileScheme, 0) == 0; }
 
 // "file://assets/..." names a file of the game's own asset folder (the bundled demo catalogue),
 // wherever it is installed; another relative file:// path is taken from the folder above it.
 std::string resolveFileUrl(const std::string& url) {
     if (isFileUrl(url) && url.size() > kFileScheme.size() && url[kFileScheme.size()] != '/') {
         const std::string relative = url.substr(kFileScheme.size());
-        if (relative.rfind("assets/", 0) == 0) return kFileScheme + (fs::path(Assets::root()) / relative.substr(7)).string();
+        if (relative.rfind("assets/", 0) == 0)
+            return kFileScheme + (fs::path(Assets::root()) / relative.substr(7)).string();
         return kFileScheme + (fs::path(Assets::root()).parent_path() / relative).string();
     }
     return url;
@@ -196,8 +192,7 @@ Cross_Promo_Handler::parseResponse(const std::string& json) {
         if (list != doc.end()) {
             if (!list->is_array()) throw std::runtime_error("the app list is not an array");
             desc.AppsCount = int(list->size());
-            for (auto& element : *list)
-                desc.Items.push_back(parseItem(element));
+            for (auto& element : *list) desc.Items.push_back(parseItem(element));
         }
         return desc;
     } catch (const std::exception&) {
@@ -242,8 +237,7 @@ Routine Cross_Promo_Handler::updateMoreAppsPage(std::string responseJson) {
     if (cachedBefore) {
         // Icons of positions the new list no longer has.
         int before = _currentDesc ? _currentDesc->AppsCount : 0;
-        for (int i = desc->AppsCount; i < before; ++i)
-            fs::remove(iconPath(i), ec);
+        for (int i = desc->AppsCount; i < before; ++i) fs::remove(iconPath(i), ec);
     } else if (logOn) {
         Log::info("MoreAppsPage: First time file load");
     }
@@ -276,8 +270,8 @@ Routine Cross_Promo_Handler::downloadImage(int index) {
     const auto& body = r.response.body;
     std::string why;
     const fs::path icon = iconPath(index);
-    if (!DataFolder::writeWhole(
-            icon, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), why)) {
+    if (!DataFolder::writeWhole(icon, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()),
+                                why)) {
         logError("MoreAppsPage: cannot write {}: {}", icon.string(), why);
         co_return;
     }
@@ -294,9 +288,7 @@ Cross_Promo_Handler* Cross_Promo_Handler::instance() {
     return _instance.get();
 }
 
-void Cross_Promo_Handler::onCreate() {
-    SceneObject::dontDestroyOnLoad(object());
-}
+void Cross_Promo_Handler::onCreate() { SceneObject::dontDestroyOnLoad(object()); }
 
 void Cross_Promo_Handler::onStart() {
     std::error_code ec;
@@ -387,9 +379,7 @@ void Cross_Promo_Handler::Show_My_Cross_Promo(bool is_random_order) {
     if (ItemView_ && AdScreenHandler_) AdScreenHandler_->showDialog(0);
 }
 
-void Cross_Promo_Handler::_Cross_Promo_Button_Click() {
-    getBtnAction();
-}
+void Cross_Promo_Handler::_Cross_Promo_Button_Click() { getBtnAction(); }
 
 void Cross_Promo_Handler::getBtnAction() {
     if (ItemView_ && AdScreenHandler_) AdScreenHandler_->hideDialog();

@@ -13,12 +13,10 @@ namespace ws {
 
 namespace {
 
-
 std::vector<Handle<SceneObject>> childrenOf(SceneObject& group) {
     std::vector<Handle<SceneObject>> out;
     out.reserve(group.children().size());
-    for (auto& c : group.children())
-        out.push_back(c->handle());
+    for (auto& c : group.children()) out.push_back(c->handle());
     return out;
 }
 

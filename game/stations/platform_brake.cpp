@@ -70,7 +70,8 @@ void PlatformBrake::onLateUpdate() {
     auto* lead = loco->getComponent<WayPath>();
     SceneObject* mark = StopPoint.get();
     if (!lead || !mark) {
-        logError("{}: {}", object().path(), lead ? "no StopPoint to brake to" : "the locomotive has no WayPath");
+        logError("{}: {}", object().path(),
+                 lead ? "no StopPoint to brake to" : "the locomotive has no WayPath");
         state_ = State::Done;
         return;
     }

@@ -31,7 +31,8 @@ void walkTo(const Handle<NavMeshAgent>& agent, SceneObject& who, SceneObject* de
     a->speed = stations::WalkSpeed;
 }
 
-template <class T> Handle<T> own(SceneObject& obj) {
+template <class T>
+Handle<T> own(SceneObject& obj) {
     return obj.handleOf(obj.getComponent<T>());
 }
 
@@ -50,9 +51,7 @@ void Agentcontroller::Run() {
     walkTo(Agent_, object(), Current_Destination.get());
 }
 
-void Agentcontroller::Idle() {
-    setForward(Anim, object(), stations::IdleForward);
-}
+void Agentcontroller::Idle() { setForward(Anim, object(), stations::IdleForward); }
 
 void Agentcontroller_Drop::onStart() {
     Agent_ = own<NavMeshAgent>(object());
@@ -65,9 +64,7 @@ void Agentcontroller_Drop::Run() {
     walkTo(Agent_, object(), Destination.get());
 }
 
-void Agentcontroller_Drop::Idle() {
-    setForward(Anim, object(), stations::IdleForward);
-}
+void Agentcontroller_Drop::Idle() { setForward(Anim, object(), stations::IdleForward); }
 
 void passengerController::onStart() {
     if (auto* a = getComponent<Animator>())

@@ -14,7 +14,9 @@ namespace {
 
 int storedInt(const std::string& key) { return key.empty() ? 0 : prefs().getInt(key); }
 float storedFloat(const std::string& key) { return key.empty() ? 0.0f : prefs().getFloat(key); }
-std::string storedString(const std::string& key) { return key.empty() ? std::string() : prefs().getString(key); }
+std::string storedString(const std::string& key) {
+    return key.empty() ? std::string() : prefs().getString(key);
+}
 
 } // namespace
 
@@ -24,8 +26,12 @@ std::vector<Event> build(const Game_Custome_Events& k) {
         {"Level Number Of Gameplay", "Level Number", K::Int, storedInt(k.Pref_Name_Level_Number_), 0, {}},
         {"Total Currency In Hand", "Total Currency", K::Float, 0, storedFloat(k.Pref_Name_Total_Currency_), {}},
         // The same parameter name as the event before: receivers already read it under this name.
-        {"Currency Gained By Playing Game", "Total Currency", K::Float, 0,
-         storedFloat(k.Pref_Name_Currency_Gain_By_Play_), {}},
+        {"Currency Gained By Playing Game",
+         "Total Currency",
+         K::Float,
+         0,
+         storedFloat(k.Pref_Name_Currency_Gain_By_Play_),
+         {}},
         {"Score-Points In Game", "Score-Points", K::Float, 0, storedFloat(k.Pref_Name_Score_Point_), {}},
         {"Character/Car Name", "Character-Car Name", K::String, 0, 0, storedString(k.Pref_Character_Name_)},
         {"Weapon Name/ID In Game", "Weapon Name-ID", K::String, 0, 0, storedString(k.Pref_Weapon_Name_)},

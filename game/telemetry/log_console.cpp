@@ -85,14 +85,10 @@ void UpdateLogInText::HandleLog(const std::string& logString, const std::string&
         }
         append("<color=red>" + logString + "</color> \n");
         break;
-    case LogKind::Log:
-        append(logString + "\n");
-        break;
+    case LogKind::Log: append(logString + "\n"); break;
     case LogKind::Assert:
     case LogKind::Warning:
-    case LogKind::Exception:
-        clearFromTop();
-        return;
+    case LogKind::Exception: clearFromTop(); return;
     }
     if (showStack) append("<color=green>" + stackTrace + "</color> \n");
     clearFromTop();
@@ -116,7 +112,8 @@ void UpdateLogInText::toggleScreenLogger() {
     showScreenLogger = !showScreenLogger;
     if (auto* area = logArea.get()) area->object().setActive(!wasVisible);
     if (auto* btn = hideCanvasBtn.get())
-        if (auto* label = btn->object().getComponentInChildren<Text>(true)) label->text = wasVisible ? "Show" : "Hide";
+        if (auto* label = btn->object().getComponentInChildren<Text>(true))
+            label->text = wasVisible ? "Show" : "Hide";
 }
 
 void UpdateLogInText::toggleErrorLog(bool status) { showError = status; }

@@ -12,7 +12,8 @@ namespace ws {
 
 std::filesystem::path TakeScreenshot::screenshotFolder() {
     std::error_code ec;
-    if (std::filesystem::path pictures = picturesFolder(); !pictures.empty() && std::filesystem::is_directory(pictures, ec))
+    if (std::filesystem::path pictures = picturesFolder();
+        !pictures.empty() && std::filesystem::is_directory(pictures, ec))
         return pictures;
     return DataFolder::path();
 }

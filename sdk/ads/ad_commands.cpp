@@ -27,9 +27,12 @@ bool parseInt(const std::string& s, int& out) {
 // The video network names its formats by placement.
 bool parseSlot(Network n, const std::string& word, Format& f) {
     if (n == Network::Video) {
-        if (word == videoads::kDefaultPlacement || word == "interstitial") f = Format::Interstitial;
-        else if (word == videoads::kRewardedPlacement || word == "rewarded") f = Format::Rewarded;
-        else return false;
+        if (word == videoads::kDefaultPlacement || word == "interstitial")
+            f = Format::Interstitial;
+        else if (word == videoads::kRewardedPlacement || word == "rewarded")
+            f = Format::Rewarded;
+        else
+            return false;
         return true;
     }
     return parseFormat(word, f);
@@ -72,7 +75,8 @@ bool loadFailed(Network n, Format f, const std::vector<std::string>& args, std::
     if (i < args.size()) message = args[i];
     bool any = false;
     for (auto& ad : objectsOf(n, f)) {
-        if (ad->state != AdState::Loading && ad->state != AdState::Empty && ad->state != AdState::Loaded) continue;
+        if (ad->state != AdState::Loading && ad->state != AdState::Empty && ad->state != AdState::Loaded)
+            continue;
         ad->state = AdState::Empty;
         model().notify(ad, {NoticeKind::LoadFailed, code, message});
         any = true;
@@ -130,8 +134,9 @@ bool drive(const std::string& network, const std::string& format, const std::str
         return false;
     }
     if (!parseSlot(n, format, f)) {
-        why = "unknown ad format \"" + format + "\" for " + key(n) +
-              (n == Network::Video ? " (video, rewardedVideo)" : " (banner, interstitial, rewarded, offerwall)");
+        why =
+            "unknown ad format \"" + format + "\" for " + key(n) +
+            (n == Network::Video ? " (video, rewardedVideo)" : " (banner, interstitial, rewarded, offerwall)");
         return false;
     }
     if (!sdksWork()) {
@@ -157,14 +162,18 @@ bool drive(const std::string& network, const std::string& format, const std::str
     if (state == "skipped") {
         if (!onScreen && n == Network::Video) return videoResult(1, why);
         if (!needScreen()) return false;
-        if (f == Format::Rewarded) m.skipSession();
-        else m.finishSession();
+        if (f == Format::Rewarded)
+            m.skipSession();
+        else
+            m.finishSession();
         return true;
     }
     if (state == "closed") {
         if (!needScreen()) return false;
-        if (f == Format::Rewarded) m.closeSession();
-        else m.finishSession();
+        if (f == Format::Rewarded)
+            m.closeSession();
+        else
+            m.finishSession();
         return true;
     }
     if (state == "failed" || state == "showfailed") {
@@ -220,7 +229,9 @@ std::string callsSince(Network n, size_t from) {
 }
 
 bool expectAd(ScenarioContext& ctx, const ScenarioLine& l, bool wanted) {
-    if (l.argc() < 2) return ctx.error(wanted ? "usage: expect ad NETWORK CALL [ARG]" : "usage: expect noad NETWORK CALL [ARG]");
+    if (l.argc() < 2)
+        return ctx.error(wanted ? "usage: expect ad NETWORK CALL [ARG]"
+                                : "usage: expect noad NETWORK CALL [ARG]");
     Network n;
     if (!parseNetwork(l.arg(0), n)) return ctx.error("unknown ad network \"" + l.arg(0) + "\"");
     auto& list = model().calls;
@@ -228,15 +239,18 @@ bool expectAd(ScenarioContext& ctx, const ScenarioLine& l, bool wanted) {
     for (size_t i = g_cursor; i < list.size(); ++i)
         if (callMatches(list[i], n, l)) {
             if (!wanted) {
- ctx.fail("the game called " + l.arg(1) + " on " + key(n) + "; " + callsSince(n, g_cursor));
+                ctx.fail("the game called " + l.arg(1) + " on " + key(n) + "; " + callsSince(n, g_cursor));
                 return true;
             }
             g_cursor = i + 1;
             ctx.pass();
             return true;
         }
-    if (wanted) ctx.fail("no " + l.arg(1) + (l.argc() > 2 ? " \"" + l.arg(2) + "\"" : "") + " after the cursor; " + callsSince(n, g_cursor));
-    else ctx.pass();
+    if (wanted)
+        ctx.fail("no " + l.arg(1) + (l.argc() > 2 ? " \"" + l.arg(2) + "\"" : "") + " after the cursor; " +
+                 callsSince(n, g_cursor));
+    else
+        ctx.pass();
     return true;
 }
 
@@ -257,8 +271,10 @@ void registerScenarioCommands() {
         if (!drive(l.arg(0), l.arg(1), l.arg(2), args, why)) return ctx.error(why);
         return true;
     });
-    ScenarioCommands::add("expect ad", [](ScenarioContext& ctx, const ScenarioLine& l) { return expectAd(ctx, l, true); });
-    ScenarioCommands::add("expect noad", [](ScenarioContext& ctx, const ScenarioLine& l) { return expectAd(ctx, l, false); });
+    ScenarioCommands::add("expect ad",
+                          [](ScenarioContext& ctx, const ScenarioLine& l) { return expectAd(ctx, l, true); });
+    ScenarioCommands::add("expect noad",
+                          [](ScenarioContext& ctx, const ScenarioLine& l) { return expectAd(ctx, l, false); });
 }
 
 void registerTypes() {

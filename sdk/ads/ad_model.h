@@ -3,8 +3,8 @@
 #include "sdk/ads/ad_sim.h"
 
 #include <deque>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -42,8 +42,8 @@ struct Notice {
     int code = 0;
     std::string text; // error message or description
     double amount = 0;
-    std::string name;  // reward type or name; placement for a reward
-    bool flag = false; // availability
+    std::string name;                  // reward type or name; placement for a reward
+    bool flag = false;                 // availability
     std::function<void(int)> callback; // the video network's result callback
 };
 
@@ -52,16 +52,16 @@ enum class Outcome { Completed, Skipped, Failed };
 struct AdObject {
     Network network = Network::MobileAds;
     Format format = Format::Interstitial;
-    std::string unit;        // ad unit id or placement id
+    std::string unit; // ad unit id or placement id
     AdState state = AdState::Empty;
-    bool singleUse = false;  // used objects never load again
-    double readyAt = 0;      // when the running load ends (model clock)
-    bool willFill = false;   // decided when the load starts
+    bool singleUse = false; // used objects never load again
+    double readyAt = 0;     // when the running load ends (model clock)
+    bool willFill = false;  // decided when the load starts
     // Banners: on screen when loaded and not hidden.
     bool hidden = false;
-    int bannerPlace = 0;     // 0 top, 1 bottom, 2 custom offset
+    int bannerPlace = 0; // 0 top, 1 bottom, 2 custom offset
     double bannerX = 0, bannerY = 0;
-    float bannerWidth = 0;   // 0: full width
+    float bannerWidth = 0; // 0: full width
     float bannerHeight = 50;
     // Delivery of a notice to the network's events; empty drops it.
     std::function<void(const Notice&)> sink;

@@ -126,7 +126,6 @@ void placeStrip(Strip& s, const AdObject& ad) {
     rt->sizeDelta = {w, h};
 }
 
-
 } // namespace
 
 void buildOverlay() {
@@ -147,11 +146,13 @@ void buildOverlay() {
     text("Title", panel, "Test Ad", 34, kInk, {0, 140}, {560, 48}, TextAnchor::MiddleCenter, true);
     auto& net = text("Network", panel, "", 22, kInk, {0, 88}, {560, 32});
     auto& place = text("Placement", panel, "", 16, kMuted, {0, 52}, {560, 26});
-    auto& count = text("Countdown", panel, "", 26, kButton, {0, -10}, {560, 40}, TextAnchor::MiddleCenter, true);
+    auto& count =
+        text("Countdown", panel, "", 26, kButton, {0, -10}, {560, 40}, TextAnchor::MiddleCenter, true);
     g_overlay.network = net.object().handleOf(&net);
     g_overlay.placement = place.object().handleOf(&place);
     g_overlay.countdown = count.object().handleOf(&count);
-    g_overlay.visit = button("Visit", panel, "Visit advertiser", kButtonQuiet, {-190, -130}, &Model::clickThrough).handle();
+    g_overlay.visit =
+        button("Visit", panel, "Visit advertiser", kButtonQuiet, {-190, -130}, &Model::clickThrough).handle();
     g_overlay.skip = button("Skip", panel, "Skip", kButtonQuiet, {0, -130}, &Model::skipSession).handle();
     g_overlay.close = button("Close", panel, "Close", kButton, {190, -130}, &Model::closeSession).handle();
     fs.setActive(false);
@@ -168,8 +169,10 @@ void updateOverlay() {
     std::vector<std::shared_ptr<AdObject>> shown;
     if (sdksWork())
         for (auto& ad : m.liveObjects())
-            if (ad->format == Format::Banner && ad->state == AdState::Loaded && !ad->hidden) shown.push_back(ad);
-    while (o.strips.size() < shown.size()) o.strips.push_back(makeStrip(*o.banners, static_cast<int>(o.strips.size())));
+            if (ad->format == Format::Banner && ad->state == AdState::Loaded && !ad->hidden)
+                shown.push_back(ad);
+    while (o.strips.size() < shown.size())
+        o.strips.push_back(makeStrip(*o.banners, static_cast<int>(o.strips.size())));
     for (size_t i = 0; i < o.strips.size(); ++i) {
         auto& s = o.strips[i];
         if (i >= shown.size()) {

@@ -116,8 +116,10 @@ SimConfig config(Network n, Format f) {
     c.fill = settingString(base + "fill", "always");
     c.latency = std::max(0.0, settingFloat(base + "latency", 1.0));
     const std::string outcome = settingString(base + "outcome", "completed");
-    if (outcome == "skipped") c.outcome = Outcome::Skipped;
-    else if (outcome == "failed") c.outcome = Outcome::Failed;
+    if (outcome == "skipped")
+        c.outcome = Outcome::Skipped;
+    else if (outcome == "failed")
+        c.outcome = Outcome::Failed;
     else if (outcome != "completed")
         logError("ads: setting \"{}outcome\" is \"{}\"; expected completed, skipped or failed", base, outcome);
     c.failCode = static_cast<int>(settingFloat(base + "fail_code", 0));
@@ -181,9 +183,7 @@ double Model::draw() {
     return static_cast<double>(gen_() >> 8) / 16777216.0;
 }
 
-void Model::reseed() {
-    gen_.seed(static_cast<std::mt19937::result_type>(settingFloat("ads.sim.seed", 1)));
-}
+void Model::reseed() { gen_.seed(static_cast<std::mt19937::result_type>(settingFloat("ads.sim.seed", 1))); }
 
 bool Model::decideFill(AdObject& ad) {
     if (auto it = forcedFill.find({ad.network, ad.format}); it != forcedFill.end()) return it->second;
@@ -195,8 +195,8 @@ bool Model::decideFill(AdObject& ad) {
     double p = 0;
     auto [end, ec] = std::from_chars(fill.data(), fill.data() + fill.size(), p);
     if (ec != std::errc() || end != fill.data() + fill.size() || !(p >= 0 && p <= 1)) {
-        logError("ads: fill \"{}\" of {} {} is not always, never or a probability from 0 to 1; no fill",
-                 fill, key(ad.network), key(ad.format));
+        logError("ads: fill \"{}\" of {} {} is not always, never or a probability from 0 to 1; no fill", fill,
+                 key(ad.network), key(ad.format));
         return false;
     }
     return draw() < p;
@@ -360,11 +360,14 @@ void Model::step(double realDt) {
     const bool rewarded = s.ad->format == Format::Rewarded;
     if (rewarded && !s.watched && now + 1e-9 >= s.openedAt + s.length) watchToEnd();
     if (s.autoSkip && now + 1e-9 >= s.openedAt + std::min(1.0, s.length)) {
-        if (rewarded && !s.watched) skipSession();
-        else if (closeAvailable()) closeSession();
+        if (rewarded && !s.watched)
+            skipSession();
+        else if (closeAvailable())
+            closeSession();
         return;
     }
-    if (Settings::get().has("ads.sim.auto_close") && Settings::get().getBool("ads.sim.auto_close") && closeAvailable())
+    if (Settings::get().has("ads.sim.auto_close") && Settings::get().getBool("ads.sim.auto_close") &&
+        closeAvailable())
         closeSession();
 }
 

@@ -16,7 +16,9 @@ namespace {
 
 bool g_initialized = false;
 
-void rec(const std::string& call, std::vector<std::string> args = {}) { adsim::record(Network::Audience, call, std::move(args)); }
+void rec(const std::string& call, std::vector<std::string> args = {}) {
+    adsim::record(Network::Audience, call, std::move(args));
+}
 
 const char* formatWord(Format f) {
     return f == Format::Interstitial ? "Interstitial" : f == Format::Rewarded ? "RewardedVideo" : "Banner";
@@ -97,7 +99,9 @@ void AdBase::load() {
 }
 
 bool AdBase::isValid() const { return adsim::sdksWork() && ad_->state == AdState::Loaded; }
-bool AdBase::isAdLoaded() const { return ad_->state == AdState::Loaded || ad_->state == AdState::Showing || ad_->state == AdState::Used; }
+bool AdBase::isAdLoaded() const {
+    return ad_->state == AdState::Loaded || ad_->state == AdState::Showing || ad_->state == AdState::Used;
+}
 bool AdBase::isDisposed() const { return ad_->state == AdState::Disposed; }
 
 void AdBase::dispose() {
@@ -133,7 +137,8 @@ bool RewardedVideoAd::show() {
     return model().show(ad_, placementId_);
 }
 
-BannerAd::BannerAd(const std::string& placementId, BannerSize size) : AdBase(Format::Banner, placementId), size_(size) {
+BannerAd::BannerAd(const std::string& placementId, BannerSize size)
+    : AdBase(Format::Banner, placementId), size_(size) {
     ad_->hidden = true; // shown by show(), not by the load
     ad_->bannerHeight = static_cast<float>(height());
     ad_->bannerWidth = size == BannerSize::Rectangle250 ? 300.0f : 0.0f;

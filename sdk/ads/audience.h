@@ -34,8 +34,8 @@ public:
     const std::string& placementId() const { return placementId_; }
     void registerWith(SceneObject& object);
     void load();
-    bool isValid() const;        // loaded, not yet shown, not disposed
-    bool isAdLoaded() const;     // loaded (a shown ad stays "loaded" but not valid)
+    bool isValid() const;    // loaded, not yet shown, not disposed
+    bool isAdLoaded() const; // loaded (a shown ad stays "loaded" but not valid)
     bool isDisposed() const;
     void dispose();
 

@@ -25,7 +25,9 @@ struct State {
 };
 State g;
 
-void rec(const std::string& call, std::vector<std::string> args = {}) { adsim::record(Network::Mediation, call, std::move(args)); }
+void rec(const std::string& call, std::vector<std::string> args = {}) {
+    adsim::record(Network::Mediation, call, std::move(args));
+}
 
 // Without a listener in the running scene the SDK has nowhere to deliver to.
 bool listening() {
@@ -111,10 +113,11 @@ void reportAvailability(bool available) {
 } // namespace
 
 void Events::clearAll() {
-    for (auto* e : {&onInterstitialAdReady, &onInterstitialAdShowSucceeded, &onInterstitialAdClicked,
-                    &onInterstitialAdOpened, &onInterstitialAdClosed, &onRewardedVideoAdOpened, &onRewardedVideoAdClosed,
-                    &onRewardedVideoAdStarted, &onRewardedVideoAdEnded, &onBannerAdLoaded, &onBannerAdClicked,
-                    &onBannerAdLeftApplication, &onOfferwallOpened, &onOfferwallClosed})
+    for (auto* e :
+         {&onInterstitialAdReady, &onInterstitialAdShowSucceeded, &onInterstitialAdClicked,
+          &onInterstitialAdOpened, &onInterstitialAdClosed, &onRewardedVideoAdOpened, &onRewardedVideoAdClosed,
+          &onRewardedVideoAdStarted, &onRewardedVideoAdEnded, &onBannerAdLoaded, &onBannerAdClicked,
+          &onBannerAdLeftApplication, &onOfferwallOpened, &onOfferwallClosed})
         e->clear();
     onInterstitialAdLoadFailed.clear();
     onInterstitialAdShowFailed.clear();
@@ -184,8 +187,10 @@ void Agent::loadBanner(BannerSize size, BannerPosition position) {
     rec("loadBanner", {sizes[static_cast<int>(size)], position == BannerPosition::Top ? "top" : "bottom"});
     if (!g.initialized) return;
     g.banner->bannerPlace = position == BannerPosition::Top ? 0 : 1;
-    g.banner->bannerWidth = size == BannerSize::Smart ? 0.0f : (size == BannerSize::Rectangle ? 300.0f : 320.0f);
-    g.banner->bannerHeight = size == BannerSize::Large ? 90.0f : (size == BannerSize::Rectangle ? 250.0f : 50.0f);
+    g.banner->bannerWidth =
+        size == BannerSize::Smart ? 0.0f : (size == BannerSize::Rectangle ? 300.0f : 320.0f);
+    g.banner->bannerHeight =
+        size == BannerSize::Large ? 90.0f : (size == BannerSize::Rectangle ? 250.0f : 50.0f);
     g.banner->hidden = false;
     model().load(g.banner);
 }

@@ -20,7 +20,9 @@ std::vector<std::string> requestArgs(const AdRequest& r, std::vector<std::string
     return head;
 }
 
-void rec(const std::string& call, std::vector<std::string> args = {}) { adsim::record(Network::MobileAds, call, std::move(args)); }
+void rec(const std::string& call, std::vector<std::string> args = {}) {
+    adsim::record(Network::MobileAds, call, std::move(args));
+}
 
 // The events every mobile-ads object has; the rewarded service adds started and rewarded.
 template <class T>
@@ -87,7 +89,8 @@ bool MobileAds::initialized() { return g_initialized; }
 // ---- banner ------------------------------------------------------------------------------------
 
 BannerView::BannerView(const std::string& adUnitId, AdSize size, AdPosition position)
-    : adUnitId_(adUnitId), size_(size), position_(position), ad_(model().make(Network::MobileAds, Format::Banner, adUnitId)) {
+    : adUnitId_(adUnitId), size_(size), position_(position),
+      ad_(model().make(Network::MobileAds, Format::Banner, adUnitId)) {
     ad_->bannerPlace = position == AdPosition::Top ? 0 : 1;
     ad_->bannerWidth = size == AdSize::SmartBanner ? 0.0f : 320.0f;
     ad_->bannerHeight = 50;
@@ -98,7 +101,8 @@ BannerView::~BannerView() {
 }
 
 std::shared_ptr<BannerView> BannerView::create(const std::string& adUnitId, AdSize size, AdPosition position) {
-    rec("createBanner", {adUnitId, size == AdSize::SmartBanner ? "smart" : "banner", position == AdPosition::Top ? "top" : "bottom"});
+    rec("createBanner", {adUnitId, size == AdSize::SmartBanner ? "smart" : "banner",
+                         position == AdPosition::Top ? "top" : "bottom"});
     auto b = std::make_shared<BannerView>(adUnitId, size, position);
     connect(b, *b->ad_);
     return b;

@@ -25,7 +25,9 @@ struct State {
 };
 State g;
 
-void rec(const std::string& call, std::vector<std::string> args = {}) { adsim::record(Network::Video, call, std::move(args)); }
+void rec(const std::string& call, std::vector<std::string> args = {}) {
+    adsim::record(Network::Video, call, std::move(args));
+}
 
 void deliver(const Notice& n) {
     // The result goes to the callback of the show it belongs to; the network has no other events.
@@ -39,7 +41,8 @@ void start() {
     g.gameId = s.has("ads.kestrel_game_id") ? s.getString("ads.kestrel_game_id") : "";
     if (g.gameId.empty()) return;
     for (const char* p : {kDefaultPlacement, kRewardedPlacement}) {
-        auto ad = model().make(Network::Video, p == std::string(kRewardedPlacement) ? Format::Rewarded : Format::Interstitial, p);
+        auto ad = model().make(
+            Network::Video, p == std::string(kRewardedPlacement) ? Format::Rewarded : Format::Interstitial, p);
         ad->sink = deliver;
         g.placements[p] = ad;
     }
@@ -71,11 +74,14 @@ void VideoAds::show(const std::string& placementId, const ShowOptions& options) 
     rec("show", {placementId, options.resultCallback ? "callback" : ""});
     auto it = g.placements.find(placementId);
     if (!g.initialized || it == g.placements.end() || it->second->state != AdState::Loaded) return;
-    it->second->resultCallback = options.resultCallback
-                                     ? std::function<void(int)>([cb = options.resultCallback](int r) { cb(static_cast<ShowResult>(r)); })
-                                     : nullptr;
-    if (!model().show(it->second, placementId)) it->second->resultCallback = nullptr;
-    else model().lastVideoCallback = it->second->resultCallback;
+    it->second->resultCallback =
+        options.resultCallback
+            ? std::function<void(int)>([cb = options.resultCallback](int r) { cb(static_cast<ShowResult>(r)); })
+            : nullptr;
+    if (!model().show(it->second, placementId))
+        it->second->resultCallback = nullptr;
+    else
+        model().lastVideoCallback = it->second->resultCallback;
 }
 
 } // namespace ws::videoads

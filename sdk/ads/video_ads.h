@@ -25,7 +25,7 @@ public:
     static bool isInitialized();
     static const std::string& gameId();
 
-    static bool isReady();                              // the default placement
+    static bool isReady(); // the default placement
     static bool isReady(const std::string& placementId);
 
     // A show of a placement that is not ready does nothing (no callback).

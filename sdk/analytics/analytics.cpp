@@ -42,7 +42,8 @@ Config readConfig() {
     if (st.has("analytics.endpoint")) c.endpoint = st.getString("analytics.endpoint");
     if (st.has("analytics.batch_size")) c.batchSize = std::clamp(st.getInt("analytics.batch_size"), 1, 10000);
     if (st.has("analytics.queue_cap")) c.queueCap = std::max(1, st.getInt("analytics.queue_cap"));
-    if (st.has("analytics.send_interval")) c.sendInterval = std::max(0.0, st.getFloat("analytics.send_interval"));
+    if (st.has("analytics.send_interval"))
+        c.sendInterval = std::max(0.0, st.getFloat("analytics.send_interval"));
     if (st.has("analytics.retry_base")) c.retryBase = std::max(0.01, st.getFloat("analytics.retry_base"));
     if (st.has("analytics.retry_max")) c.retryMax = std::max(c.retryBase, st.getFloat("analytics.retry_max"));
     return c;
@@ -69,9 +70,12 @@ nlohmann::json toJson(const Value& v) {
     return std::visit(
         [](const auto& x) -> nlohmann::json {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, PlatformId>) return x.name;
-            else if constexpr (std::is_same_v<T, float>) return std::isfinite(x) ? nlohmann::json(x) : nlohmann::json();
-            else return x;
+            if constexpr (std::is_same_v<T, PlatformId>)
+                return x.name;
+            else if constexpr (std::is_same_v<T, float>)
+                return std::isfinite(x) ? nlohmann::json(x) : nlohmann::json();
+            else
+                return x;
         },
         v);
 }
@@ -107,8 +111,10 @@ public:
         queueTried_ = true;
         std::string why;
         std::filesystem::path file = Application::dataPath / kQueueFile;
-        if (!queue_.open(file, why)) logError("analytics: cannot open the event queue {}: {}", file.string(), why);
-        else if (!why.empty()) logError("analytics: the event queue {} was damaged: {}", file.string(), why);
+        if (!queue_.open(file, why))
+            logError("analytics: cannot open the event queue {}: {}", file.string(), why);
+        else if (!why.empty())
+            logError("analytics: the event queue {} was damaged: {}", file.string(), why);
     }
 
     const Config& config() const { return config_; }
@@ -124,7 +130,8 @@ public:
         }
         if (std::int64_t dropped = queue_.trimTo(config_.queueCap); dropped > 0 && !warnedFull_) {
             warnedFull_ = true; // once a run: a full queue stays full while the server is away
-            logError("analytics: the event queue is full ({} events); the oldest are dropped", config_.queueCap);
+            logError("analytics: the event queue is full ({} events); the oldest are dropped",
+                     config_.queueCap);
         }
         return true;
     }
@@ -171,10 +178,12 @@ private:
             return;
         }
         ++failures_;
-        double wait = std::min(config_.retryMax, config_.retryBase * std::pow(2.0, std::min(failures_ - 1, 30)));
+        double wait =
+            std::min(config_.retryMax, config_.retryBase * std::pow(2.0, std::min(failures_ - 1, 30)));
         nextAttempt_ = now + wait;
         std::string reason = r.ok ? fmt::format("HTTP {}", r.response.status) : r.error;
-        logError("analytics: sending {} events failed ({}); next try in {:g} s", batchSeqs_.size(), reason, wait);
+        logError("analytics: sending {} events failed ({}); next try in {:g} s", batchSeqs_.size(), reason,
+                 wait);
     }
 
     Config config_;
@@ -236,19 +245,23 @@ int printQueue(const std::filesystem::path& dataDir, std::FILE* out) {
     std::vector<std::string> launches;
     std::vector<std::pair<std::string, int>> perName; // in order of first appearance
     for (auto& e : events) {
-        if (std::find(launches.begin(), launches.end(), e.launch) == launches.end()) launches.push_back(e.launch);
+        if (std::find(launches.begin(), launches.end(), e.launch) == launches.end())
+            launches.push_back(e.launch);
         auto it = std::find_if(perName.begin(), perName.end(), [&](auto& p) { return p.first == e.name; });
-        if (it == perName.end()) perName.push_back({e.name, 1});
-        else ++it->second;
+        if (it == perName.end())
+            perName.push_back({e.name, 1});
+        else
+            ++it->second;
     }
     fmt::print(out, "analytics queue {}: {} events from {} launch{}, {} to {}\n", file.string(), events.size(),
                launches.size(), launches.size() == 1 ? "" : "es", events.front().time, events.back().time);
     fmt::print(out, "\n{:>7}  event\n", "count");
     for (auto& [name, n] : perName) fmt::print(out, "{:>7}  {}\n", n, name);
-    fmt::print(out, "\n{:>7}  {:<24}  {:<8}  {:<8}  event and parameters\n", "seq", "time (UTC)", "launch", "version");
+    fmt::print(out, "\n{:>7}  {:<24}  {:<8}  {:<8}  event and parameters\n", "seq", "time (UTC)", "launch",
+               "version");
     for (auto& e : events)
-        fmt::print(out, "{:>7}  {:<24}  {:<8}  {:<8}  \"{}\" {}\n", e.seq, e.time, e.launch.substr(0, 8), e.version,
-                   e.name, e.params);
+        fmt::print(out, "{:>7}  {:<24}  {:<8}  {:<8}  \"{}\" {}\n", e.seq, e.time, e.launch.substr(0, 8),
+                   e.version, e.name, e.params);
     return 0;
 }
 

@@ -37,10 +37,14 @@ std::string describe(const Value& v) {
     return std::visit(
         [](const auto& x) -> std::string {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, PlatformId>) return "platform " + x.name;
-            else if constexpr (std::is_same_v<T, std::string>) return "\"" + x + "\"";
-            else if constexpr (std::is_same_v<T, float>) return fmt::format("{:g} (float)", x);
-            else return fmt::format("{} (int)", x);
+            if constexpr (std::is_same_v<T, PlatformId>)
+                return "platform " + x.name;
+            else if constexpr (std::is_same_v<T, std::string>)
+                return "\"" + x + "\"";
+            else if constexpr (std::is_same_v<T, float>)
+                return fmt::format("{:g} (float)", x);
+            else
+                return fmt::format("{} (int)", x);
         },
         v);
 }
@@ -75,7 +79,8 @@ bool expectEvent(ScenarioContext& ctx, const ScenarioLine& l) {
         ctx.pass();
         return true;
     }
-    std::string what = "\"" + l.arg(0) + "\"" + (l.argc() == 3 ? " with \"" + l.arg(1) + "\" " + l.word(2).raw : "");
+    std::string what =
+        "\"" + l.arg(0) + "\"" + (l.argc() == 3 ? " with \"" + l.arg(1) + "\" " + l.word(2).raw : "");
     ctx.fail("no event " + what + "; " + eventsSince(g_cursor));
     return true;
 }

@@ -126,14 +126,16 @@ bool EventQueue::push(QueuedEvent& e, std::string& why) {
         why = "the queue is not open";
         return false;
     }
-    auto s = impl_->prepare("INSERT INTO events (time, launch, version, name, params) VALUES (?1, ?2, ?3, ?4, ?5)");
+    auto s =
+        impl_->prepare("INSERT INTO events (time, launch, version, name, params) VALUES (?1, ?2, ?3, ?4, ?5)");
     if (!s) {
         why = sqlite3_errmsg(impl_->db);
         return false;
     }
     const std::string* fields[] = {&e.time, &e.launch, &e.version, &e.name, &e.params};
     for (int i = 0; i < 5; ++i)
-        sqlite3_bind_text(s.get(), i + 1, fields[i]->data(), static_cast<int>(fields[i]->size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s.get(), i + 1, fields[i]->data(), static_cast<int>(fields[i]->size()),
+                          SQLITE_TRANSIENT);
     if (sqlite3_step(s.get()) != SQLITE_DONE) {
         why = sqlite3_errmsg(impl_->db);
         return false;
@@ -164,7 +166,8 @@ std::vector<QueuedEvent> readRows(sqlite3_stmt* s) {
 
 std::vector<QueuedEvent> EventQueue::oldest(int n) {
     if (!impl_->db) return {};
-    auto s = impl_->prepare("SELECT seq, time, launch, version, name, params FROM events ORDER BY seq LIMIT ?1");
+    auto s =
+        impl_->prepare("SELECT seq, time, launch, version, name, params FROM events ORDER BY seq LIMIT ?1");
     if (!s) return {};
     sqlite3_bind_int(s.get(), 1, n);
     return readRows(s.get());

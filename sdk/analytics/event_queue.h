@@ -16,7 +16,7 @@ struct QueuedEvent {
     std::string launch;   // id of the launch of the game that sent it
     std::string version;  // the game's version
     std::string name;
-    std::string params;   // JSON object text (encodeParams)
+    std::string params; // JSON object text (encodeParams)
 };
 
 class EventQueue {

@@ -22,16 +22,10 @@ const std::vector<SceneObject*>& PathMover::route() const {
     return out;
 }
 
-bool PathMover::isMoving() const {
-    return isActiveAndEnabled() && started_ && !paused_ && !finished_;
-}
+bool PathMover::isMoving() const { return isActiveAndEnabled() && started_ && !paused_ && !finished_; }
 
-void PathMover::pause() {
-    paused_ = true;
-}
-void PathMover::resume() {
-    paused_ = false;
-}
+void PathMover::pause() { paused_ = true; }
+void PathMover::resume() { paused_ = false; }
 
 void PathMover::startMove() {
     started_ = true;
@@ -64,9 +58,7 @@ void PathMover::advanceTarget(int count) {
         else
             ++target_;
         break;
-    case PathLoopType::Loop:
-        target_ = (target_ + 1) % count;
-        break;
+    case PathLoopType::Loop: target_ = (target_ + 1) % count; break;
     case PathLoopType::PingPong:
         if (count == 1) break;
         if (target_ + direction_ < 0 || target_ + direction_ >= count) direction_ = -direction_;

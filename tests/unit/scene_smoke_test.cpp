@@ -47,7 +47,8 @@ TEST_P(SceneSmoke, LoadsAndRunsHeadless) {
     });
     // One folder per process: several builds' tests may run this scene at the same time, and the
     // scene may write to its data folder (the analytics queue).
-    auto dir = fs::temp_directory_path() / fmt::format("ws-smoke-{}-{}", name.substr(name.find('/') + 1), ::getpid());
+    auto dir =
+        fs::temp_directory_path() / fmt::format("ws-smoke-{}-{}", name.substr(name.find('/') + 1), ::getpid());
     fs::remove_all(dir);
     fs::create_directories(dir);
     ws::Application::dataPath = dir;
@@ -78,12 +79,11 @@ TEST_P(SceneSmoke, LoadsAndRunsHeadless) {
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllScenes, SceneSmoke, ::testing::ValuesIn(sceneNames()),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(AllScenes, SceneSmoke, ::testing::ValuesIn(sceneNames()), [](const auto& info) {
+    std::string n = info.param;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+});
 
 } // namespace

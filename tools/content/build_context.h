@@ -27,10 +27,10 @@ struct BuildContext {
     double railHeight = 0.58;
     // Stretches of track taken by crossings and bridges, where no platform may stand.
     std::vector<std::pair<double, double>> busy;
-    std::vector<std::pair<Vec3, Vec3>> roads; // each crossing's road, end to end
-    std::vector<Footprint> taken;             // lakes, houses, roads, the goods yard, stations
-    std::vector<Planting> planted;            // trees and bushes, for the clearance check
-    std::vector<std::string> roadNames;       // the crossing of each road
+    std::vector<std::pair<Vec3, Vec3>> roads;        // each crossing's road, end to end
+    std::vector<Footprint> taken;                    // lakes, houses, roads, the goods yard, stations
+    std::vector<Planting> planted;                   // trees and bushes, for the clearance check
+    std::vector<std::string> roadNames;              // the crossing of each road
     std::vector<std::pair<double, double>> treeFree; // stretches of track with no trees beside
 
     Reader reader(const std::string& where) { return Reader{where, error}; }

@@ -57,8 +57,9 @@ bool checkClearances(BuildContext& cx) {
         for (int i = 0; i + 1 < cx.nodeCount; ++i) {
             const double d = segmentGap(pl.at, cx.nodePos(i), cx.nodePos(i + 1));
             if (d < kTrackHalfWidth + pl.reach)
-                return r.fail(fmt::format("{} stands on the track near node {} ({:.2f} from the line, {:.2f} at least)",
-                                          at, i, d, kTrackHalfWidth + pl.reach));
+                return r.fail(
+                    fmt::format("{} stands on the track near node {} ({:.2f} from the line, {:.2f} at least)",
+                                at, i, d, kTrackHalfWidth + pl.reach));
         }
     }
     return true;

@@ -8,19 +8,20 @@ namespace ws::content {
 
 Json gameController(const BuildContext& cx) {
     Json o = object(names::GameController);
-    Json gc{{"type", "GameController"},
-            {"MainCanves", "/MainCanvas"},
-            {"PauseDialogue", "/Panels/PauseDialogue"},
-            {"ObjectiveDialouge", "/Panels/ObjectiveDialogue"},
-            {"FailDialouge", "/Panels/FailDialogue"},
-            {"Toturial", "/Panels/Tutorial"},
-            {"Timeee", "/GeneralCanvas/CountdownBox/Countdown"},
-            {"Active_Bus_For_CamraView", Json::array()},
-            {"Cams_view", Json::array({"/Cameras/FollowCamera", "/Cameras/HighCamera", "/Cameras/ChaseCamera"})},
-            {"ClickSound", "click"},
-            {"music", "music_loop"},
-            {"Help_Dialogue_", "/Panels/HelpDialogue"},
-            {"GeneralCanvas", "/GeneralCanvas"}};
+    Json gc{
+        {"type", "GameController"},
+        {"MainCanves", "/MainCanvas"},
+        {"PauseDialogue", "/Panels/PauseDialogue"},
+        {"ObjectiveDialouge", "/Panels/ObjectiveDialogue"},
+        {"FailDialouge", "/Panels/FailDialogue"},
+        {"Toturial", "/Panels/Tutorial"},
+        {"Timeee", "/GeneralCanvas/CountdownBox/Countdown"},
+        {"Active_Bus_For_CamraView", Json::array()},
+        {"Cams_view", Json::array({"/Cameras/FollowCamera", "/Cameras/HighCamera", "/Cameras/ChaseCamera"})},
+        {"ClickSound", "click"},
+        {"music", "music_loop"},
+        {"Help_Dialogue_", "/Panels/HelpDialogue"},
+        {"GeneralCanvas", "/GeneralCanvas"}};
     for (auto* t : kTrainNames) gc["Active_Bus_For_CamraView"].push_back(std::string("/Trains/") + t);
     addComponent(o, gc);
     // After the controller, so the view the player chose in the settings replaces the follow view
@@ -35,8 +36,12 @@ Json gameController(const BuildContext& cx) {
                              ? level["brief"].get<std::string>()
                              : std::string());
     // What the level came to, for the result screen.
-    addComponent(o, Json{{"type", "RunStats"}, {"Countdown", "/GeneralCanvas/CountdownBox/Countdown"}, {"Objectives", "/Objectives"}});
-    addComponent(o, Json{{"type", "LevelBriefing"}, {"Line", "/Panels/ObjectiveDialogue/Content/Line"}, {"Briefs", briefs}});
+    addComponent(o, Json{{"type", "RunStats"},
+                         {"Countdown", "/GeneralCanvas/CountdownBox/Countdown"},
+                         {"Objectives", "/Objectives"}});
+    addComponent(o, Json{{"type", "LevelBriefing"},
+                         {"Line", "/Panels/ObjectiveDialogue/Content/Line"},
+                         {"Briefs", briefs}});
     return o;
 }
 
@@ -102,8 +107,9 @@ std::vector<Json> interfaces() {
     Json main{{"prefab", "HudMain"}, {"name", "MainCanvas"}, {"active", false}};
     main["overrides"] = Json::object();
     auto bind = [](const char* op) {
-        return Json{{"Button", {{"onClick", Json::array({{{"target", std::string("/") + names::GameController},
-                                                            {"op", op}}})}}}};
+        return Json{
+            {"Button",
+             {{"onClick", Json::array({{{"target", std::string("/") + names::GameController}, {"op", op}}})}}}};
     };
     main["overrides"]["PauseButton"] = bind("PauseBtn");
     main["overrides"]["HelpButton"] = bind("Help_Dialogue");
@@ -112,12 +118,13 @@ std::vector<Json> interfaces() {
     throttle["SliderController"] = Json{{"AllTrain", Json::array()}};
     for (auto* t : kTrainNames) throttle["SliderController"]["AllTrain"].push_back(std::string("/Trains/") + t);
     main["overrides"]["Throttle"] = throttle;
-    main["overrides"]["Throttle"]["DriveKeys"] = Json{{"pauseButton", "/MainCanvas/PauseButton"},
-                                                      {"resumeButton", "/Panels/PauseDialogue/Box/ResumeButton"},
-                                                      {"pausePanel", "/Panels/PauseDialogue"},
-                                                      {"helpPanel", "/Panels/HelpDialogue"},
-                                                      {"helpOkButton", "/Panels/HelpDialogue/Box/OkButton"},
-                                                      {"hornButton", "/MainCanvas/HornButton"}};
+    main["overrides"]["Throttle"]["DriveKeys"] =
+        Json{{"pauseButton", "/MainCanvas/PauseButton"},
+             {"resumeButton", "/Panels/PauseDialogue/Box/ResumeButton"},
+             {"pausePanel", "/Panels/PauseDialogue"},
+             {"helpPanel", "/Panels/HelpDialogue"},
+             {"helpOkButton", "/Panels/HelpDialogue/Box/OkButton"},
+             {"hornButton", "/MainCanvas/HornButton"}};
     main["overrides"]["NextStation/Label"]["NextStationCue"] =
         Json{{"Objectives", "/Objectives"}, {"Throttle", "/MainCanvas/Throttle"}};
     out.push_back(main);
@@ -125,9 +132,7 @@ std::vector<Json> interfaces() {
     // The strip that level-ending stops slide in; found by its name "ObjectiveStrip".
     out.push_back(Json{{"prefab", "ObjectiveStrip"}, {"name", "StripCanvas"}});
     Json panels{{"prefab", "PlayPanels"}, {"name", "Panels"}};
-    auto bindAt = [&](const char* path, const char* op) {
-        panels["overrides"][path] = bind(op);
-    };
+    auto bindAt = [&](const char* path, const char* op) { panels["overrides"][path] = bind(op); };
     bindAt("Tutorial/Box/CloseButton", "TutorialCancel_Button_Click");
     bindAt("ObjectiveDialogue/OkButton", "ObjectiveDialogueOk_Button_Click");
     bindAt("PauseDialogue/Box/ResumeButton", "ResumeBtn");

@@ -29,7 +29,9 @@ bool readSources(const std::string& dir, BuildInput& in, std::string& error) {
 }
 
 std::string BuildContext::worldFile() const { return in.levelsDir + "/world.json"; }
-std::string BuildContext::levelFile(int level) const { return fmt::format("{}/level{:02}.json", in.levelsDir, level); }
+std::string BuildContext::levelFile(int level) const {
+    return fmt::format("{}/level{:02}.json", in.levelsDir, level);
+}
 
 bool BuildContext::onTrack(Reader& r, double d, const char* what) const {
     if (d < 0 || d > track->length())
@@ -37,7 +39,9 @@ bool BuildContext::onTrack(Reader& r, double d, const char* what) const {
     return true;
 }
 
-int BuildContext::nodeAhead(double d) const { return std::min(nodeCount - 1, int(std::floor(d / spacing)) + 1); }
+int BuildContext::nodeAhead(double d) const {
+    return std::min(nodeCount - 1, int(std::floor(d / spacing)) + 1);
+}
 
 bool buildGamePlay(const BuildInput& in, BuildOutput& result, std::string& error) {
     error.clear();
@@ -64,8 +68,10 @@ bool buildGamePlay(const BuildInput& in, BuildOutput& result, std::string& error
     result.files.emplace_back("scenes/GamePlay.json", std::move(scene));
     for (int t = 0; t < kTrainCount; ++t)
         result.files.emplace_back(std::string("prefabs/") + kTrainPrefabs[t] + ".json", trainPrefab(cx, t));
-    for (auto& [name, doc] : rollingStockModels()) result.files.emplace_back("models/" + name + ".json", std::move(doc));
-    for (auto& [name, doc] : stationModels()) result.files.emplace_back("models/" + name + ".json", std::move(doc));
+    for (auto& [name, doc] : rollingStockModels())
+        result.files.emplace_back("models/" + name + ".json", std::move(doc));
+    for (auto& [name, doc] : stationModels())
+        result.files.emplace_back("models/" + name + ".json", std::move(doc));
     return true;
 }
 

@@ -19,7 +19,8 @@ inline Json part(const char* mesh, Vec3 at, Vec3 size, const char* material = ""
     return p;
 }
 // A part on both sides of the model's x axis (x and -x).
-inline void both(Json& parts, const char* mesh, Vec3 at, Vec3 size, const char* material = "", Vec3 turn = Vec3(0)) {
+inline void both(Json& parts, const char* mesh, Vec3 at, Vec3 size, const char* material = "",
+                 Vec3 turn = Vec3(0)) {
     parts.push_back(part(mesh, at, size, material, turn));
     parts.push_back(part(mesh, Vec3(-at.x, at.y, at.z), size, material, turn));
 }

@@ -18,7 +18,9 @@ namespace ws::content {
 
 Json objectivesManager() {
     Json o = object("LevelObjectivesManager");
-    Json m{{"type", "LevelObjectivesManager"}, {"Level_Objectives", Json::array()}, {"ActiveBusArray", Json::array()}};
+    Json m{{"type", "LevelObjectivesManager"},
+           {"Level_Objectives", Json::array()},
+           {"ActiveBusArray", Json::array()}};
     for (int level = 1; level <= kLevelCount; ++level)
         m["Level_Objectives"].push_back(fmt::format("/Objectives/Level{}", level));
     for (auto* t : kTrainNames) m["ActiveBusArray"].push_back(std::string("/Trains/") + t);
@@ -56,7 +58,8 @@ bool objectiveSet(BuildContext& cx, int level, Json& set) {
     if (!r.list(src, "objects", extra, false)) return false;
     std::set<std::string> extraNames;
     for (auto& e : *extra)
-        if (e.is_object() && e.contains("name") && e["name"].is_string()) extraNames.insert(e["name"].get<std::string>());
+        if (e.is_object() && e.contains("name") && e["name"].is_string())
+            extraNames.insert(e["name"].get<std::string>());
     // Markers, platforms and stops, assembled below once every stop has taken the marker it
     // hands on to.
     std::vector<Json> markers(stations->size()), platforms(stations->size()), stops;
@@ -67,8 +70,8 @@ bool objectiveSet(BuildContext& cx, int level, Json& set) {
         double at = 0;
         std::string kind, side, next;
         bool last = false;
-        if (!sr.number(st, "at", at) || !cx.onTrack(sr, at, "the station") || !sr.text(st, "kind", kind, "pickup") ||
-            !sr.text(st, "platform", side, "right") ||
+        if (!sr.number(st, "at", at) || !cx.onTrack(sr, at, "the station") ||
+            !sr.text(st, "kind", kind, "pickup") || !sr.text(st, "platform", side, "right") ||
             !sr.text(st, "next", next, i + 1 < stations->size() ? names[i + 1] : "") ||
             !sr.flag(st, "last", last, i + 1 == stations->size()))
             return false;
@@ -103,12 +106,13 @@ bool objectiveSet(BuildContext& cx, int level, Json& set) {
             // A drop group that activates the next marker itself leaves it waiting in the set.
             const std::string handed = dropTarget(st["stop"], level);
             if (seen.count(handed) && handed != next)
-                return sr.fail("the drop group hands on to \"" + handed + "\" but the station's next is \"" + next +
-                               "\": the chain would skip or double a station");
+                return sr.fail("the drop group hands on to \"" + handed + "\" but the station's next is \"" +
+                               next + "\": the chain would skip or double a station");
             if (seen.count(next) && handed != next) {
                 size_t held = size_t(std::find(names.begin(), names.end(), next) - names.begin());
                 if (heldBy[held] >= 0 || held == 0)
-                    return sr.fail("\"" + next + "\" is already handed on to by another stop or starts the level");
+                    return sr.fail("\"" + next +
+                                   "\" is already handed on to by another stop or starts the level");
                 heldBy[held] = int(stops.size());
             }
             nextTarget = site.path;
@@ -131,7 +135,8 @@ bool objectiveSet(BuildContext& cx, int level, Json& set) {
         // whether its marker or its stop ends the level.
         if (last || i + 1 == stations->size()) {
             marker["overrides"]["."]["MeshRenderer"] = Json{{"material", "MarkerFinal"}};
-            marker["overrides"]["Beacon"]["MeshRenderer"] = Json{{"mesh", "BeaconDiamond"}, {"material", "MarkerBeaconFinal"}};
+            marker["overrides"]["Beacon"]["MeshRenderer"] =
+                Json{{"mesh", "BeaconDiamond"}, {"material", "MarkerBeaconFinal"}};
         }
         if (marker.contains("children")) {
             // Keep the instance's keys in the usual order: children last.
@@ -143,8 +148,8 @@ bool objectiveSet(BuildContext& cx, int level, Json& set) {
             constexpr double kHalfPlatform = 20;
             for (auto& [a, b] : cx.busy)
                 if (at + kHalfPlatform > a && at - kHalfPlatform < b)
-                    return sr.fail(fmt::format("the platform at {} would stand on a crossing or bridge ({:.0f} to {:.0f})",
-                                               at, a, b));
+                    return sr.fail(fmt::format(
+                        "the platform at {} would stand on a crossing or bridge ({:.0f} to {:.0f})", at, a, b));
             Json platform;
             platform["prefab"] = "StationPlatform";
             platform["name"] = "Platform" + names[i];
@@ -176,7 +181,8 @@ bool objectiveSet(BuildContext& cx, int level, Json& set) {
     for (auto& st : stops) addChild(set, std::move(st));
     for (size_t i = 0; i < extra->size(); ++i) {
         Json e;
-        if (!placedObject(cx, (*extra)[i], fmt::format("{}: objects[{}]", cx.levelFile(level), i), level, e)) return false;
+        if (!placedObject(cx, (*extra)[i], fmt::format("{}: objects[{}]", cx.levelFile(level), i), level, e))
+            return false;
         addChild(set, e);
     }
     return true;
@@ -184,7 +190,9 @@ bool objectiveSet(BuildContext& cx, int level, Json& set) {
 
 // The name a stop's DropObjective activates in this level, or "".
 std::string dropTarget(const nlohmann::json& stop, int level) {
-    if (!stop.is_object() || !stop.contains("nexttarget") || !stop.contains("drop") || !stop["drop"].is_string() || stop["drop"] != "DropObjective") return "";
+    if (!stop.is_object() || !stop.contains("nexttarget") || !stop.contains("drop") ||
+        !stop["drop"].is_string() || stop["drop"] != "DropObjective")
+        return "";
     const auto& t = stop["nexttarget"];
     if (t.is_string()) return t.get<std::string>();
     const int index = level - stations::FirstChainLevel;
@@ -218,8 +226,11 @@ bool placedObject(BuildContext& cx, const nlohmann::json& src, const std::string
         double scale = 1;
         if (out.contains("scale") && out["scale"].is_array() && out["scale"].size() == 3)
             scale = std::max(std::abs(number(out["scale"][0])), std::abs(number(out["scale"][2])));
-        cx.planted.push_back({where, fmt::format("Objectives/Level{}/{}", level, src["name"].is_string() ? src["name"].get<std::string>() : src["name"].dump()),
-                              Vec3(float(number(p[0])), float(number(p[1])), float(number(p[2]))), reach * scale});
+        cx.planted.push_back(
+            {where,
+             fmt::format("Objectives/Level{}/{}", level,
+                         src["name"].is_string() ? src["name"].get<std::string>() : src["name"].dump()),
+             Vec3(float(number(p[0])), float(number(p[1])), float(number(p[2]))), reach * scale});
     }
     return true;
 }

@@ -42,15 +42,17 @@ Json wheel() {
     p.push_back(part("box", Vec3(0), Vec3(0.18f, 0.08f, 0.78f), "Steel"));
     p.push_back(part("cylinder", Vec3(0), Vec3(0.24f, 0.22f, 0.24f), "Steel", kAlongX));
     p.push_back(part("box", Vec3(0, 0.27f, 0.1f), Vec3(0.24f, 0.12f, 0.12f), "Gold"));
-    return model("A wheel of the player's trains (diameter 1, axle along x), scaled and turned by the train prefabs.",
-                 std::move(p));
+    return model(
+        "A wheel of the player's trains (diameter 1, axle along x), scaled and turned by the train prefabs.",
+        std::move(p));
 }
 
 // Axles at the given distances along the car, a wheel each side.
 std::vector<WheelSpot> axles(std::initializer_list<double> zs, double radius, double track) {
     std::vector<WheelSpot> w;
     for (double z : zs)
-        for (double side : {1.0, -1.0}) w.push_back({Vec3(float(side * track), float(radius), float(z)), radius});
+        for (double side : {1.0, -1.0})
+            w.push_back({Vec3(float(side * track), float(radius), float(z)), radius});
     return w;
 }
 
@@ -58,35 +60,38 @@ std::vector<WheelSpot> axles(std::initializer_list<double> zs, double radius, do
 Json steamLoco() {
     Json p = Json::array();
     p.push_back(part("box", Vec3(0, 0.95f, 0), Vec3(2.2f, 0.5f, 10), "TrainDark"));           // frame
-    both(p, "box", Vec3(1.32f, 1.42f, 0.6f), Vec3(0.5f, 0.08f, 7.8f), "TrainDark");            // running boards
-    both(p, "box", Vec3(1.13f, 0.68f, 0), Vec3(0.06f, 0.14f, 3.9f), "Steel");                  // coupling rods
+    both(p, "box", Vec3(1.32f, 1.42f, 0.6f), Vec3(0.5f, 0.08f, 7.8f), "TrainDark");           // running boards
+    both(p, "box", Vec3(1.13f, 0.68f, 0), Vec3(0.06f, 0.14f, 3.9f), "Steel");                 // coupling rods
     p.push_back(part("cylinder", Vec3(0, 2.15f, 1.0f), Vec3(1.9f, 6.4f, 1.9f), "", kAlongZ)); // boiler
-    p.push_back(part("cylinder", Vec3(0, 2.15f, 4.4f), Vec3(1.96f, 0.8f, 1.96f), "TrainDark", kAlongZ)); // smokebox
-    p.push_back(part("cylinder", Vec3(0, 3.5f, 3.9f), Vec3(0.62f, 1.2f, 0.62f), "TrainDark"));          // chimney
+    p.push_back(
+        part("cylinder", Vec3(0, 2.15f, 4.4f), Vec3(1.96f, 0.8f, 1.96f), "TrainDark", kAlongZ)); // smokebox
+    p.push_back(part("cylinder", Vec3(0, 3.5f, 3.9f), Vec3(0.62f, 1.2f, 0.62f), "TrainDark"));   // chimney
     p.push_back(part("cylinder", Vec3(0, 4.15f, 3.9f), Vec3(0.85f, 0.18f, 0.85f), "TrainDark"));
-    p.push_back(part("sphere", Vec3(0, 3.1f, 1.6f), Vec3(0.9f, 0.8f, 0.9f), "Gold"));                   // dome
-    p.push_back(part("cylinder", Vec3(0, 3.05f, -0.2f), Vec3(0.5f, 0.5f, 0.5f), "Gold"));               // safety valve
-    p.push_back(part("cylinder", Vec3(0, 2.15f, -0.8f), Vec3(1.98f, 0.18f, 1.98f), "Gold", kAlongZ));   // bands
+    p.push_back(part("sphere", Vec3(0, 3.1f, 1.6f), Vec3(0.9f, 0.8f, 0.9f), "Gold"));     // dome
+    p.push_back(part("cylinder", Vec3(0, 3.05f, -0.2f), Vec3(0.5f, 0.5f, 0.5f), "Gold")); // safety valve
+    p.push_back(part("cylinder", Vec3(0, 2.15f, -0.8f), Vec3(1.98f, 0.18f, 1.98f), "Gold", kAlongZ)); // bands
     p.push_back(part("cylinder", Vec3(0, 2.15f, 2.4f), Vec3(1.98f, 0.18f, 1.98f), "Gold", kAlongZ));
-    both(p, "cylinder", Vec3(1.0f, 1.1f, 3.7f), Vec3(0.55f, 1.3f, 0.55f), "TrainDark", kAlongZ);        // cylinders
-    p.push_back(part("box", Vec3(0, 2.5f, -3.3f), Vec3(2.6f, 2.8f, 3.2f)));                             // cab
+    both(p, "cylinder", Vec3(1.0f, 1.1f, 3.7f), Vec3(0.55f, 1.3f, 0.55f), "TrainDark", kAlongZ); // cylinders
+    p.push_back(part("box", Vec3(0, 2.5f, -3.3f), Vec3(2.6f, 2.8f, 3.2f)));                      // cab
     p.push_back(part("box", Vec3(0, 3.98f, -3.3f), Vec3(2.9f, 0.2f, 3.6f), "TrainDark"));
     both(p, "box", Vec3(1.31f, 3.0f, -3.0f), Vec3(0.06f, 0.9f, 1.3f), "Glass");
     p.push_back(part("box", Vec3(0, 3.0f, -1.69f), Vec3(1.8f, 0.8f, 0.06f), "Glass"));
-    p.push_back(part("box", Vec3(0, 1.9f, -5.15f), Vec3(2.4f, 1.4f, 0.9f), "TrainDark"));               // coal bunker
+    p.push_back(part("box", Vec3(0, 1.9f, -5.15f), Vec3(2.4f, 1.4f, 0.9f), "TrainDark")); // coal bunker
     p.push_back(part("sphere", Vec3(0, 2.6f, -5.15f), Vec3(2.0f, 0.5f, 0.8f), "Rock"));
-    p.push_back(part("box", Vec3(0, 1.0f, 5.15f), Vec3(2.6f, 0.45f, 0.3f), "TrainRed"));                // buffer beam
-    both(p, "cylinder", Vec3(0.85f, 1.0f, 5.45f), Vec3(0.3f, 0.4f, 0.3f), "Steel", kAlongZ);            // buffers
+    p.push_back(part("box", Vec3(0, 1.0f, 5.15f), Vec3(2.6f, 0.45f, 0.3f), "TrainRed"));     // buffer beam
+    both(p, "cylinder", Vec3(0.85f, 1.0f, 5.45f), Vec3(0.3f, 0.4f, 0.3f), "Steel", kAlongZ); // buffers
     p.push_back(part("wedge", Vec3(0, 0.55f, 5.55f), Vec3(2.0f, 0.6f, 0.6f), "TrainDark", Vec3(0, 180, 0)));
-    p.push_back(part("box", Vec3(0, 3.2f, 4.75f), Vec3(0.4f, 0.35f, 0.2f), "Lamp"));                    // headlamp
-    return model("The green train's steam locomotive, without its wheels (the prefab adds them).", std::move(p));
+    p.push_back(part("box", Vec3(0, 3.2f, 4.75f), Vec3(0.4f, 0.35f, 0.2f), "Lamp")); // headlamp
+    return model("The green train's steam locomotive, without its wheels (the prefab adds them).",
+                 std::move(p));
 }
 
 Json steamCoach() {
     Json p = Json::array();
     p.push_back(part("box", Vec3(0, 0.85f, 0), Vec3(2.2f, 0.4f, 11), "TrainDark"));
     for (float z : {-4.0f, 4.0f}) {
-        p.push_back(part("box", Vec3(0, 0.5f, z), Vec3(1.3f, 0.45f, 2.6f), "TrainDark")); // bogie, inside the wheels
+        p.push_back(
+            part("box", Vec3(0, 0.5f, z), Vec3(1.3f, 0.45f, 2.6f), "TrainDark")); // bogie, inside the wheels
         both(p, "box", Vec3(0.9f, 0.95f, z), Vec3(0.1f, 0.12f, 2.4f), "Steel");
     }
     p.push_back(part("box", Vec3(0, 2.05f, 0), Vec3(2.6f, 2.1f, 12)));
@@ -94,10 +99,13 @@ Json steamCoach() {
     p.push_back(part("box", Vec3(0, 3.55f, 0), Vec3(1.2f, 0.36f, 10.4f), "Cream"));              // clerestory
     both(p, "box", Vec3(0.61f, 3.55f, 0), Vec3(0.04f, 0.2f, 9.6f), "Glass");
     p.push_back(part("box", Vec3(0, 1.45f, 0), Vec3(2.63f, 0.16f, 12.02f), "Cream"));
-    for (float z : {-3.6f, -1.8f, 0.0f, 1.8f, 3.6f}) both(p, "box", Vec3(1.3f, 2.45f, z), Vec3(0.06f, 0.75f, 1.25f), "Glass");
-    for (float z : {-5.2f, 5.2f}) both(p, "box", Vec3(1.3f, 1.95f, z), Vec3(0.06f, 1.7f, 0.85f), "TrainDark"); // doors
-    both(p, "box", Vec3(1.38f, 1.0f, 0), Vec3(0.3f, 0.06f, 10), "Wood");                                      // footboards
-    return model("A coach of the green train (panelled, with a clerestory roof), without its wheels.", std::move(p));
+    for (float z : {-3.6f, -1.8f, 0.0f, 1.8f, 3.6f})
+        both(p, "box", Vec3(1.3f, 2.45f, z), Vec3(0.06f, 0.75f, 1.25f), "Glass");
+    for (float z : {-5.2f, 5.2f})
+        both(p, "box", Vec3(1.3f, 1.95f, z), Vec3(0.06f, 1.7f, 0.85f), "TrainDark"); // doors
+    both(p, "box", Vec3(1.38f, 1.0f, 0), Vec3(0.3f, 0.06f, 10), "Wood");             // footboards
+    return model("A coach of the green train (panelled, with a clerestory roof), without its wheels.",
+                 std::move(p));
 }
 
 // ---- the red train: a diesel with intercity coaches ----
@@ -108,27 +116,30 @@ Json dieselLoco() {
         p.push_back(part("box", Vec3(0, 0.6f, z), Vec3(1.5f, 0.55f, 3.4f), "TrainDark")); // bogies
         both(p, "box", Vec3(1.0f, 1.05f, z), Vec3(0.12f, 0.14f, 3.2f), "Steel");
     }
-    p.push_back(part("box", Vec3(0, 0.6f, 0), Vec3(1.9f, 0.75f, 3.2f), "TrainDark"));        // fuel tank
-    p.push_back(part("box", Vec3(0, 2.3f, -2.2f), Vec3(2.1f, 2.1f, 6.6f)));                  // hood
+    p.push_back(part("box", Vec3(0, 0.6f, 0), Vec3(1.9f, 0.75f, 3.2f), "TrainDark")); // fuel tank
+    p.push_back(part("box", Vec3(0, 2.3f, -2.2f), Vec3(2.1f, 2.1f, 6.6f)));           // hood
     p.push_back(part("box", Vec3(0, 3.42f, -2.2f), Vec3(1.9f, 0.15f, 6.4f), "TrainDark"));
-    p.push_back(part("box", Vec3(0, 1.55f, -2.2f), Vec3(2.14f, 0.22f, 6.62f), "Cream"));    // stripe
-    both(p, "box", Vec3(1.06f, 2.45f, -4.3f), Vec3(0.04f, 1.1f, 1.8f), "TrainDark");         // radiator grilles
-    both(p, "box", Vec3(1.06f, 2.3f, -1.0f), Vec3(0.04f, 0.9f, 1.6f), "Steel");              // louvres
-    for (float z : {-1.4f, -3.0f}) p.push_back(part("cylinder", Vec3(0, 3.62f, z), Vec3(0.32f, 0.4f, 0.32f), "TrainDark"));
-    both(p, "box", Vec3(1.2f, 2.05f, -2.2f), Vec3(0.05f, 0.05f, 6.6f), "Steel");             // handrails
-    p.push_back(part("box", Vec3(0, 2.6f, 2.4f), Vec3(2.8f, 2.7f, 2.6f)));                    // cab
+    p.push_back(part("box", Vec3(0, 1.55f, -2.2f), Vec3(2.14f, 0.22f, 6.62f), "Cream")); // stripe
+    both(p, "box", Vec3(1.06f, 2.45f, -4.3f), Vec3(0.04f, 1.1f, 1.8f), "TrainDark");     // radiator grilles
+    both(p, "box", Vec3(1.06f, 2.3f, -1.0f), Vec3(0.04f, 0.9f, 1.6f), "Steel");          // louvres
+    for (float z : {-1.4f, -3.0f})
+        p.push_back(part("cylinder", Vec3(0, 3.62f, z), Vec3(0.32f, 0.4f, 0.32f), "TrainDark"));
+    both(p, "box", Vec3(1.2f, 2.05f, -2.2f), Vec3(0.05f, 0.05f, 6.6f), "Steel"); // handrails
+    p.push_back(part("box", Vec3(0, 2.6f, 2.4f), Vec3(2.8f, 2.7f, 2.6f)));       // cab
     p.push_back(part("box", Vec3(0, 4.02f, 2.4f), Vec3(2.9f, 0.18f, 2.8f), "TrainDark"));
     p.push_back(part("box", Vec3(0, 3.2f, 3.71f), Vec3(2.2f, 0.8f, 0.06f), "Glass"));
     both(p, "box", Vec3(1.41f, 3.2f, 2.4f), Vec3(0.06f, 0.8f, 1.6f), "Glass");
     p.push_back(part("cylinder", Vec3(0.6f, 4.25f, 2.4f), Vec3(0.16f, 0.5f, 0.16f), "Steel", kAlongZ)); // horn
-    p.push_back(part("box", Vec3(0, 1.95f, 4.6f), Vec3(2.1f, 1.4f, 1.7f)));                  // nose
+    p.push_back(part("box", Vec3(0, 1.95f, 4.6f), Vec3(2.1f, 1.4f, 1.7f)));                             // nose
     p.push_back(part("box", Vec3(0, 1.55f, 4.6f), Vec3(2.14f, 0.22f, 1.72f), "Cream"));
     p.push_back(part("box", Vec3(0, 2.68f, 4.6f), Vec3(2.0f, 0.06f, 1.6f), "TrainDark"));
-    p.push_back(part("box", Vec3(0, 2.3f, 5.46f), Vec3(0.55f, 0.3f, 0.08f), "Lamp"));        // headlight
+    p.push_back(part("box", Vec3(0, 2.3f, 5.46f), Vec3(0.55f, 0.3f, 0.08f), "Lamp")); // headlight
     both(p, "box", Vec3(0.75f, 1.5f, 5.46f), Vec3(0.2f, 0.2f, 0.08f), "Lamp");
-    for (float z : {-5.75f, 5.75f}) p.push_back(part("box", Vec3(0, 1.05f, z), Vec3(2.6f, 0.45f, 0.3f), "Gold")); // beams
-    return model("The red train's diesel locomotive (a long hood behind the cab, a short nose), without its wheels.",
-                 std::move(p));
+    for (float z : {-5.75f, 5.75f})
+        p.push_back(part("box", Vec3(0, 1.05f, z), Vec3(2.6f, 0.45f, 0.3f), "Gold")); // beams
+    return model(
+        "The red train's diesel locomotive (a long hood behind the cab, a short nose), without its wheels.",
+        std::move(p));
 }
 
 Json intercityCoach() {
@@ -138,16 +149,18 @@ Json intercityCoach() {
         p.push_back(part("box", Vec3(0, 0.55f, z), Vec3(1.3f, 0.5f, 2.6f), "TrainDark"));
         both(p, "box", Vec3(0.9f, 0.92f, z), Vec3(0.1f, 0.12f, 2.4f), "Steel");
     }
-    for (float z : {-1.3f, 1.3f}) p.push_back(part("box", Vec3(0, 0.6f, z), Vec3(1.6f, 0.5f, 1.8f), "TrainDark"));
-    p.push_back(part("box", Vec3(0, 2.38f, 0), Vec3(2.75f, 2.55f, 11.8f)));                        // body
-    p.push_back(part("cylinder", Vec3(0, 3.64f, 0), Vec3(2.7f, 11.8f, 0.5f), "Steel", kAlongZ));   // roof
-    both(p, "box", Vec3(1.385f, 2.75f, 0), Vec3(0.05f, 0.95f, 9.4f), "TrainDark");                 // window band
+    for (float z : {-1.3f, 1.3f})
+        p.push_back(part("box", Vec3(0, 0.6f, z), Vec3(1.6f, 0.5f, 1.8f), "TrainDark"));
+    p.push_back(part("box", Vec3(0, 2.38f, 0), Vec3(2.75f, 2.55f, 11.8f)));                      // body
+    p.push_back(part("cylinder", Vec3(0, 3.64f, 0), Vec3(2.7f, 11.8f, 0.5f), "Steel", kAlongZ)); // roof
+    both(p, "box", Vec3(1.385f, 2.75f, 0), Vec3(0.05f, 0.95f, 9.4f), "TrainDark");               // window band
     both(p, "box", Vec3(1.4f, 2.75f, 0), Vec3(0.05f, 0.7f, 9.2f), "Glass");
     p.push_back(part("box", Vec3(0, 1.85f, 0), Vec3(2.78f, 0.18f, 11.82f), "Cream"));
     for (float z : {-5.15f, 5.15f}) {
         both(p, "box", Vec3(1.4f, 2.1f, z), Vec3(0.07f, 2.0f, 0.9f), "TrainDark"); // doors
         both(p, "box", Vec3(1.42f, 2.7f, z), Vec3(0.05f, 0.5f, 0.5f), "Glass");
-        p.push_back(part("box", Vec3(0, 2.3f, z > 0 ? 5.95f : -5.95f), Vec3(1.4f, 2.2f, 0.2f), "TrainDark")); // gangway
+        p.push_back(
+            part("box", Vec3(0, 2.3f, z > 0 ? 5.95f : -5.95f), Vec3(1.4f, 2.2f, 0.2f), "TrainDark")); // gangway
     }
     return model("A coach of the red train (intercity: a window band, doors at the ends), without its wheels.",
                  std::move(p));
@@ -172,7 +185,8 @@ void unitBody(Json& p, float from, float to, bool pantograph) {
     }
 }
 void unitRunningGear(Json& p, float front, float rear, float from, float to) {
-    p.push_back(part("box", Vec3(0, 1.15f, (from + to) / 2), Vec3(2.6f, 0.3f, to - from), "TrainDark")); // skirt
+    p.push_back(
+        part("box", Vec3(0, 1.15f, (from + to) / 2), Vec3(2.6f, 0.3f, to - from), "TrainDark")); // skirt
     for (float z : {front, rear}) {
         p.push_back(part("box", Vec3(0, 0.55f, z), Vec3(1.3f, 0.5f, 2.6f), "TrainDark"));
         both(p, "box", Vec3(0.9f, 0.92f, z), Vec3(0.1f, 0.12f, 2.4f), "Steel");
@@ -194,7 +208,8 @@ Json unitCab() {
     }
     p.push_back(part("box", Vec3(0, 4.12f, 0.2f), Vec3(1.6f, 0.35f, 2.0f), "Steel")); // roof unit
     p.push_back(part("box", Vec3(0, 2.3f, -5.95f), Vec3(1.4f, 2.2f, 0.2f), "TrainDark"));
-    return model("The yellow unit's driving car (a sloping nose, a pantograph), without its wheels.", std::move(p));
+    return model("The yellow unit's driving car (a sloping nose, a pantograph), without its wheels.",
+                 std::move(p));
 }
 
 Json unitCar() {
@@ -206,7 +221,8 @@ Json unitCar() {
         both(p, "box", Vec3(1.46f, 2.75f, z), Vec3(0.05f, 0.6f, 0.8f), "Glass");
     }
     for (float z : {-3.0f, 3.0f}) p.push_back(part("box", Vec3(0, 4.12f, z), Vec3(1.6f, 0.35f, 2.0f), "Steel"));
-    for (float z : {-5.95f, 5.95f}) p.push_back(part("box", Vec3(0, 2.3f, z), Vec3(1.4f, 2.2f, 0.2f), "TrainDark"));
+    for (float z : {-5.95f, 5.95f})
+        p.push_back(part("box", Vec3(0, 2.3f, z), Vec3(1.4f, 2.2f, 0.2f), "TrainDark"));
     return model("A middle car of the yellow unit, without its wheels.", std::move(p));
 }
 
@@ -247,7 +263,7 @@ const Designs& designs() {
 const CarDesign& carDesign(int train, int car) { return designs().cars[train][car]; }
 
 std::vector<std::pair<std::string, Json>> rollingStockModels() {
-    return {{"Wheel", wheel()},          {"SteamLoco", steamLoco()}, {"SteamCoach", steamCoach()},
+    return {{"Wheel", wheel()},           {"SteamLoco", steamLoco()},           {"SteamCoach", steamCoach()},
             {"DieselLoco", dieselLoco()}, {"IntercityCoach", intercityCoach()}, {"UnitCab", unitCab()},
             {"UnitCar", unitCar()},       {"UnitCabRear", unitCabRear()}};
 }
@@ -275,8 +291,11 @@ Json carWheels(const CarDesign& design, const std::string& carPath) {
         Json& driver = wheels[size_t(set.front())];
         addComponent(driver, Json{{"type", "DriverWheel"}, {"car", carPath}, {"radius", round3(r)}});
         Json copies = Json::array();
-        for (size_t k = 1; k < set.size(); ++k) copies.push_back(fmt::format("{}/Wheels/Wheel{}", carPath, set[k]));
-        addComponent(driver, Json{{"type", "RotationForWheel"}, {"Wheeeel", "."}, {"wheeelarray", copies},
+        for (size_t k = 1; k < set.size(); ++k)
+            copies.push_back(fmt::format("{}/Wheels/Wheel{}", carPath, set[k]));
+        addComponent(driver, Json{{"type", "RotationForWheel"},
+                                  {"Wheeeel", "."},
+                                  {"wheeelarray", copies},
                                   {"FrontWheelArray", Json::array()}});
     }
     for (auto& w : wheels) addChild(group, std::move(w));

@@ -16,8 +16,10 @@ void writeNumber(std::string& out, const Json& v) {
         return;
     }
     double d = round3(v.get<double>());
-    if (d == std::floor(d) && std::abs(d) < 1e15) out += fmt::format("{}", static_cast<long long>(d));
-    else out += fmt::format("{}", d);
+    if (d == std::floor(d) && std::abs(d) < 1e15)
+        out += fmt::format("{}", static_cast<long long>(d));
+    else
+        out += fmt::format("{}", d);
 }
 
 // One line, the way the multi-line form would write it without the breaks.

@@ -16,8 +16,10 @@ struct Reader {
     std::string& error;
 
     bool fail(const std::string& msg);
-    bool number(const nlohmann::json& j, const char* key, double& out, std::optional<double> def = std::nullopt);
-    bool text(const nlohmann::json& j, const char* key, std::string& out, std::optional<std::string> def = std::nullopt);
+    bool number(const nlohmann::json& j, const char* key, double& out,
+                std::optional<double> def = std::nullopt);
+    bool text(const nlohmann::json& j, const char* key, std::string& out,
+              std::optional<std::string> def = std::nullopt);
     bool flag(const nlohmann::json& j, const char* key, bool& out, bool def);
     bool list(const nlohmann::json& j, const char* key, const nlohmann::json*& out, bool required);
     // A whole number 0 to `most`; left as it is when the key is missing.

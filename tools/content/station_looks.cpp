@@ -28,7 +28,7 @@ Json platformCanopy() {
         p.push_back(part("box", Vec3(0.4f, 4.05f, z), Vec3(1.8f, 0.12f, 0.12f), "Steel", Vec3(0, 0, -8)));
     }
     p.push_back(part("box", Vec3(0.3f, 4.25f, 0), Vec3(3.3f, 0.12f, 27), "Roof", Vec3(0, 0, -8)));
-    p.push_back(part("box", Vec3(-1.38f, 4.0f, 0), Vec3(0.08f, 0.35f, 27), "Cream"));  // the canopy's valance
+    p.push_back(part("box", Vec3(-1.38f, 4.0f, 0), Vec3(0.08f, 0.35f, 27), "Cream")); // the canopy's valance
     for (float z : {-9.0f, 3.0f}) {
         p.push_back(part("box", Vec3(0.9f, 3.55f, z), Vec3(0.1f, 0.5f, 1.4f), "#1f4e8c")); // hanging signs
         p.push_back(part("box", Vec3(0.84f, 3.55f, z), Vec3(0.02f, 0.1f, 1.1f), "Cream"));
@@ -39,7 +39,8 @@ Json platformCanopy() {
     }
     for (float z : {-3.0f, 9.0f}) {
         p.push_back(part("box", Vec3(1.2f, 1.35f, z), Vec3(0.5f, 0.08f, 2.2f), "Wood"));
-        for (float e : {-0.9f, 0.9f}) p.push_back(part("box", Vec3(1.2f, 1.1f, z + e), Vec3(0.4f, 0.4f, 0.1f), "LampPost"));
+        for (float e : {-0.9f, 0.9f})
+            p.push_back(part("box", Vec3(1.2f, 1.1f, z + e), Vec3(0.4f, 0.4f, 0.1f), "LampPost"));
     }
     return model("A station platform under a canopy (the town style), 4 by 40, its top at 0.9.", std::move(p));
 }
@@ -73,8 +74,10 @@ Json stationHall() {
     p.push_back(part("box", Vec3(0, 2.75f, 0), Vec3(6.15f, 0.25f, 10.15f), "Cream"));
     p.push_back(part("box", Vec3(-3.02f, 1.25f, 0), Vec3(0.06f, 2.5f, 1.8f), "Door"));
     p.push_back(part("box", Vec3(-3.03f, 2.6f, 0), Vec3(0.06f, 0.2f, 2.2f), "Cream"));
-    for (float z : {-3.3f, 3.3f}) p.push_back(part("box", Vec3(-3.02f, 1.6f, z), Vec3(0.06f, 1.4f, 1.6f), "Glass"));
-    for (float z : {-3.3f, 0.0f, 3.3f}) p.push_back(part("box", Vec3(-3.02f, 4.0f, z), Vec3(0.06f, 1.2f, 1.1f), "Glass"));
+    for (float z : {-3.3f, 3.3f})
+        p.push_back(part("box", Vec3(-3.02f, 1.6f, z), Vec3(0.06f, 1.4f, 1.6f), "Glass"));
+    for (float z : {-3.3f, 0.0f, 3.3f})
+        p.push_back(part("box", Vec3(-3.02f, 4.0f, z), Vec3(0.06f, 1.2f, 1.1f), "Glass"));
     // The clock tower over the entrance.
     p.push_back(part("box", Vec3(-1.2f, 6.6f, 0), Vec3(1.8f, 2.3f, 1.8f), brick));
     p.push_back(part("cone", Vec3(-1.2f, 8.45f, 0), Vec3(2.3f, 1.4f, 2.3f), "Roof"));
@@ -92,7 +95,7 @@ Json stationShelter() {
     p.push_back(part("box", Vec3(-3.02f, 1.7f, -1.6f), Vec3(0.06f, 1.0f, 1.8f), "Glass"));
     p.push_back(part("box", Vec3(-3.04f, 1.7f, -1.6f), Vec3(0.04f, 1.1f, 0.08f), "Cream"));
     p.push_back(part("box", Vec3(-3.04f, 2.45f, 0), Vec3(0.05f, 0.35f, 2.6f), "#1f4e8c")); // its name board
-    p.push_back(part("box", Vec3(1.2f, 3.3f, -2.5f), Vec3(0.5f, 0.9f, 0.5f), "Rock"));    // stove pipe
+    p.push_back(part("box", Vec3(1.2f, 3.3f, -2.5f), Vec3(0.5f, 0.9f, 0.5f), "Rock"));     // stove pipe
     return model("A small wooden shelter with a lean-to roof (the halt style).", std::move(p));
 }
 

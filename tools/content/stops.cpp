@@ -41,8 +41,7 @@ Json person(const std::string& name, Json pos, double heading, unsigned look) {
     Json ov;
     for (const char* part : {"Torso/Body", "Torso/ShoulderL/Arm", "Torso/ShoulderR/Arm"})
         ov[part]["MeshRenderer"]["color"] = shirt;
-    for (const char* part : {"HipL/Leg", "HipR/Leg"})
-        ov[part]["MeshRenderer"]["color"] = legs;
+    for (const char* part : {"HipL/Leg", "HipR/Leg"}) ov[part]["MeshRenderer"]["color"] = legs;
     o["overrides"] = ov;
     o["components"] = Json::array();
     return o;
@@ -55,8 +54,7 @@ Json navigating() {
 
 unsigned lookSeed(const std::string& s) {
     unsigned h = 2166136261u;
-    for (char c : s)
-        h = (h ^ unsigned(char(c))) * 16777619u;
+    for (char c : s) h = (h ^ unsigned(char(c))) * 16777619u;
     return h % 97u;
 }
 
@@ -77,7 +75,9 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
         return r.fail("\"boarding\" is \"pick\" or \"dropoff\"");
     if (drop.empty() && boarding.empty()) return r.fail("a stop needs a \"drop\" or a \"boarding\"");
     int passengers = 3, boarders = 3;
-    if (!r.count(src, "passengers", passengers, kMaxPassengers) || !r.count(src, "boarders", boarders, kMaxPassengers)) return false;
+    if (!r.count(src, "passengers", passengers, kMaxPassengers) ||
+        !r.count(src, "boarders", boarders, kMaxPassengers))
+        return false;
     if (src.contains("nexttarget") && drop != "DropObjective")
         return r.fail("\"nexttarget\" belongs to a \"DropObjective\" drop");
 
@@ -100,15 +100,15 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
                 // The element this level reads; a drop group reads its next station only in
                 // levels 4 to 10.
                 if (site.level < FirstChainLevel || site.level > LastChainLevel)
-                    return r.fail(fmt::format("a single \"nexttarget\" serves levels {} to {}: list the elements",
-                                              FirstChainLevel, LastChainLevel));
+                    return r.fail(
+                        fmt::format("a single \"nexttarget\" serves levels {} to {}: list the elements",
+                                    FirstChainLevel, LastChainLevel));
                 nlohmann::json list = nlohmann::json::array();
                 for (int l = FirstChainLevel; l <= site.level; ++l)
                     list.push_back(l == site.level ? targets : nlohmann::json(nullptr));
                 targets = std::move(list);
             }
-            if (!targets.is_array() || targets.empty())
-                return r.fail("\"nexttarget\" lists one or more names");
+            if (!targets.is_array() || targets.empty()) return r.fail("\"nexttarget\" lists one or more names");
             Json list = Json::array();
             for (auto& n : targets) {
                 if (n.is_null()) {
@@ -137,13 +137,13 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
             Json p = person(fmt::format("Passenger{}", i), vec(2.3, kDeck, z), 90, look + unsigned(i));
             walkers.push_back(fmt::format("{}/{}/Passenger{}", sitePath, DropGroupName, i));
             addComponent(p, Json{{"type", "PathMover"},
-                        {"enabled", false},
-                        {"waypoints", Json::array({rp + "/Step", rp + "/Cross", rp + "/Along"})},
-                        {"speed", 1.3 + 0.1 * (i % 3)},
-                        {"turnSpeed", 400}});
-            addComponent(p, Json{{"type", "Animation"},
-                        {"clips", Json::array({WalkClip})},
-                        {"playAutomatically", false}});
+                                 {"enabled", false},
+                                 {"waypoints", Json::array({rp + "/Step", rp + "/Cross", rp + "/Along"})},
+                                 {"speed", 1.3 + 0.1 * (i % 3)},
+                                 {"turnSpeed", 400}});
+            addComponent(
+                p,
+                Json{{"type", "Animation"}, {"clips", Json::array({WalkClip})}, {"playAutomatically", false}});
             group["children"].push_back(p);
         }
         siteObj["children"].push_back(routes);
@@ -152,7 +152,8 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
 
     // Where the locomotive halts: 12 on from the platform's middle along the line, so the whole
     // train (37 long) stands alongside the 40-unit platform.
-    siteObj["children"].push_back(Json{{"name", "StopPoint"}, {"position", vec(0, 0, site.left ? -kRestAhead : kRestAhead)}});
+    siteObj["children"].push_back(
+        Json{{"name", "StopPoint"}, {"position", vec(0, 0, site.left ? -kRestAhead : kRestAhead)}});
 
     out.crowd = nullptr;
     if (!boarding.empty()) {
@@ -182,12 +183,11 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
                 unsigned dress = look + 11 + unsigned(i);
                 Json walker = person(fmt::format("Boarder{}", i), pos, -90, dress);
                 walkers.push_back(fmt::format("{}/PickUpBoarding/Boarder{}", sitePath, i));
-                for (auto& c : navigating())
-                    addComponent(walker, c);
+                for (auto& c : navigating()) addComponent(walker, c);
                 // Both doors are candidates; the nearer one, listed last, is the one walked to.
                 addComponent(walker, Json{{"type", "Agentcontroller"},
-                                 {"Destination",
-                                  Json::array({sitePath + "/Doors/" + far, sitePath + "/Doors/" + near})}});
+                                          {"Destination", Json::array({sitePath + "/Doors/" + far,
+                                                                       sitePath + "/Doors/" + near})}});
                 b["children"].push_back(walker);
                 // The same passenger waiting, as part of the marker, until the train arrives. The
                 // marker's frame is the track's: turned round from a left-hand platform's.
@@ -207,10 +207,10 @@ bool buildStop(const nlohmann::json& src, const StopSite& site, BuiltStop& out, 
                 Json walker =
                     person(fmt::format("Leaver{}", i), vec(2.5, kDeck, z), 90, look + 23 + unsigned(i));
                 walkers.push_back(fmt::format("{}/DropOffBoarding/Leaver{}", sitePath, i));
-                for (auto& c : navigating())
-                    addComponent(walker, c);
-                addComponent(walker, Json{{"type", "Agentcontroller_Drop"},
-                                 {"Destination", sitePath + "/Doors/" + (z < 0 ? "ExitBack" : "ExitFront")}});
+                for (auto& c : navigating()) addComponent(walker, c);
+                addComponent(walker,
+                             Json{{"type", "Agentcontroller_Drop"},
+                                  {"Destination", sitePath + "/Doors/" + (z < 0 ? "ExitBack" : "ExitFront")}});
                 b["children"].push_back(walker);
             }
         }

@@ -14,7 +14,8 @@ namespace {
 Vec3 catmullRom(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, double t) {
     double t2 = t * t, t3 = t2 * t;
     auto axis = [&](double a, double b, double c, double d) {
-        return 0.5 * ((2 * b) + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (-a + 3 * b - 3 * c + d) * t3);
+        return 0.5 *
+               ((2 * b) + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (-a + 3 * b - 3 * c + d) * t3);
     };
     return Vec3(float(axis(p0.x, p1.x, p2.x, p3.x)), 0.0f, float(axis(p0.y, p1.y, p2.y, p3.y)));
 }
@@ -78,7 +79,8 @@ bool readTrack(BuildContext& cx) {
     for (auto& p : *pts) {
         if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
             return r.fail("each point is [x, z]");
-        if (!(std::abs(p[0].get<double>()) <= kMaxTrackCoordinate && std::abs(p[1].get<double>()) <= kMaxTrackCoordinate))
+        if (!(std::abs(p[0].get<double>()) <= kMaxTrackCoordinate &&
+              std::abs(p[1].get<double>()) <= kMaxTrackCoordinate))
             return r.fail(fmt::format("point {} is beyond +-{:g}", p.dump(), kMaxTrackCoordinate));
         cp.push_back(Vec2(p[0].get<float>(), p[1].get<float>()));
     }
@@ -89,7 +91,8 @@ bool readTrack(BuildContext& cx) {
     if (cx.spacing <= 2.5) return r.fail("\"spacing\" must be more than 2.5 units");
     cx.track.emplace(cp);
     if (cx.track->length() / cx.spacing > kMaxTrackNodes)
-        return r.fail(fmt::format("a track of {:.0f} units makes more than {} nodes", cx.track->length(), kMaxTrackNodes));
+        return r.fail(fmt::format("a track of {:.0f} units makes more than {} nodes", cx.track->length(),
+                                  kMaxTrackNodes));
     cx.nodeCount = int(std::floor(cx.track->length() / cx.spacing)) + 1;
     return true;
 }

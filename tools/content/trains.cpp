@@ -11,7 +11,8 @@ bool readTrains(BuildContext& cx) {
     const auto& w = cx.in.world;
     auto tr = cx.reader(cx.worldFile() + ": trains");
     const auto& trains = w.contains("trains") ? w["trains"] : nlohmann::json::object();
-    if (!tr.number(trains, "start", cx.trainStart, 30.0) || !tr.number(trains, "carSpacing", cx.carSpacing, 12.5) ||
+    if (!tr.number(trains, "start", cx.trainStart, 30.0) ||
+        !tr.number(trains, "carSpacing", cx.carSpacing, 12.5) ||
         !tr.number(trains, "turnSpeed", cx.turnSpeed, 6.0))
         return false;
     if (cx.trainStart - 2 * cx.carSpacing < 0 || cx.trainStart > cx.track->length())
@@ -28,8 +29,8 @@ bool startIsStraight(const BuildContext& cx) {
     for (int c = 1; c < kCars; ++c) {
         Vec3 want = root - forward * float(c * cx.carSpacing);
         if (glm::distance(want, cx.track->pointAt(cx.trainStart - c * cx.carSpacing)) > 0.05f)
-            return Reader{cx.worldFile() + ": trains", cx.error}
-                .fail("the track must run straight under the whole train at its \"start\"");
+            return Reader{cx.worldFile() + ": trains", cx.error}.fail(
+                "the track must run straight under the whole train at its \"start\"");
     }
     return true;
 }
@@ -73,7 +74,8 @@ Json trainPrefab(const BuildContext& cx, int t) {
         addComponent(car, Json{{"type", "WayPath"}, {"speed", 0}, {"turnSpeed", round3(cx.turnSpeed)}});
         addComponent(car, Json{{"type", "RigidBody"}, {"isKinematic", true}, {"useGravity", false}});
         // The body starts half a unit above the rails, clear of the ground and of water under a bridge.
-        addComponent(car, Json{{"type", "BoxCollider"}, {"center", vec(0, 2.45, 0)}, {"size", vec(3.2, 3.9, 11)}});
+        addComponent(car,
+                     Json{{"type", "BoxCollider"}, {"center", vec(0, 2.45, 0)}, {"size", vec(3.2, 3.9, 11)}});
         if (c == 0) {
             addComponent(car, Json{{"type", "AudioSource"}, {"playOnAwake", false}});
             // Low over the track well ahead of the locomotive: the follow views look along the line
@@ -94,8 +96,12 @@ Json trainPrefab(const BuildContext& cx, int t) {
             // The headlight, a little down the line ahead: it shows when the sky turns the lamps on.
             Json headlight = object("Headlight", vec(0, 2.2, 5.8));
             headlight["rotation"] = vec(6, 0, 0);
-            addComponent(headlight, Json{{"type", "Light"}, {"kind", "Spot"}, {"color", "#fff1d8"},
-                                         {"intensity", 3}, {"range", 48}, {"spotAngle", 46}});
+            addComponent(headlight, Json{{"type", "Light"},
+                                         {"kind", "Spot"},
+                                         {"color", "#fff1d8"},
+                                         {"intensity", 3},
+                                         {"range", 48},
+                                         {"spotAngle", 46}});
             addChild(car, headlight);
         }
         addChild(car, carWheels(design, std::string("/Train/") + kCarNames[c]));

@@ -10,7 +10,8 @@ struct BuildContext;
 
 inline constexpr int kTrainCount = 3;
 inline constexpr auto& kTrainNames = values::Trains; // green, red, yellow
-inline constexpr const char* kTrainPrefabs[kTrainCount] = {"PlayerTrainGreen", "PlayerTrainRed", "PlayerTrainYellow"};
+inline constexpr const char* kTrainPrefabs[kTrainCount] = {"PlayerTrainGreen", "PlayerTrainRed",
+                                                           "PlayerTrainYellow"};
 inline constexpr int kCars = 3;
 inline constexpr const char* kCarNames[kCars] = {names::TrainBody, "Coach1", "Coach2"};
 

@@ -27,14 +27,15 @@ namespace {
 // A road across the track (the RoadCrossing prefab) with one traffic car driving to and fro on
 // its route: "car" names the car's prefab, TrafficCar (holds for the train in its trigger
 // volume) or TrafficCarRay (holds for the train straight ahead in its ray).
-bool crossing(BuildContext& cx, const nlohmann::json& c, size_t index, Json& out, std::vector<std::pair<double, double>>& clear) {
+bool crossing(BuildContext& cx, const nlohmann::json& c, size_t index, Json& out,
+              std::vector<std::pair<double, double>>& clear) {
     auto r = cx.reader(fmt::format("{}: crossings[{}]", cx.worldFile(), index));
     std::string name, carPrefab;
     double at = 0, speed = 0, angle = 0, carStart = 0;
     if (!r.text(c, "name", name, fmt::format("Crossing{}", index + 1)) || !r.number(c, "at", at) ||
         !r.number(c, "carSpeed", speed, 6.0) || !r.number(c, "angle", angle, 90.0) ||
-        !r.number(c, "carStart", carStart, 0.0) ||
-        !r.text(c, "car", carPrefab, "TrafficCar") || !cx.onTrack(r, at, "the crossing"))
+        !r.number(c, "carStart", carStart, 0.0) || !r.text(c, "car", carPrefab, "TrafficCar") ||
+        !cx.onTrack(r, at, "the crossing"))
         return false;
     if (carPrefab != "TrafficCar" && carPrefab != "TrafficCarRay")
         return r.fail("\"car\" is \"TrafficCar\" or \"TrafficCarRay\"");
@@ -58,13 +59,15 @@ bool crossing(BuildContext& cx, const nlohmann::json& c, size_t index, Json& out
     Json car{{"PathMover", {{"pathContainer", "/World/" + name + "/TrafficRoute"}, {"speed", round3(speed)}}}};
     if (c.contains("carComponents")) {
         // Further settings of the car's components, by type, as prefab overrides.
-        if (!c["carComponents"].is_object()) return r.fail("\"carComponents\" must map component types to fields");
+        if (!c["carComponents"].is_object())
+            return r.fail("\"carComponents\" must map component types to fields");
         for (auto& [type, fields] : c["carComponents"].items())
             for (auto& [k, v] : fields.items()) car[type][k] = Json::parse(v.dump());
     }
     // The car starts on its first lane, `carStart` from the route's end, heading for its first
     // point across the track.
-    Json carObj{{"prefab", carPrefab}, {"name", "TrafficCar"}, {"position", vec(1.9, 1.3, kLaneStart + carStart)}};
+    Json carObj{
+        {"prefab", carPrefab}, {"name", "TrafficCar"}, {"position", vec(1.9, 1.3, kLaneStart + carStart)}};
     carObj["overrides"]["."] = car;
     out["children"] = Json::array({carObj});
     return true;
@@ -72,7 +75,8 @@ bool crossing(BuildContext& cx, const nlohmann::json& c, size_t index, Json& out
 
 // A bridge (the RiverBridge prefab, 50 units long) over a river lying across the track. The
 // bridge is straight, so the track under it must be too.
-bool bridge(BuildContext& cx, const nlohmann::json& b, size_t index, Json& out, std::vector<std::pair<double, double>>& clear) {
+bool bridge(BuildContext& cx, const nlohmann::json& b, size_t index, Json& out,
+            std::vector<std::pair<double, double>>& clear) {
     constexpr double kHalf = 25, kStraight = 0.5;
     auto r = cx.reader(fmt::format("{}: bridges[{}]", cx.worldFile(), index));
     std::string name;
@@ -85,7 +89,8 @@ bool bridge(BuildContext& cx, const nlohmann::json& b, size_t index, Json& out, 
     for (double d = at - kHalf; d <= at + kHalf; d += 2.5) {
         Vec3 p = cx.track->pointAt(d) - a;
         if (glm::length(p - dir * glm::dot(p, dir)) > kStraight)
-            return r.fail(fmt::format("the track bends under the bridge at {} (a bridge needs 50 straight units)", at));
+            return r.fail(
+                fmt::format("the track bends under the bridge at {} (a bridge needs 50 straight units)", at));
     }
     clear.push_back({at - kHalf - 10, at + kHalf + 10});
     cx.busy.push_back({at - kHalf - 2, at + kHalf + 2});
@@ -128,22 +133,24 @@ bool lake(BuildContext& cx, const nlohmann::json& l, size_t index, Json& out) {
     std::string name;
     double at = 0, side = 0, length = 0, width = 0;
     if (!r.text(l, "name", name, fmt::format("Lake{}", index + 1)) || !r.number(l, "at", at) ||
-        !r.number(l, "side", side) || !r.number(l, "length", length, 80.0) || !r.number(l, "width", width, 30.0) ||
-        !cx.onTrack(r, at, "the lake"))
+        !r.number(l, "side", side) || !r.number(l, "length", length, 80.0) ||
+        !r.number(l, "width", width, 30.0) || !cx.onTrack(r, at, "the lake"))
         return false;
     if (length < 10 || width < 10) return r.fail("a lake is at least 10 by 10 units");
     Area area{cx.track->sideAt(at, side), cx.track->headingAt(at), width / 2 + 3, length / 2 + 3};
     double gap = gapToTrackAndRoads(cx, area);
     // Platforms and station houses stand up to 15 units beside the track.
     if (gap < 16)
-        return r.fail(fmt::format(
-            "the lake's shore comes within {:.1f} units of the track or a road (16 at least, clear of the platforms)",
-            gap));
+        return r.fail(fmt::format("the lake's shore comes within {:.1f} units of the track or a road (16 at "
+                                  "least, clear of the platforms)",
+                                  gap));
     cx.taken.push_back({"World/" + name, area, true});
     out = object(name, vec(area.centre));
     out["rotation"] = yaw(area.heading);
-    addChild(out, prop("Shore", "plane", Vec3(0, 0.02f, 0), 0, "Dirt", Vec3(float(width + 6), 1, float(length + 6)), false));
-    Json water = prop(names::Water, "plane", Vec3(0, 0.04f, 0), 0, "Water", Vec3(float(width), 1, float(length)), false);
+    addChild(out, prop("Shore", "plane", Vec3(0, 0.02f, 0), 0, "Dirt",
+                       Vec3(float(width + 6), 1, float(length + 6)), false));
+    Json water =
+        prop(names::Water, "plane", Vec3(0, 0.04f, 0), 0, "Water", Vec3(float(width), 1, float(length)), false);
     addComponent(water, Json{{"type", "BoxCollider"}, {"center", vec(0, 0.05, 0)}, {"size", vec(1, 1.1, 1)}});
     addComponent(water, Json{{"type", "AudioSource"}, {"playOnAwake", false}});
     addComponent(water, Json{{"type", "TrafficCollision"}, {"crashSound", "crash"}});
@@ -171,8 +178,9 @@ bool town(BuildContext& cx, const nlohmann::json& t, size_t index, Json& out) {
     std::string name, side;
     double at = 0, length = 0, rows = 0, seed = 0;
     if (!r.text(t, "name", name, fmt::format("Town{}", index + 1)) || !r.number(t, "at", at) ||
-        !r.text(t, "side", side, "right") || !r.number(t, "length", length, 120.0) || !r.number(t, "rows", rows, 2.0) ||
-        !r.number(t, "seed", seed, double(index + 1)) || !cx.onTrack(r, at, "the town"))
+        !r.text(t, "side", side, "right") || !r.number(t, "length", length, 120.0) ||
+        !r.number(t, "rows", rows, 2.0) || !r.number(t, "seed", seed, double(index + 1)) ||
+        !cx.onTrack(r, at, "the town"))
         return false;
     if (side != "left" && side != "right") return r.fail("\"side\" is \"left\" or \"right\"");
     if (rows < 1 || rows > 3) return r.fail("\"rows\" is 1 to 3");
@@ -194,18 +202,20 @@ bool town(BuildContext& cx, const nlohmann::json& t, size_t index, Json& out) {
             cx.taken.push_back({fmt::format("World/{}/House{}", name, built), foot});
             Json house = object(fmt::format("House{}", built), vec(foot.centre));
             house["rotation"] = yaw(heading);
-            Json walls = prop("Walls", "box", Vec3(0, float(high / 2), 0), 0, "Walls", Vec3(float(w), float(high), float(deep)));
+            Json walls = prop("Walls", "box", Vec3(0, float(high / 2), 0), 0, "Walls",
+                              Vec3(float(w), float(high), float(deep)));
             walls["components"][0]["color"] = kWalls[int(rng.next() * 6) % 6];
             addChild(house, walls);
             Json roof = prop("Roof", "prism", Vec3(0, float(high + 1), 0), 90, "Roof",
                              Vec3(float(deep + 0.8), 2, float(w + 0.8)));
             roof["components"][0]["color"] = kRoofs[int(rng.next() * 5) % 5];
             addChild(house, roof);
-            addChild(house, prop("Door", "box", Vec3(0, 1.1f, float(deep / 2 + 0.03)), 0, "Door", Vec3(1.2f, 2.2f, 0.1f)));
+            addChild(house, prop("Door", "box", Vec3(0, 1.1f, float(deep / 2 + 0.03)), 0, "Door",
+                                 Vec3(1.2f, 2.2f, 0.1f)));
             for (int k = -1; k <= 1; k += 2)
                 addChild(house, prop(k < 0 ? "WindowL" : "WindowR", "box",
-                                     Vec3(float(k * w * 0.3), float(high * 0.6), float(deep / 2 + 0.03)), 0, "Glass",
-                                     Vec3(1.4f, 1.1f, 0.1f), false));
+                                     Vec3(float(k * w * 0.3), float(high * 0.6), float(deep / 2 + 0.03)), 0,
+                                     "Glass", Vec3(1.4f, 1.1f, 0.1f), false));
             addChild(out, house);
             ++built;
         }
@@ -222,20 +232,21 @@ Json levelExtras(BuildContext& cx) {
     Json yard = object("Yard");
     Json sheds = object("Sheds");
     double d0 = cx.trainStart + 55;
-    addChild(sheds, prop("Shed", "box", cx.track->sideAt(d0, -20) + Vec3(0, 2.5f, 0), cx.track->headingAt(d0), "Walls",
-                         Vec3(8, 5, 16)));
-    addChild(sheds, prop("ShedRoof", "prism", cx.track->sideAt(d0, -20) + Vec3(0, 5.8f, 0), cx.track->headingAt(d0) + 90,
-                         "Roof", Vec3(17, 1.6f, 9)));
+    addChild(sheds, prop("Shed", "box", cx.track->sideAt(d0, -20) + Vec3(0, 2.5f, 0), cx.track->headingAt(d0),
+                         "Walls", Vec3(8, 5, 16)));
+    addChild(sheds, prop("ShedRoof", "prism", cx.track->sideAt(d0, -20) + Vec3(0, 5.8f, 0),
+                         cx.track->headingAt(d0) + 90, "Roof", Vec3(17, 1.6f, 9)));
     addChild(yard, sheds);
-    cx.taken.push_back({"World/LevelExtras/Yard/Sheds",
-                        Area{cx.track->sideAt(d0, -20), cx.track->headingAt(d0), 4.6, 8.6}});
+    cx.taken.push_back(
+        {"World/LevelExtras/Yard/Sheds", Area{cx.track->sideAt(d0, -20), cx.track->headingAt(d0), 4.6, 8.6}});
     Json wagons = object("Wagons");
     for (int i = 0; i < 3; ++i) {
         double d = d0 + 10 + i * 12.5;
-        addChild(wagons, prop(fmt::format("Wagon{}", i), "Coach", cx.track->sideAt(d, -11) + Vec3(0, float(cx.railHeight), 0),
+        addChild(wagons, prop(fmt::format("Wagon{}", i), "Coach",
+                              cx.track->sideAt(d, -11) + Vec3(0, float(cx.railHeight), 0),
                               cx.track->headingAt(d), i == 1 ? "TrainRed" : "TrainDark"));
-        addChild(wagons, prop(fmt::format("Siding{}", i), "TrackSection", cx.track->sideAt(d, -11), cx.track->headingAt(d), "",
-                              Vec3(1, 1, 1.25f), false));
+        addChild(wagons, prop(fmt::format("Siding{}", i), "TrackSection", cx.track->sideAt(d, -11),
+                              cx.track->headingAt(d), "", Vec3(1, 1, 1.25f), false));
     }
     addChild(yard, wagons);
     cx.taken.push_back({"World/LevelExtras/Yard/Wagons",
@@ -251,7 +262,8 @@ bool plantScenery(BuildContext& cx, Json& world) {
     auto r = cx.reader(cx.worldFile() + ": scenery");
     const auto& s = cx.in.world.contains("scenery") ? cx.in.world["scenery"] : nlohmann::json::object();
     double seed = 0, trees = 0, band = 0;
-    if (!r.number(s, "seed", seed, 7.0) || !r.number(s, "trees", trees, 200.0) || !r.number(s, "band", band, 70.0))
+    if (!r.number(s, "seed", seed, 7.0) || !r.number(s, "trees", trees, 200.0) ||
+        !r.number(s, "band", band, 70.0))
         return false;
     if (trees < 0 || trees > 5000) return r.fail("\"trees\" is 0 to 5000");
     if (band < 9 || band > 1000) return r.fail("\"band\" is 9 to 1000");
@@ -305,8 +317,8 @@ bool buildWorld(BuildContext& cx, Json& world) {
     Json rails = object("Rails");
     for (int i = 0; i + 1 < cx.nodeCount; ++i) {
         double mid = (i + 0.5) * cx.spacing;
-        Json s = prop(fmt::format("Rail{:03}", i), "TrackSection", cx.track->pointAt(mid), cx.track->headingAt(mid), "",
-                      Vec3(1, 1, float(cx.spacing / 10.0 * 1.02)), false);
+        Json s = prop(fmt::format("Rail{:03}", i), "TrackSection", cx.track->pointAt(mid),
+                      cx.track->headingAt(mid), "", Vec3(1, 1, float(cx.spacing / 10.0 * 1.02)), false);
         addChild(rails, s);
     }
     addChild(world, rails);
@@ -343,7 +355,8 @@ bool buildWorld(BuildContext& cx, Json& world) {
         auto [a, b] = cx.roads[i];
         Vec3 mid = (a + b) * 0.5f, along = b - a;
         double heading = glm::degrees(std::atan2(double(along.x), double(along.z)));
-        cx.taken.push_back({"World/" + cx.roadNames[i] + "'s road", Area{mid, heading, 3.8, glm::length(along) / 2.0}});
+        cx.taken.push_back(
+            {"World/" + cx.roadNames[i] + "'s road", Area{mid, heading, 3.8, glm::length(along) / 2.0}});
     }
     cx.treeFree = std::move(keepClear);
     addChild(world, levelExtras(cx));

@@ -20,12 +20,10 @@ namespace ws {
 
 namespace {
 constexpr float kArriveEpsilon = 0.05f;
-constexpr float kMaxStep = 0.05f;    // larger frame steps are split so agents do not overshoot corners
+constexpr float kMaxStep = 0.05f;     // larger frame steps are split so agents do not overshoot corners
 constexpr float kCornerReach = 0.02f; // a corner this close counts as passed
 
-float flatLength(const Vec3& v) {
-    return std::sqrt(v.x * v.x + v.z * v.z);
-}
+float flatLength(const Vec3& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 } // namespace
 
 struct NavModule::Impl {
@@ -51,8 +49,7 @@ struct NavModule::Impl {
         return Vec3(r * 2, r * 1.5f, r * 2);
     }
     void clear() {
-        for (auto* a : agents)
-            a->crowdIndex_ = -1;
+        for (auto* a : agents) a->crowdIndex_ = -1;
         walkers.clear();
         grid.clear();
         built = false;
@@ -163,7 +160,8 @@ struct NavModule::Impl {
         a.lastWritten_ = a.transform().position();
         Vec3 flat(w.vel.x, 0, w.vel.z);
         if (a.updateRotation && glm::length(flat) > 0.05f)
-            a.transform().setRotation(rotateTowards(a.transform().rotation(), lookRotation(flat), a.angularSpeed * dt));
+            a.transform().setRotation(
+                rotateTowards(a.transform().rotation(), lookRotation(flat), a.angularSpeed * dt));
         if (a.hasDestination_ && !a.arrived_ && w.moving && w.next + 1 >= w.corners.size()) {
             if (remaining(w) <= std::max(a.stoppingDistance, kArriveEpsilon)) {
                 a.arrived_ = true;
@@ -177,42 +175,25 @@ struct NavModule::Impl {
 NavModule::NavModule() : impl_(std::make_unique<Impl>()) {}
 
 NavModule::~NavModule() {
-    for (auto* a : impl_->agents)
-        a->crowdIndex_ = -1;
+    for (auto* a : impl_->agents) a->crowdIndex_ = -1;
 }
 
-NavModule* NavModule::get() {
-    return Engine::exists() ? Engine::get().module<NavModule>() : nullptr;
-}
+NavModule* NavModule::get() { return Engine::exists() ? Engine::get().module<NavModule>() : nullptr; }
 
-NavBuildSettings& NavModule::settings() {
-    return impl_->settings;
-}
-bool NavModule::hasMesh() const {
-    return impl_->built;
-}
-int NavModule::tileCount() const {
-    return impl_->grid.gridCount();
-}
+NavBuildSettings& NavModule::settings() { return impl_->settings; }
+bool NavModule::hasMesh() const { return impl_->built; }
+int NavModule::tileCount() const { return impl_->grid.gridCount(); }
 int NavModule::polygonCount() const {
     return int(std::min<long long>(impl_->grid.walkableCells(), std::numeric_limits<int>::max()));
 }
-double NavModule::lastBuildSeconds() const {
-    return impl_->buildSeconds;
-}
+double NavModule::lastBuildSeconds() const { return impl_->buildSeconds; }
 
 void NavModule::beginFrame() {
     if (impl_->dirty) build();
 }
-void NavModule::afterUpdate() {
-    step(Time::deltaTime);
-}
-void NavModule::sceneLoaded(Scene&) {
-    build();
-}
-void NavModule::sceneUnloading(Scene&) {
-    impl_->clear();
-}
+void NavModule::afterUpdate() { step(Time::deltaTime); }
+void NavModule::sceneLoaded(Scene&) { build(); }
+void NavModule::sceneUnloading(Scene&) { impl_->clear(); }
 
 void NavModule::add(NavMeshSurface& s) {
     if (std::find(impl_->surfaces.begin(), impl_->surfaces.end(), &s) == impl_->surfaces.end())
@@ -231,7 +212,8 @@ void NavModule::remove(NavMeshObstacle& o) {
     if (std::erase(impl_->obstacles, &o)) impl_->dirty = true;
 }
 void NavModule::add(NavMeshAgent& a) {
-    if (std::find(impl_->agents.begin(), impl_->agents.end(), &a) == impl_->agents.end()) impl_->agents.push_back(&a);
+    if (std::find(impl_->agents.begin(), impl_->agents.end(), &a) == impl_->agents.end())
+        impl_->agents.push_back(&a);
     impl_->place(a);
 }
 void NavModule::remove(NavMeshAgent& a) {
@@ -259,8 +241,7 @@ bool NavModule::build() {
         logInfo("navigation: nothing walkable in the scene's navigation surfaces");
         return false;
     }
-    for (auto* a : m.agents)
-        m.place(*a);
+    for (auto* a : m.agents) m.place(*a);
     return true;
 }
 
@@ -268,13 +249,10 @@ void NavModule::step(float dt) {
     Impl& m = *impl_;
     if (!m.built || dt <= 0) return;
     auto agents = m.agents;
-    for (auto* a : agents)
-        m.sync(*a);
+    for (auto* a : agents) m.sync(*a);
     int n = std::max(1, int(std::ceil(dt / kMaxStep)));
-    for (int i = 0; i < n; ++i)
-        m.advance(dt / float(n));
-    for (auto* a : agents)
-        m.writeBack(*a, dt);
+    for (int i = 0; i < n; ++i) m.advance(dt / float(n));
+    for (auto* a : agents) m.writeBack(*a, dt);
 }
 
 bool NavModule::setDestination(NavMeshAgent& a, const Vec3& target) {
@@ -289,8 +267,8 @@ bool NavModule::setDestination(NavMeshAgent& a, const Vec3& target) {
     }
     Vec3 at;
     if (!m.grid.nearest(target, m.settings.queryExtents, at)) {
-        logError("NavMeshAgent on {}: no navigation mesh near the destination ({}, {}, {})", a.object().path(), target.x,
-                 target.y, target.z);
+        logError("NavMeshAgent on {}: no navigation mesh near the destination ({}, {}, {})", a.object().path(),
+                 target.x, target.y, target.z);
         return false;
     }
     if (!m.plan(a, m.walkers[&a], target)) return false;

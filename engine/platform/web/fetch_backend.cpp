@@ -42,8 +42,7 @@ struct FetchTransfer {
 class FetchBackend : public HttpBackend {
 public:
     ~FetchBackend() override {
-        for (auto& [id, t] : transfers_)
-            close(*t);
+        for (auto& [id, t] : transfers_) close(*t);
     }
 
     void start(Id id, const Transfer& tr) override {
@@ -95,8 +94,7 @@ public:
     }
 
     void poll(std::vector<Finished>& out) override {
-        for (auto& f : ended_)
-            out.push_back(std::move(f));
+        for (auto& f : ended_) out.push_back(std::move(f));
         ended_.clear();
     }
 
@@ -167,8 +165,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<HttpBackend> makePlatformHttpBackend() {
-    return std::make_unique<FetchBackend>();
-}
+std::unique_ptr<HttpBackend> makePlatformHttpBackend() { return std::make_unique<FetchBackend>(); }
 
 } // namespace ws

@@ -24,17 +24,17 @@ void ws_es_ShaderSource(GLuint shader, GLsizei count, const GLchar* const* strin
     std::string whole;
     for (GLsizei i = 0; i < count; ++i) {
         if (!string[i]) continue;
-        if (length && length[i] >= 0) whole.append(string[i], std::size_t(length[i]));
-        else whole.append(string[i]);
+        if (length && length[i] >= 0)
+            whole.append(string[i], std::size_t(length[i]));
+        else
+            whole.append(string[i]);
     }
     const std::string es = ws::esShaderSource(whole);
     const GLchar* text = es.c_str();
     glShaderSource(shader, 1, &text, nullptr);
 }
 
-void ws_es_DrawBuffer(GLenum buf) {
-    glDrawBuffers(1, &buf);
-}
+void ws_es_DrawBuffer(GLenum buf) { glDrawBuffers(1, &buf); }
 
 void ws_es_Enable(GLenum cap) {
     if (cap != kProgramPointSize) glEnable(cap);
@@ -44,11 +44,12 @@ void ws_es_Disable(GLenum cap) {
     if (cap != kProgramPointSize) glDisable(cap);
 }
 
-void ws_es_TexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border,
-                      GLenum format, GLenum type, const void* pixels) {
+void ws_es_TexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height,
+                      GLint border, GLenum format, GLenum type, const void* pixels) {
     // ES sizes depth textures by their type: 24 bits come from unsigned ints, 32 from floats.
     if (format == GL_DEPTH_COMPONENT) {
-        if (internalformat == GL_DEPTH_COMPONENT24 || internalformat == GL_DEPTH_COMPONENT16) type = GL_UNSIGNED_INT;
+        if (internalformat == GL_DEPTH_COMPONENT24 || internalformat == GL_DEPTH_COMPONENT16)
+            type = GL_UNSIGNED_INT;
         if (internalformat == GLint(kDepth32) || internalformat == GL_DEPTH_COMPONENT) {
             internalformat = GL_DEPTH_COMPONENT32F;
             type = GL_FLOAT;

@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+// JavaScript inside EM_ASM is not C++: clang-format would split its operators (!== becomes != =).
+// clang-format off
 namespace ws {
 
 // The address was checked (http or https only) before it came here; the new tab gets no handle
@@ -15,3 +17,4 @@ bool launchUrlOpener(const std::string&, const std::string& address, int& pid, s
 }
 
 } // namespace ws
+// clang-format on

@@ -5,6 +5,8 @@
 #include <emscripten.h>
 #include <sys/stat.h>
 
+// JavaScript inside EM_ASM is not C++: clang-format would split its operators (!== becomes != =).
+// clang-format off
 namespace ws {
 
 namespace web_page {
@@ -125,3 +127,4 @@ void DataFolderWatch::syncThenEnd(int exitCode) {
 }
 
 } // namespace ws
+// clang-format on

@@ -7,7 +7,7 @@
 namespace ws {
 
 namespace web_page {
-int canvasWidth();  // CSS pixels the page gives the canvas at start-up
+int canvasWidth(); // CSS pixels the page gives the canvas at start-up
 int canvasHeight();
 bool hidden();               // the tab is in the background
 void setPaused(bool paused); // shows or hides the page's "paused" note

@@ -47,7 +47,8 @@ TEST_F(CommandLine, ConflictingOptionsExitTwoWithTheReason) {
         {{"--shot-at", "1"}, "--shot-at needs the autoplay in the window"},
         {{"--headless", "--screenshot", "{SHOT}", "--shot-at", "1"}, "--screenshot needs the window"},
         {{"--autoplay", "--headless", "--screenshot", "{SHOT}"}, "--screenshot needs the window"},
-        {{"--scenario", "tests/scenarios/core/none.scn", "--screenshot", "{SHOT}"}, "--screenshot needs the window"},
+        {{"--scenario", "tests/scenarios/core/none.scn", "--screenshot", "{SHOT}"},
+         "--screenshot needs the window"},
         {{"--autoplay", "--shot-at", "1"}, "--shot-at needs --screenshot FILE"},
         {{"--autoplay", "--screenshot", "{SHOT}", "--shot-at", "1", "--levels", "2"}, "--levels above 1"},
         {{"--level", "2"}, "steer the autoplay"},
@@ -55,12 +56,14 @@ TEST_F(CommandLine, ConflictingOptionsExitTwoWithTheReason) {
         {{"--scenario", "tests/scenarios/core/none.scn", "--levels", "3"}, "steer the autoplay"},
         {{"--autoplay", "--scenario", "tests/scenarios/core/none.scn"}, "--autoplay cannot be combined"},
         {{"--autoplay", "--bench", "workload"}, "--autoplay cannot be combined"},
-        {{"--scenario", "tests/scenarios/core/none.scn", "--bench", "workload"}, "--scenario and --bench cannot"},
+        {{"--scenario", "tests/scenarios/core/none.scn", "--bench", "workload"},
+         "--scenario and --bench cannot"},
         {{"--headless", "--train", "blue"}, "--train"},
         {{"--headless", "--level", "11"}, "--level"},
         {{"--autoplay", "--frames", "0"}, "--frames"},
         {{"--autoplay", "--screenshot", "{SHOT}", "--shot-at", "-1"}, "--shot-at"},
-        {{"--scenario", "tests/scenarios/core/none.scn", "--frame-stats"}, "--frame-stats times the window or the autoplay"},
+        {{"--scenario", "tests/scenarios/core/none.scn", "--frame-stats"},
+         "--frame-stats times the window or the autoplay"},
         {{"--bench", "workload", "--frame-stats"}, "--frame-stats times the window or the autoplay"},
     };
     for (const auto& c : cases) {
@@ -146,12 +149,16 @@ class EnvFor {
 public:
     EnvFor(const char* name, std::optional<std::string> value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
     }
     ~EnvFor() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
 
 private:
@@ -168,7 +175,8 @@ TEST_F(CommandLine, WindowWithoutADisplayExitsThree) {
         std::string says;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, std::nullopt, std::nullopt, 3, "no usable display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {std::nullopt, std::nullopt, std::nullopt, 3,
+         "no usable display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
         {":65123", std::nullopt, std::nullopt, 3, "no usable display: DISPLAY=:65123 cannot be reached"},
         {std::nullopt, "ws-no-such-wayland", std::nullopt, 3,
          "no usable display: WAYLAND_DISPLAY=ws-no-such-wayland cannot be reached"},
@@ -179,7 +187,8 @@ TEST_F(CommandLine, WindowWithoutADisplayExitsThree) {
     EnvFor lsan("LSAN_OPTIONS", "suppressions=" + supp);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
-        EnvFor display("DISPLAY", c.display), wayland("WAYLAND_DISPLAY", c.wayland), driver("SDL_VIDEODRIVER", c.driver);
+        EnvFor display("DISPLAY", c.display), wayland("WAYLAND_DISPLAY", c.wayland),
+            driver("SDL_VIDEODRIVER", c.driver);
         GameRun r = game({"--frames", "3"});
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;

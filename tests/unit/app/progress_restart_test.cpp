@@ -57,7 +57,7 @@ expect pref string "SelectedCArs" "AircraftPropellerred"
 expect active /Canvas/Levels/Level3/Lock false
 expect active /Canvas/Levels/Level4/Lock true
 )",
-                          "second");
+                              "second");
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("0 failed"), std::string::npos) << second.output;
 

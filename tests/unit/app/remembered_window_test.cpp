@@ -25,8 +25,10 @@ protected:
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
     void TearDown() override {
-        if (oldDriver.empty()) ::unsetenv("SDL_VIDEODRIVER");
-        else ::setenv("SDL_VIDEODRIVER", oldDriver.c_str(), 1);
+        if (oldDriver.empty())
+            ::unsetenv("SDL_VIDEODRIVER");
+        else
+            ::setenv("SDL_VIDEODRIVER", oldDriver.c_str(), 1);
         fs::remove_all(dir);
     }
     ws::test::GameRun game(std::vector<std::string> args) {
@@ -48,8 +50,8 @@ TEST_F(RememberedWindow, OpensAsLeftUnlessThePlayerSaysOtherwise) {
         const char* note;
         std::string file; // window.json before the run ("" for none)
         std::vector<std::string> args;
-        std::string opens;      // the window's log line
-        nlohmann::json after;   // window.json after the run
+        std::string opens;    // the window's log line
+        nlohmann::json after; // window.json after the run
     };
     const nlohmann::json was = {{"width", 1280}, {"height", 720}, {"fullscreen", false}};
     const nlohmann::json left = {{"width", 900}, {"height", 500}, {"fullscreen", false}};
@@ -57,17 +59,28 @@ TEST_F(RememberedWindow, OpensAsLeftUnlessThePlayerSaysOtherwise) {
         {"first run: the defaults, then kept", "", {}, "window: 1280x720 on offscreen", was},
         {"as left", left.dump(), {}, "window: 900x500 on offscreen", left},
         // Fullscreen covers the (off-screen) desktop and keeps the windowed size for later.
-        {"fullscreen as left", R"({"width": 900, "height": 500, "fullscreen": true})", {},
-         "window: 1024x768 on offscreen", {{"width", 900}, {"height", 500}, {"fullscreen", true}}},
-        {"fullscreen when the player says so", R"({"width": 900, "height": 500, "fullscreen": false})",
-         {"--set", "window.fullscreen=true"}, "window: 1024x768 on offscreen",
+        {"fullscreen as left",
+         R"({"width": 900, "height": 500, "fullscreen": true})",
+         {},
+         "window: 1024x768 on offscreen",
          {{"width", 900}, {"height", 500}, {"fullscreen", true}}},
-        {"a size given wins", left.dump(), {"--set", "window.width=1000"}, "window: 1000x720 on offscreen",
+        {"fullscreen when the player says so",
+         R"({"width": 900, "height": 500, "fullscreen": false})",
+         {"--set", "window.fullscreen=true"},
+         "window: 1024x768 on offscreen",
+         {{"width", 900}, {"height", 500}, {"fullscreen", true}}},
+        {"a size given wins",
+         left.dump(),
+         {"--set", "window.width=1000"},
+         "window: 1000x720 on offscreen",
          {{"width", 1000}, {"height", 720}, {"fullscreen", false}}},
         {"not JSON: ignored and replaced", "{\"width\": 9", {}, "window: 1280x720 on offscreen", was},
         {"a silly size: ignored", R"({"width": -5, "height": 500})", {}, "window: 1280x720 on offscreen", was},
-        {"a huge one is held to the screen limits", R"({"width": 99999, "height": 500})", {},
-         "window: 7680x500 on offscreen", {{"width", 7680}, {"height", 500}, {"fullscreen", false}}},
+        {"a huge one is held to the screen limits",
+         R"({"width": 99999, "height": 500})",
+         {},
+         "window: 7680x500 on offscreen",
+         {{"width", 7680}, {"height", 500}, {"fullscreen", false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);

@@ -33,8 +33,8 @@ protected:
     }
     // A fresh data folder: the first play ever, tutorial included. Coarse fixed steps keep it quick.
     GameRun autoplay(std::vector<std::string> args) {
-        std::vector<std::string> all{"--autoplay", "--data-dir", (dir / "data").string(), "--dt", "0.05",
-                                     "--screenshot", shot().string()};
+        std::vector<std::string> all{"--autoplay", "--data-dir",   (dir / "data").string(), "--dt",
+                                     "0.05",       "--screenshot", shot().string()};
         all.insert(all.end(), args.begin(), args.end());
         return runGame(all, dir / "out.txt");
     }
@@ -55,11 +55,12 @@ size_t distinctColours(const ws::RgbaImage& img) {
 TEST_F(WindowAutoplay, ShotAtDrivesIntoTheLevelAndEndsWithItsPicture) {
     GameRun r = autoplay({"--shot-at", "0.5"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    for (const char* step : {"autoplay: scene MAinMenu", "autoplay: scene CarChooseScene 1",
-                             "autoplay: scene LevelSelection", "autoplay: scene GamePlay",
-                             "autoplay: shot of level 1 at 0.5 s of driving", "autoplay: peak memory"})
+    for (const char* step :
+         {"autoplay: scene MAinMenu", "autoplay: scene CarChooseScene 1", "autoplay: scene LevelSelection",
+          "autoplay: scene GamePlay", "autoplay: shot of level 1 at 0.5 s of driving", "autoplay: peak memory"})
         EXPECT_NE(r.output.find(step), std::string::npos) << step << "\n" << r.output;
-    EXPECT_EQ(r.output.find("autoplay: scene LevelEnd"), std::string::npos) << "ran past the shot:\n" << r.output;
+    EXPECT_EQ(r.output.find("autoplay: scene LevelEnd"), std::string::npos) << "ran past the shot:\n"
+                                                                            << r.output;
 
     ws::RgbaImage img;
     std::string error;
@@ -79,7 +80,8 @@ TEST_F(WindowAutoplay, APlanThatEndsBeforeTheShotFailsWithoutAPicture) {
     EXPECT_EQ(r.output.find("frame-stats:", stats + 1), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("autoplay:", stats), std::string::npos) << "not the last line:\n" << r.output;
     EXPECT_NE(r.output.find("stopped after 20 frames"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("the plan ended before the shot at 5.0 s of driving"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("the plan ended before the shot at 5.0 s of driving"), std::string::npos)
+        << r.output;
     EXPECT_FALSE(fs::exists(shot()));
 }
 

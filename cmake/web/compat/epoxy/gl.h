@@ -16,8 +16,8 @@ void ws_es_ShaderSource(GLuint shader, GLsizei count, const GLchar* const* strin
 void ws_es_DrawBuffer(GLenum buf);
 void ws_es_Enable(GLenum cap);
 void ws_es_Disable(GLenum cap);
-void ws_es_TexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border,
-                      GLenum format, GLenum type, const void* pixels);
+void ws_es_TexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height,
+                      GLint border, GLenum format, GLenum type, const void* pixels);
 #ifdef __cplusplus
 }
 #endif

@@ -186,8 +186,9 @@ TEST_F(AnimatorTest, BadControllersNameTheirFault) {
              Case{R"({"states": [{"name": "A", "speed": 1e300}]})", "\"speed\": 1e+300 is out of range"},
              Case{R"({"states": [{"name": "A"}], "transitions": [{"from": 1, "to": "A"}]})",
                   "\"from\": expected a string"},
-             Case{R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A", "conditions": [7]}]})",
-                  "expected an object with \"parameter\""},
+             Case{
+                 R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A", "conditions": [7]}]})",
+                 "expected an object with \"parameter\""},
          }) {
         std::string error;
         EXPECT_FALSE(AnimatorController::fromJson(nlohmann::json::parse(c.doc), "x", error)) << c.doc;

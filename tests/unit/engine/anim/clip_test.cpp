@@ -84,7 +84,8 @@ TEST_F(ClipTest, BadClipsNameTheirFault) {
              // Members of the wrong type, and numbers no float holds.
              Case{R"({"wrap": 3})", "\"wrap\": expected a string"},
              Case{R"({"tracks": {}})", "\"tracks\": expected a list"},
-             Case{R"({"tracks": [{"property": 1, "keys": [{"t": 0, "v": 1}]}]})", "\"property\": expected a string"},
+             Case{R"({"tracks": [{"property": 1, "keys": [{"t": 0, "v": 1}]}]})",
+                  "\"property\": expected a string"},
              Case{R"({"tracks": [{"property": "active", "keys": [{"t": 1e300, "v": 1}]}]})",
                   "\"t\": 1e+300 is out of range"},
              Case{R"({"tracks": [{"property": "localPosition", "keys": [{"t": 0, "v": [1, 1e39, 0]}]}]})",

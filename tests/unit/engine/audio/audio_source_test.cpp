@@ -17,8 +17,7 @@ std::shared_ptr<AudioClip> toneClip(const std::string& name, double seconds) {
     w.sampleRate = 1000;
     w.bitsPerSample = 16;
     w.samples.resize(size_t(seconds * 1000));
-    for (size_t i = 0; i < w.samples.size(); ++i)
-        w.samples[i] = int16_t(1000 * std::sin(double(i) * 0.3));
+    for (size_t i = 0; i < w.samples.size(); ++i) w.samples[i] = int16_t(1000 * std::sin(double(i) * 0.3));
     return AudioClip::fromWav(std::move(w), name);
 }
 
@@ -199,8 +198,7 @@ TEST_F(AudioTest, ScenarioExpectationsMatchClipObjectOneShotAndOrder) {
         {"expect sound \"engine_hum\" on /Train/Buss pitch 0.5\nexpect sound \"engine_hum\" oneshot\n", 1, 1},
         // The cursor moves past a match: one click satisfies one expectation.
         {"call \"Main Camera\".PlayOneShot click\nexpect sound \"click\"\nexpect sound \"click\"\n", 1, 1},
-        {"call \"Main Camera\".PlayOneShot click\nexpect nosound \"crash\"\nexpect nosound \"click\"\n", 1,
-         1},
+        {"call \"Main Camera\".PlayOneShot click\nexpect nosound \"crash\"\nexpect nosound \"click\"\n", 1, 1},
         // Without a clip, a loop starting does not count (music and engines run under the game);
         // a one-shot does, and naming the loop's clip catches it.
         {"expect sound \"engine_hum\"\nexpect nosound\ncall /Train/Buss.Play\nexpect nosound\n", 3, 0},

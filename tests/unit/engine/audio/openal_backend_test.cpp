@@ -31,9 +31,9 @@ std::shared_ptr<AudioClip> shortClip(int channels) {
     std::fflush(stderr);
     std::_Exit(failed ? 1 : 0);
 }
-#define CHILD_CHECK(cond)                                                                                    \
-    do {                                                                                                     \
-        if (!(cond)) finish(#cond);                                                                          \
+#define CHILD_CHECK(cond)                                                                                      \
+    do {                                                                                                       \
+        if (!(cond)) finish(#cond);                                                                            \
     } while (0)
 
 void playsThroughTheSilentDevice() {
@@ -53,8 +53,7 @@ void playsThroughTheSilentDevice() {
     p.spatial = true;
     p.position = Vec3(3, 0, 4);
     backend->setParams(a, p);
-    for (int i = 0; i < 40; ++i)
-        backend->playOneShot(b, shortClip(2), 0.5f, VoiceParams{}); // beyond the pool
+    for (int i = 0; i < 40; ++i) backend->playOneShot(b, shortClip(2), 0.5f, VoiceParams{}); // beyond the pool
     backend->setListener(Vec3(0, 1, 0), Quat(1, 0, 0, 0), 0.7f);
     backend->update(0.016);
     backend->stop(a);

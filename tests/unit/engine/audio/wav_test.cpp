@@ -21,12 +21,10 @@ void put32(Bytes& b, uint32_t v) {
 }
 // push_back rather than insert: GCC 12 warns falsely about inserting ranges into byte vectors.
 void append(Bytes& b, const Bytes& more) {
-    for (uint8_t v : more)
-        b.push_back(v);
+    for (uint8_t v : more) b.push_back(v);
 }
 void tag(Bytes& b, const char* t) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(t[i]));
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i]));
 }
 
 // A chunk with its declared size (which a broken file may get wrong) and its body.
@@ -70,16 +68,14 @@ Bytes extensibleBody(const Fmt& f, uint16_t sub) {
     put16(b, sub);
     const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                               0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-    for (uint8_t v : tail)
-        b.push_back(v);
+    for (uint8_t v : tail) b.push_back(v);
     return b;
 }
 
 Bytes riff(const std::vector<Bytes>& chunks, std::optional<uint32_t> declared = std::nullopt) {
     Bytes body;
     tag(body, "WAVE");
-    for (auto& c : chunks)
-        append(body, c);
+    for (auto& c : chunks) append(body, c);
     Bytes b;
     tag(b, "RIFF");
     put32(b, declared.value_or(uint32_t(body.size())));
@@ -89,8 +85,7 @@ Bytes riff(const std::vector<Bytes>& chunks, std::optional<uint32_t> declared = 
 
 Bytes pcm16(std::initializer_list<int16_t> s) {
     Bytes b;
-    for (int16_t v : s)
-        put16(b, uint16_t(v));
+    for (int16_t v : s) put16(b, uint16_t(v));
     return b;
 }
 
@@ -240,8 +235,7 @@ TEST(WavParse, RefusesTruncatedMalformedAndUnsupportedFiles) {
         {"three channels", riff({chunk("fmt ", fmtBody({1, 3, 8000, 16})), chunk("data", Bytes(6, 0))}),
          "3 channels"},
         {"no channels", riff({chunk("fmt ", fmtBody({1, 0, 8000, 16})), chunk("data", data4)}), "0 channels"},
-        {"sample rate 0", riff({chunk("fmt ", fmtBody({1, 1, 0, 16})), chunk("data", data4)}),
-         "sample rate 0"},
+        {"sample rate 0", riff({chunk("fmt ", fmtBody({1, 1, 0, 16})), chunk("data", data4)}), "sample rate 0"},
         {"block align wrong", riff({chunk("fmt ", fmtBody({1, 2, 8000, 16, 2})), chunk("data", data4)}),
          "block align"},
         {"half a frame", riff({chunk("fmt ", fmtBody({1, 2, 8000, 16})), chunk("data", pcm16({1, 2, 3}))}),
@@ -261,8 +255,7 @@ TEST(WavParse, RefusesTruncatedMalformedAndUnsupportedFiles) {
 // sanitizer preset would catch an overread) and never takes a partial file for a whole one.
 TEST(WavParse, EveryTruncationOfAGoodFileIsRefused) {
     std::vector<int16_t> s(64);
-    for (size_t i = 0; i < s.size(); ++i)
-        s[i] = int16_t(i * 300 - 9000);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = int16_t(i * 300 - 9000);
     for (int bits : {8, 16}) {
         Bytes file = encodeWav(2, 8000, bits, s);
         std::string err;

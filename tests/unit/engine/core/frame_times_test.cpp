@@ -16,8 +16,7 @@ struct Case {
 
 TEST(FrameTimes, PercentilesAreFramesThatHappened) {
     std::vector<double> hundred;
-    for (int i = 100; i >= 1; --i)
-        hundred.push_back(i); // arrival order must not matter
+    for (int i = 100; i >= 1; --i) hundred.push_back(i); // arrival order must not matter
     std::vector<double> spike(99, 5.0);
     spike.push_back(80.0);
     const std::vector<Case> cases = {
@@ -35,8 +34,7 @@ TEST(FrameTimes, PercentilesAreFramesThatHappened) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ws::FrameTimes t;
-        for (double v : c.ms)
-            t.add(v);
+        for (double v : c.ms) t.add(v);
         EXPECT_DOUBLE_EQ(t.percentile(c.p), c.expected);
     }
 }
@@ -44,8 +42,7 @@ TEST(FrameTimes, PercentilesAreFramesThatHappened) {
 TEST(FrameTimes, SummaryLine) {
     ws::FrameTimes t;
     EXPECT_EQ(t.summary(), "frame-stats: frames 0 median 0.00 ms p95 0.00 ms p99 0.00 ms");
-    for (int i = 1; i <= 200; ++i)
-        t.add(i * 0.125);
+    for (int i = 1; i <= 200; ++i) t.add(i * 0.125);
     EXPECT_EQ(t.summary(), "frame-stats: frames 200 median 12.50 ms p95 23.75 ms p99 24.75 ms");
 }
 

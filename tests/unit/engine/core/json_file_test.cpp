@@ -10,8 +10,7 @@ namespace {
 
 std::string repeat(const std::string& s, int n) {
     std::string out;
-    for (int i = 0; i < n; ++i)
-        out += s;
+    for (int i = 0; i < n; ++i) out += s;
     return out;
 }
 
@@ -99,8 +98,7 @@ TEST(JsonFile, MembersOfTheWrongTypeAreNamed) {
         }
         return std::string();
     };
-    EXPECT_EQ(message([&] { jsonMember(doc, "shader", std::string("lit")); }),
-              "\"shader\": expected a string");
+    EXPECT_EQ(message([&] { jsonMember(doc, "shader", std::string("lit")); }), "\"shader\": expected a string");
     EXPECT_EQ(message([&] { jsonMember(doc, "speed", 1.f); }), "\"speed\": 1e+300 is out of range");
     EXPECT_EQ(message([&] { jsonList(doc, "tracks"); }), "\"tracks\": expected a list");
     EXPECT_EQ(message([&] { jsonMember(nlohmann::json(3), "shader", std::string()); }),

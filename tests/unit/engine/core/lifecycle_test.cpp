@@ -285,7 +285,8 @@ TEST_F(TagLookupTest, TagLookupsFollowRetaggingActivityAndNewObjectsInSceneOrder
         for (auto* o : list) out.push_back(o->name());
         return out;
     };
-    EXPECT_EQ(names(SceneObject::findAllWithTag("cam")), (Calls{"R1", "R1a"})) << "inactive subtrees are left out";
+    EXPECT_EQ(names(SceneObject::findAllWithTag("cam")), (Calls{"R1", "R1a"}))
+        << "inactive subtrees are left out";
     engine->activeScene().findPath("/R2")->setActive(true);
     EXPECT_EQ(names(SceneObject::findAllWithTag("cam")), (Calls{"R1", "R1a", "R2a"}));
     SceneObject::find("R1")->setTag("Untagged");

@@ -20,35 +20,46 @@ TEST_F(SceneLoaderTest, BrokenFilesGiveOneClearErrorAndKeepThePreviousScene) {
     };
     const Case cases[] = {
         {"malformed JSON", R"({"objects": [ {"name": "X", })", nullptr},
-        {"unknown component type", R"({"objects": [{"name": "X", "children": [{"name": "Y", "components": [{"type": "Nope"}]}]}]})",
+        {"unknown component type",
+         R"({"objects": [{"name": "X", "children": [{"name": "Y", "components": [{"type": "Nope"}]}]}]})",
          "Bad.json: object /X/Y: unknown component type \"Nope\""},
-        {"unknown field", R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "lable": "x"}]}]})",
+        {"unknown field",
+         R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "lable": "x"}]}]})",
          "Bad.json: object /X: component DebugProbe: unknown field \"lable\""},
-        {"wrong value type", R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "counter": "three"}]}]})",
+        {"wrong value type",
+         R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "counter": "three"}]}]})",
          "Bad.json: object /X: DebugProbe.counter: expected an integer"},
-        {"dangling reference", R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "target": "/X/Gone"}]}]})",
+        {"dangling reference",
+         R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "target": "/X/Gone"}]}]})",
          "Bad.json: object /X: DebugProbe.target: dangling reference \"/X/Gone\""},
-        {"dangling list element", R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "targets": [".", "#none"]}]}]})",
+        {"dangling list element",
+         R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "targets": [".", "#none"]}]}]})",
          "Bad.json: object /X: DebugProbe.targets: element 1: dangling reference \"#none\""},
-        {"object without a name", R"({"objects": [{"components": []}]})", "Bad.json: object without a \"name\""},
+        {"object without a name", R"({"objects": [{"components": []}]})",
+         "Bad.json: object without a \"name\""},
         {"not a scene", R"([1, 2])", "Bad.json: expected { \"objects\": [ ... ] }"},
         // Values that once escaped the reader as exceptions, or wrapped around.
         {"number beyond a double", R"({"objects": [{"name": "X", "position": [1e999, 0, 0]}]})",
          "Bad.json: malformed JSON: number overflow parsing '1e999'"},
-        {"number beyond a float", R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "value": 1e39}]}]})",
+        {"number beyond a float",
+         R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "value": 1e39}]}]})",
          "Bad.json: object /X: DebugProbe.value: number 1e+39 is out of range"},
         {"position far outside the world", R"({"objects": [{"name": "X", "position": [0, -2e6, 0]}]})",
          "Bad.json: object /X: position: -2000000.0 is beyond +-1000000"},
         {"layer that would wrap", R"({"objects": [{"name": "X", "layer": 4294967297}]})",
          "Bad.json: object /X: layer: unknown layer 4294967297"},
-        {"integer that would wrap", R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "counter": 4294967297}]}]})",
-         "Bad.json: object /X: DebugProbe.counter: expected an integer from -2147483648 to 2147483647, got 4294967297"},
-        {"integer given as a huge float", R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "counter": 1e30}]}]})",
-         "Bad.json: object /X: DebugProbe.counter: expected an integer from -2147483648 to 2147483647, got 1e+30"},
-        {"enum value the type does not name", R"({"objects": [{"name": "X", "components": [{"type": "Camera", "clearFlags": 7}]}]})",
+        {"integer that would wrap",
+         R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "counter": 4294967297}]}]})",
+         "Bad.json: object /X: DebugProbe.counter: expected an integer from -2147483648 to 2147483647, got "
+         "4294967297"},
+        {"integer given as a huge float",
+         R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "counter": 1e30}]}]})",
+         "Bad.json: object /X: DebugProbe.counter: expected an integer from -2147483648 to 2147483647, got "
+         "1e+30"},
+        {"enum value the type does not name",
+         R"({"objects": [{"name": "X", "components": [{"type": "Camera", "clearFlags": 7}]}]})",
          "Bad.json: object /X: Camera.clearFlags: unknown enum value 7"},
-        {"children nested past the limit",
-         nullptr, "Bad.json: nested deeper than 64 levels"},
+        {"children nested past the limit", nullptr, "Bad.json: nested deeper than 64 levels"},
     };
     // Each level of children is two levels of JSON (the object and its list).
     std::string deep;
@@ -65,8 +76,10 @@ TEST_F(SceneLoaderTest, BrokenFilesGiveOneClearErrorAndKeepThePreviousScene) {
         EXPECT_EQ(engine->activeSceneName(), "Good") << c.what;
         EXPECT_NE(SceneObject::find("Stay"), nullptr) << c.what;
         ASSERT_EQ(log.size(), 1u) << c.what;
-        if (c.message) EXPECT_EQ(log[0], std::string("scene \"Bad\" not loaded: ") + c.message) << c.what;
-        else EXPECT_NE(log[0].find("malformed JSON"), std::string::npos) << log[0];
+        if (c.message)
+            EXPECT_EQ(log[0], std::string("scene \"Bad\" not loaded: ") + c.message) << c.what;
+        else
+            EXPECT_NE(log[0].find("malformed JSON"), std::string::npos) << log[0];
     }
 }
 
@@ -91,11 +104,9 @@ TEST_F(SceneLoaderTest, EveryLoadBuildsTheFileAsItStandsThen) {
         const char* firstObject; // null: the load fails
     };
     const Step steps[] = {
-        {R"({"objects": [{"name": "Aaa"}]})", "Aaa"},
-        {R"({"objects": [{"name": "Aaa"}]})", "Aaa"},
+        {R"({"objects": [{"name": "Aaa"}]})", "Aaa"},   {R"({"objects": [{"name": "Aaa"}]})", "Aaa"},
         {R"({"objects": [{"name": "Bbb"}]})", "Bbb"}, // the same length
-        {R"({"objects": [{"name": "Bbb"}, )", nullptr},
-        {R"({"objects": [{"name": "Bbb"}]})", "Bbb"},
+        {R"({"objects": [{"name": "Bbb"}, )", nullptr}, {R"({"objects": [{"name": "Bbb"}]})", "Bbb"},
     };
     for (const Step& st : steps) {
         SCOPED_TRACE(st.text);
@@ -132,9 +143,9 @@ TEST_F(SceneLoaderTest, ReferencesByPathIdAndSelfResolveToTheBuiltObjects) {
 
 TEST_F(SceneLoaderTest, SceneNamesStayInsideTheScenesFolder) {
     const std::pair<const char*, bool> names[] = {
-        {"GamePlay", true}, {"CarChooseScene 1", true}, {"bench/Workload", true}, {"", false},
-        {"../secrets", false}, {"/etc/passwd", false}, {"a//b", false}, {"bench/", false},
-        {"a\\b", false}, {"x;rm -rf", false}, {"dots..inside", false},
+        {"GamePlay", true},    {"CarChooseScene 1", true}, {"bench/Workload", true}, {"", false},
+        {"../secrets", false}, {"/etc/passwd", false},     {"a//b", false},          {"bench/", false},
+        {"a\\b", false},       {"x;rm -rf", false},        {"dots..inside", false},
     };
     for (auto& [n, ok] : names) EXPECT_EQ(SceneLoader::validSceneName(n), ok) << n;
 }

@@ -36,9 +36,18 @@ TEST_F(TransformTest, KeptWorldPosesFollowEveryWriteToTheLocalFieldsAndReparenti
     std::vector<Step> steps = {
         {"nothing changed", [] {}},
         {"a root's field written directly", [&] { root.transform().localPosition.x += 10; }},
-        {"a middle rotation", [&] { mid.transform().localRotation = quatFromEuler({30, 0, 0}); }},
-        {"a scale two levels up", [&] { root.transform().localScale = {1, 3, 1}; }},
-        {"a setter on the leaf", [&] { leaf.transform().setPosition({4, 4, 4}); }},
+        {"a middle rotation",
+         [&] {
+             mid.transform().localRotation = quatFromEuler({30, 0, 0});
+         }},
+        {"a scale two levels up",
+         [&] {
+             root.transform().localScale = {1, 3, 1};
+         }},
+        {"a setter on the leaf",
+         [&] {
+             leaf.transform().setPosition({4, 4, 4});
+         }},
         {"reparented, keeping the world position", [&] { mid.setParent(&other, true); }},
         {"reparented to the root level", [&] { leaf.setParent(nullptr, false); }},
         {"a zero", [&] { leaf.transform().localPosition.y = 0.0f; }},
@@ -79,12 +88,30 @@ TEST_F(TransformTest, InsideAPoseScopeEverySetterUpTheChainIsSeenAndDirectWrites
         std::function<void()> change;
     };
     std::vector<Step> steps = {
-        {"the root's world position", [&] { root.transform().setPosition({5, 0, 0}); }},
-        {"the middle's world rotation", [&] { mid.transform().setRotation(quatFromEuler({0, 45, 0})); }},
-        {"a local turn two levels up", [&] { root.transform().rotate({0, 0, 30}); }},
-        {"local Euler angles in the middle", [&] { mid.transform().setLocalEulerAngles({10, 0, 0}); }},
-        {"a translation of the leaf", [&] { leaf.transform().translate({0, 1, 0}, true); }},
-        {"a look at", [&] { mid.transform().lookAt({3, 3, 3}); }},
+        {"the root's world position",
+         [&] {
+             root.transform().setPosition({5, 0, 0});
+         }},
+        {"the middle's world rotation",
+         [&] {
+             mid.transform().setRotation(quatFromEuler({0, 45, 0}));
+         }},
+        {"a local turn two levels up",
+         [&] {
+             root.transform().rotate({0, 0, 30});
+         }},
+        {"local Euler angles in the middle",
+         [&] {
+             mid.transform().setLocalEulerAngles({10, 0, 0});
+         }},
+        {"a translation of the leaf",
+         [&] {
+             leaf.transform().translate({0, 1, 0}, true);
+         }},
+        {"a look at",
+         [&] {
+             mid.transform().lookAt({3, 3, 3});
+         }},
         {"the middle reparented without keeping its place", [&] { mid.setParent(&other, false); }},
     };
     leaf.transform().localPosition = {0, 0, 2};

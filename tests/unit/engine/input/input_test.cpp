@@ -23,9 +23,7 @@ struct KeyEdges {
     bool down, held, up;
 };
 
-KeyEdges edges(const char* key) {
-    return {Input::getKeyDown(key), Input::getKey(key), Input::getKeyUp(key)};
-}
+KeyEdges edges(const char* key) { return {Input::getKeyDown(key), Input::getKey(key), Input::getKeyUp(key)}; }
 
 TEST_F(InputTest, KeyEdgesLastOneFrameAndQueuedChangesSpreadOverFrames) {
     // Each step queues events, runs one frame, then reads "space" (down, held, up).
@@ -187,8 +185,7 @@ TEST_F(InputTest, AxesTakeTheStrongestSource) {
     };
     for (auto& c : cases) {
         Input::reset();
-        for (auto* k : c.keys)
-            Input::injectKey(k, true);
+        for (auto* k : c.keys) Input::injectKey(k, true);
         c.sources();
         frames(1);
         EXPECT_FLOAT_EQ(Input::getAxis("Horizontal"), c.horizontal) << c.what;

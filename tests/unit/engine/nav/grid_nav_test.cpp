@@ -44,7 +44,8 @@ TEST(GridNav, PathGoesAroundTheObstacleOverWalkableCellsOnly) {
         for (int k = 0; k <= 50; ++k) {
             Vec3 p = glm::mix(corners[i - 1], corners[i], float(k) / 50.0f);
             float y = 0;
-            ASSERT_TRUE(nav.heightAt(p, y)) << "segment " << i << " leaves the walkable cells at " << p.x << ", " << p.z;
+            ASSERT_TRUE(nav.heightAt(p, y))
+                << "segment " << i << " leaves the walkable cells at " << p.x << ", " << p.z;
             EXPECT_NEAR(y, 0, 1e-4);
             EXPECT_FALSE(insideWallWithClearance(p, cfg.agentRadius - cfg.cellSize)) << "segment " << i;
         }
@@ -129,8 +130,7 @@ TEST(GridNav, OnlyFacesWithinTheMaxSlopeAreWalkable) {
     // A box tipped by 60 degrees about z: its faces now slope by 30 and 60 degrees.
     NavBox tipped = box({0, 0, 0}, {4, 1, 4});
     const float c = std::cos(glm::radians(60.0f)), s = std::sin(glm::radians(60.0f));
-    for (auto& p : tipped)
-        p = Vec3(c * p.x - s * p.y, s * p.x + c * p.y, p.z);
+    for (auto& p : tipped) p = Vec3(c * p.x - s * p.y, s * p.x + c * p.y, p.z);
     GridNav nav;
     GridNavConfig steepOk;
     EXPECT_TRUE(nav.build({tipped}, {}, steepOk)) << "the 30-degree face is within 45";

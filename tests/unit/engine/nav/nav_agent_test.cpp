@@ -19,9 +19,7 @@ const char* kWallScene = R"({"objects": [
      "components": [{"type": "NavMeshAgent", "speed": 0.6, "acceleration": 8}]},
     {"name": "Goal", "position": [0, 0, 3]}]})";
 
-float flatDistance(Vec3 a, Vec3 b) {
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
+float flatDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 class NavTest : public EngineFixture {
 public:
@@ -85,8 +83,7 @@ TEST_F(NavTest, ShortestPathBendsOnlyAroundObstacles) {
         std::vector<Vec3> corners;
         ASSERT_TRUE(nav().findPath({0, 0, -3}, {0, 0, 3}, corners));
         float len = 0;
-        for (size_t i = 1; i < corners.size(); ++i)
-            len += glm::length(corners[i] - corners[i - 1]);
+        for (size_t i = 1; i < corners.size(); ++i) len += glm::length(corners[i] - corners[i - 1]);
         EXPECT_GE(len, c.minLength);
         EXPECT_LE(len, c.maxLength);
         EXPECT_EQ(corners.size() > 2, c.wall);
@@ -157,7 +154,8 @@ TEST_F(NavTest, AReloadedSceneReusesItsTilesAndAMovedObstacleBuildsAnew) {
         const char* scene;
         bool reused;
     };
-    const Run runs[] = {{"Wall", false}, {"Wall", true}, {"WallMoved", false}, {"Wall", true}, {"WallMoved", true}};
+    const Run runs[] = {
+        {"Wall", false}, {"Wall", true}, {"WallMoved", false}, {"Wall", true}, {"WallMoved", true}};
     std::map<std::string, std::pair<int, float>> first; // polygons, path length after half a second
     for (const Run& r : runs) {
         SCOPED_TRACE(r.scene);

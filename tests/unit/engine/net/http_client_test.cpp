@@ -23,9 +23,8 @@ class HttpClientTest : public ::testing::Test {
 public:
     void SetUp() override {
         auto& s = server.routes();
-        s.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("hello", "text/plain");
-        });
+        s.Get("/ok",
+              [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
         s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
             res.set_content("<html>not here</html>", "text/html");

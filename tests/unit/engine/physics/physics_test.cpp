@@ -61,12 +61,14 @@ const char* kindName(Kind k) {
 class PhysicsTest : public EngineFixture {
 public:
     // A box of the given kind; dynamic bodies float (no gravity) unless told otherwise.
-    SceneObject& make(const std::string& name, Kind kind, Vec3 pos, Vec3 size = Vec3(1), SceneObject* parent = nullptr) {
+    SceneObject& make(const std::string& name, Kind kind, Vec3 pos, Vec3 size = Vec3(1),
+                      SceneObject* parent = nullptr) {
         SceneObject& o = SceneObject::create(name, parent);
         o.transform().setPosition(pos);
         auto& box = o.addComponent<BoxCollider>();
         box.size = size;
-        box.isTrigger = kind == Kind::StaticTrigger || kind == Kind::KinematicTrigger || kind == Kind::DynamicTrigger;
+        box.isTrigger =
+            kind == Kind::StaticTrigger || kind == Kind::KinematicTrigger || kind == Kind::DynamicTrigger;
         if (kind != Kind::Static && kind != Kind::StaticTrigger) {
             auto& rb = o.addComponent<RigidBody>();
             rb.isKinematic = kind == Kind::Kinematic || kind == Kind::KinematicTrigger;
@@ -153,7 +155,8 @@ TEST_F(PhysicsTest, KinematicMovingThroughATriggerEntersOnceThenExitsAtTheFirstS
         train.transform().setPosition(Vec3(-4 + 0.2f * float(i), 0, 0));
         steps(1);
     }
-    EXPECT_THAT(journal, ElementsAre("Gate enter Train", "Train enter Gate", "Gate exit Train", "Train exit Gate"));
+    EXPECT_THAT(journal,
+                ElementsAre("Gate enter Train", "Train enter Gate", "Gate exit Train", "Train exit Gate"));
     auto& seen = rec(train).seen;
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_NEAR(seen[0].ownX, -1.4f, 1e-4f); // the first position inside
@@ -280,11 +283,24 @@ TEST_F(PhysicsTest, RayCastsFindTheNearestHitWithinReachOnTheMaskedLayers) {
         {"a wall in front wins", {{"Enemy", 8, 0, false}, {"Wall", 5, 0, false}}, all, false, "Wall", 5},
         {"the hit's layer masked out", {{"Enemy", 6, ground, false}}, ~(1u << ground), false, nullptr, 0},
         {"a masked wall lets the ray through",
-         {{"Enemy", 8, 0, false}, {"Wall", 5, characters, false}}, ~(1u << characters), false, "Enemy", 8},
-        {"Ignore Raycast is skipped by default", {{"Enemy", 8, 0, false}, {"Glass", 5, 2, false}}, all, false,
-         "Enemy", 8},
+         {{"Enemy", 8, 0, false}, {"Wall", 5, characters, false}},
+         ~(1u << characters),
+         false,
+         "Enemy",
+         8},
+        {"Ignore Raycast is skipped by default",
+         {{"Enemy", 8, 0, false}, {"Glass", 5, 2, false}},
+         all,
+         false,
+         "Enemy",
+         8},
         {"an explicit mask may include layer 2", {{"Glass", 5, 2, false}}, ~0u, false, "Glass", 5},
-        {"triggers are skipped by default", {{"Enemy", 8, 0, false}, {"Zone", 5, 0, true}}, all, false, "Enemy", 8},
+        {"triggers are skipped by default",
+         {{"Enemy", 8, 0, false}, {"Zone", 5, 0, true}},
+         all,
+         false,
+         "Enemy",
+         8},
         {"triggers when asked", {{"Enemy", 8, 0, false}, {"Zone", 5, 0, true}}, all, true, "Zone", 5},
     };
     for (const Case& c : cases) {
@@ -371,8 +387,9 @@ TEST_F(PhysicsTest, RaysAndTriggersFollowMovedStaticsAndStepMovedBodiesWithAndWi
         steps(10);
         RaycastHit hit;
         auto rayZ = [&](float x) { // along z, from z = -10
-            return Physics::raycast(Vec3(x, 0, -10), Vec3(0, 0, 1), 80, hit, Physics::AllLayers, true) ? hit.distance
-                                                                                                          : -1.0f;
+            return Physics::raycast(Vec3(x, 0, -10), Vec3(0, 0, 1), 80, hit, Physics::AllLayers, true)
+                       ? hit.distance
+                       : -1.0f;
         };
         EXPECT_NEAR(rayZ(0), 29.5f, 1e-3f);
         gate.transform().setPosition(Vec3(0, 0, 5));
@@ -403,24 +420,36 @@ TEST_F(PhysicsTest, ShapesFollowSizeScaleAndKind) {
     };
     const Case cases[] = {
         {"box", [](SceneObject& o) { o.addComponent<BoxCollider>().size = Vec3(1, 1, 4); }, 8, true},
-        {"scaled box", [](SceneObject& o) { o.transform().localScale = Vec3(1, 1, 3); o.addComponent<BoxCollider>(); }, 8.5f, true},
-        {"box with centre", [](SceneObject& o) { o.addComponent<BoxCollider>().center = Vec3(0, 0, 2); }, 11.5f, false},
+        {"scaled box",
+         [](SceneObject& o) {
+             o.transform().localScale = Vec3(1, 1, 3);
+             o.addComponent<BoxCollider>();
+         },
+         8.5f, true},
+        {"box with centre", [](SceneObject& o) { o.addComponent<BoxCollider>().center = Vec3(0, 0, 2); }, 11.5f,
+         false},
         {"sphere", [](SceneObject& o) { o.addComponent<SphereCollider>().radius = 2; }, 8, true},
-        {"capsule along z", [](SceneObject& o) {
+        {"capsule along z",
+         [](SceneObject& o) {
              auto& c = o.addComponent<CapsuleCollider>();
              c.direction = 2;
              c.height = 6;
-         }, 7, true},
+         },
+         7, true},
         {"capsule along y", [](SceneObject& o) { o.addComponent<CapsuleCollider>().height = 6; }, 9.5f, true},
-        {"mesh wall", [](SceneObject& o) {
+        {"mesh wall",
+         [](SceneObject& o) {
              auto& m = o.addComponent<MeshCollider>();
              m.vertices = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}};
              m.triangles = {0, 1, 2, 0, 2, 3};
-         }, 9, false},
-        {"rotated ground plane", [](SceneObject& o) {
+         },
+         9, false},
+        {"rotated ground plane",
+         [](SceneObject& o) {
              o.transform().setEulerAngles(Vec3(90, 0, 0));
              o.addComponent<MeshCollider>().size = Vec2(4, 4);
-         }, 10, false},
+         },
+         10, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -502,18 +531,21 @@ TEST_F(PhysicsTest, ContinuousForcesActOverTheStepTheyWereAddedFor) {
         // mass 2; 50 steps of 10 N: 5 units/s.
         {"force every step", [](RigidBody& b) { b.addForce(Vec3(10, 0, 0)); }, true, Vec3(5, 0, 0), Vec3(0)},
         // Once (a jump): only the next step feels it.
-        {"force once", [](RigidBody& b) { b.addForce(Vec3(0, 100, 0)); }, false, Vec3(0, 100 * dt / 2, 0), Vec3(0)},
-        {"acceleration ignores mass", [](RigidBody& b) { b.addForce(Vec3(0, 0, 3), ForceMode::Acceleration); }, true,
-         Vec3(0, 0, 3), Vec3(0)},
-        {"impulse", [](RigidBody& b) { b.addForce(Vec3(4, 0, 0), ForceMode::Impulse); }, false, Vec3(2, 0, 0), Vec3(0)},
+        {"force once", [](RigidBody& b) { b.addForce(Vec3(0, 100, 0)); }, false, Vec3(0, 100 * dt / 2, 0),
+         Vec3(0)},
+        {"acceleration ignores mass", [](RigidBody& b) { b.addForce(Vec3(0, 0, 3), ForceMode::Acceleration); },
+         true, Vec3(0, 0, 3), Vec3(0)},
+        {"impulse", [](RigidBody& b) { b.addForce(Vec3(4, 0, 0), ForceMode::Impulse); }, false, Vec3(2, 0, 0),
+         Vec3(0)},
         {"velocity change", [](RigidBody& b) { b.addForce(Vec3(4, 0, 0), ForceMode::VelocityChange); }, false,
          Vec3(4, 0, 0), Vec3(0)},
         {"relative force follows the rotation", [](RigidBody& b) { b.addRelativeForce(Vec3(0, 0, 10)); }, true,
          Vec3(5, 0, 0), Vec3(0)},
-        {"force at the centre does not turn", [](RigidBody& b) { b.addForceAtPosition(Vec3(10, 0, 0), b.position()); },
-         true, Vec3(5, 0, 0), Vec3(0)},
-        {"angular velocity change", [](RigidBody& b) { b.addTorque(Vec3(0, 2, 0), ForceMode::VelocityChange); }, false,
-         Vec3(0), Vec3(0, 2, 0)},
+        {"force at the centre does not turn",
+         [](RigidBody& b) { b.addForceAtPosition(Vec3(10, 0, 0), b.position()); }, true, Vec3(5, 0, 0),
+         Vec3(0)},
+        {"angular velocity change", [](RigidBody& b) { b.addTorque(Vec3(0, 2, 0), ForceMode::VelocityChange); },
+         false, Vec3(0), Vec3(0, 2, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -618,7 +650,8 @@ TEST_F(PhysicsTest, BadMeshDataIsReportedAndLeavesTheColliderOut) {
     m.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
     m.triangles = {0, 1, 5};
     steps(2);
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](auto& l) { return l.find("out of range") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](auto& l) { return l.find("out of range") != std::string::npos; }));
     EXPECT_EQ(physics().worldObjectCount(), 0u);
     size_t lines = log.size();
     steps(3);

@@ -48,13 +48,10 @@ protected:
         std::ifstream in(dir / "argv", std::ios::binary);
         std::vector<std::string> out;
         std::string item;
-        while (std::getline(in, item, '\0'))
-            out.push_back(item);
+        while (std::getline(in, item, '\0')) out.push_back(item);
         return out;
     }
-    bool logged(const std::string& line) const {
-        return std::find(log.begin(), log.end(), line) != log.end();
-    }
+    bool logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
 
     fs::path dir;
     std::vector<std::string> log;
@@ -83,8 +80,7 @@ TEST_F(UrlOpenerTest, ShellMetacharactersReachTheOpenerAsOneArgument) {
         EXPECT_EQ(args[0], "1");
         EXPECT_EQ(args[1], url);
     }
-    for (int i = 1; i <= 5; ++i)
-        EXPECT_FALSE(fs::exists(dir / ("pwned" + std::to_string(i)))) << i;
+    for (int i = 1; i <= 5; ++i) EXPECT_FALSE(fs::exists(dir / ("pwned" + std::to_string(i)))) << i;
     EXPECT_EQ(UrlOpener::runningChildren(), 0u);
 }
 
@@ -156,8 +152,8 @@ TEST_F(UrlOpenerTest, OpenerFailuresAreLogged) {
     UrlOpener::setMode(UrlOpener::Mode::Launch);
     UrlOpener::setProgram((dir / "missing-opener").string());
     EXPECT_FALSE(UrlOpener::open("https://example.invalid/a"));
-    EXPECT_TRUE(logged("UrlOpener: cannot start " + (dir / "missing-opener").string() +
-                       ": No such file or directory"));
+    EXPECT_TRUE(
+        logged("UrlOpener: cannot start " + (dir / "missing-opener").string() + ": No such file or directory"));
 
     std::string failing = fakeOpener(3);
     UrlOpener::setProgram(failing);

@@ -142,12 +142,9 @@ TEST_F(PreferenceStoreTest, ValuesSurviveCloseAndReopen) {
     {
         PreferenceStore s;
         ASSERT_TRUE(s.open(file));
-        for (size_t i = 0; i < ints.size(); ++i)
-            s.setInt(fmt::format("i{}", i), ints[i]);
-        for (size_t i = 0; i < floats.size(); ++i)
-            s.setFloat(fmt::format("f{}", i), floats[i]);
-        for (size_t i = 0; i < strings.size(); ++i)
-            s.setString(fmt::format("s{}", i), strings[i]);
+        for (size_t i = 0; i < ints.size(); ++i) s.setInt(fmt::format("i{}", i), ints[i]);
+        for (size_t i = 0; i < floats.size(); ++i) s.setFloat(fmt::format("f{}", i), floats[i]);
+        for (size_t i = 0; i < strings.size(); ++i) s.setString(fmt::format("s{}", i), strings[i]);
         s.save();
         s.setInt("closedUnsaved", 7); // close() saves what is pending
         s.close();
@@ -164,8 +161,7 @@ TEST_F(PreferenceStoreTest, ValuesSurviveCloseAndReopen) {
         float got = s.getFloat(fmt::format("f{}", i));
         EXPECT_EQ(std::memcmp(&got, &floats[i], sizeof got), 0) << i << ": " << got;
     }
-    for (size_t i = 0; i < strings.size(); ++i)
-        EXPECT_EQ(s.getString(fmt::format("s{}", i)), strings[i]) << i;
+    for (size_t i = 0; i < strings.size(); ++i) EXPECT_EQ(s.getString(fmt::format("s{}", i)), strings[i]) << i;
     EXPECT_EQ(s.getInt("closedUnsaved"), 7);
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
@@ -207,8 +203,7 @@ TEST_F(PreferenceStoreTest, ASavedWriteSurvivesTheProcessBeingKilled) {
         s.setInt("unsaved", 1);
         char byte = 1;
         if (write(ready[1], &byte, 1) != 1) _exit(3);
-        for (;;)
-            pause();
+        for (;;) pause();
     }
     close(ready[1]);
     char byte = 0;
@@ -245,14 +240,11 @@ struct CorruptCase {
     // Fills the store file (the folder exists) with something that is not a usable store.
     void (*make)(const fs::path& file);
 };
-void PrintTo(const CorruptCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
 
 void garbageBytes(const fs::path& file) {
     std::string bytes;
-    for (int i = 0; i < 8192; ++i)
-        bytes.push_back(char((i * 7919 + 13) & 0xff));
+    for (int i = 0; i < 8192; ++i) bytes.push_back(char((i * 7919 + 13) & 0xff));
     writeBytes(file, bytes);
 }
 
@@ -347,8 +339,7 @@ TEST_P(CorruptStoreTest, IsMovedAsideWithAnErrorAndAFreshStoreStarts) {
 
     PreferenceStore s;
     ASSERT_TRUE(s.open(file));
-    EXPECT_TRUE(errorMentions(file.string(), "unreadable", "moved"))
-        << (errors.empty() ? "" : errors.front());
+    EXPECT_TRUE(errorMentions(file.string(), "unreadable", "moved")) << (errors.empty() ? "" : errors.front());
 
     auto aside = asideFiles();
     ASSERT_EQ(aside.size(), 1u);
@@ -455,11 +446,13 @@ TEST_F(PreferenceStoreTest, CopiesStartedTogetherOnAFreshFolderAllKeepTheirSaves
         for (pid_t pid : kids) {
             int status = 0;
             ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": a copy fell back to memory";
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "round " << round << ": a copy fell back to memory";
         }
         PreferenceStore s;
         ASSERT_TRUE(s.open(f));
-        for (int k = 0; k < kCopies; ++k) EXPECT_EQ(s.getInt("copy" + std::to_string(k)), k + 1) << "round " << round;
+        for (int k = 0; k < kCopies; ++k)
+            EXPECT_EQ(s.getInt("copy" + std::to_string(k)), k + 1) << "round " << round;
     }
 }
 
@@ -472,7 +465,8 @@ TEST_F(PreferenceStoreTest, AReadOnlyStoreIsReadAndSaysItCannotSave) {
     }
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                            fs::perms::group_exec | fs::perms::others_read |
+                                            fs::perms::others_exec);
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     // Root may write anything: the check runs as an ordinary user then.
     pid_t pid = fork();

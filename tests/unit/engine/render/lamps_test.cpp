@@ -19,13 +19,13 @@ const char* kNightYard = R"({"objects": [
   {"name": "Window", "position": [3, 0.5, 0], "components": [{"type": "MeshRenderer", "mesh": "box", "material": "TestGlow"}]}
 ]})";
 
-int brightness(const Rgb& c) {
-    return c.r + c.g + c.b;
-}
+int brightness(const Rgb& c) { return c.r + c.g + c.b; }
 
 TEST_F(Lamps, LightOnlyUnderASkyThatTurnsThemOn) {
-    const std::string point = R"("type": "Light", "kind": "Point", "color": "#ffd9a0", "intensity": 2, "range": 4)";
-    const std::string spotDown = R"("type": "Light", "kind": "Spot", "color": "#ffffff", "intensity": 2, "range": 4, "spotAngle": 50)";
+    const std::string point =
+        R"("type": "Light", "kind": "Point", "color": "#ffd9a0", "intensity": 2, "range": 4)";
+    const std::string spotDown =
+        R"("type": "Light", "kind": "Spot", "color": "#ffffff", "intensity": 2, "range": 4, "spotAngle": 50)";
     struct Case {
         const char* what;
         const char* sky;

@@ -57,8 +57,7 @@ TEST(Primitives, AreClosedOutwardFacingSolidsOfTheDocumentedSize) {
             Vec3 a = at(0), b = at(1), cc = at(2);
             EXPECT_GT(glm::length(glm::cross(b - a, cc - a)), 1e-7f) << "degenerate triangle " << i / 3;
             volume += glm::dot(a, glm::cross(b, cc)) / 6.0f;
-            for (int k = 0; k < 3; ++k)
-                ++edges[{g.indices[i + size_t(k)], g.indices[i + size_t((k + 1) % 3)]}];
+            for (int k = 0; k < 3; ++k) ++edges[{g.indices[i + size_t(k)], g.indices[i + size_t((k + 1) % 3)]}];
         }
         EXPECT_LE(volume, c.volume + 1e-4f);
         EXPECT_GE(volume, c.volume * c.minFraction - 1e-6f);
@@ -114,7 +113,8 @@ TEST(Primitives, SharedCornerFacetsGiveEveryTriangleItsFaceNormalOnItsLastCorner
             const Vec3 x = at(f.vertices, f.indices[t]), y = at(f.vertices, f.indices[t + 1]),
                        z = at(f.vertices, f.indices[t + 2]);
             // The same three corners, turned, never mirrored.
-            const bool same = (x == a && y == b && z == c) || (x == b && y == c && z == a) || (x == c && y == a && z == b);
+            const bool same =
+                (x == a && y == b && z == c) || (x == b && y == c && z == a) || (x == c && y == a && z == b);
             EXPECT_TRUE(same) << "triangle " << t / 3 << " moved or was mirrored";
             const FacetVertex& last = f.vertices[f.indices[t + 2]];
             EXPECT_GT(last.nx * n.x + last.ny * n.y + last.nz * n.z, 0.9999f) << "triangle " << t / 3;
@@ -206,13 +206,24 @@ TEST_F(ModelFiles, BrokenModelsAndMaterialsNameTheirProblem) {
          "U",
          {{"materials/U.json", R"({"shader": "sky", "texture": "x"})"}},
          "materials/U.json: unknown key \"texture\" for a sky material"},
-        {"shader of the wrong type", "material", "W", {{"materials/W.json", R"({"shader": 1})"}},
+        {"shader of the wrong type",
+         "material",
+         "W",
+         {{"materials/W.json", R"({"shader": 1})"}},
          "materials/W.json: shader: expected lit, unlit or sky"},
-        {"colour beyond a float", "material", "X", {{"materials/X.json", R"({"color": [1, 1e39, 1]})"}},
+        {"colour beyond a float",
+         "material",
+         "X",
+         {{"materials/X.json", R"({"color": [1, 1e39, 1]})"}},
          "materials/X.json: color: expected [r, g, b]: number 1e+39 is out of range"},
-        {"number beyond a double", "material", "Y", {{"materials/Y.json", R"({"color": [1e999, 1, 1]})"}},
+        {"number beyond a double",
+         "material",
+         "Y",
+         {{"materials/Y.json", R"({"color": [1e999, 1, 1]})"}},
          "materials/Y.json: malformed JSON: number overflow parsing '1e999'"},
-        {"models that multiply", "mesh", "M0",
+        {"models that multiply",
+         "mesh",
+         "M0",
          {{"models/M0.json", R"({"parts": [)" + many("M1") + "]}"},
           {"models/M1.json", R"({"parts": [)" + many("M2") + "]}"},
           {"models/M2.json", R"({"parts": [)" + many("box") + "]}"}},
@@ -220,8 +231,7 @@ TEST_F(ModelFiles, BrokenModelsAndMaterialsNameTheirProblem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (auto& [rel, text] : c.files)
-            file(rel, text);
+        for (auto& [rel, text] : c.files) file(rel, text);
         std::string err;
         auto asset =
             std::string(c.kind) == "mesh" ? loadMeshAsset(c.name, err) : loadMaterialAsset(c.name, err);

@@ -154,8 +154,8 @@ TEST_F(OffscreenRender, SkyboxSetByTheGameChangesTheSkyOnScreen) {
         if (f.frame == 0) RenderSettings::setSkybox(Assets::get<Material>("SkyNight"));
         if (f.frame == 2) {
             Camera* cam = SceneObject::find("Main Camera")->getComponent<Camera>();
-            expected.push_back(skyAlong(*Assets::get<Material>("SkyNight"),
-                                        cam->screenPointToRay({20.5f, 179.5f}).direction));
+            expected.push_back(
+                skyAlong(*Assets::get<Material>("SkyNight"), cam->screenPointToRay({20.5f, 179.5f}).direction));
         }
     });
     ASSERT_EQ(r.rc, 0);

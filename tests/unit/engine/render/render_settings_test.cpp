@@ -42,12 +42,9 @@ TEST_F(SceneLook, TheGamesSkyWinsOverTheSceneFileWhicheverIsCreatedFirst) {
         bool hasSettings;
     };
     const Step steps[] = {
-        {"SettingsFirst", "SkyNight", true},
-        {"PickerFirst", "SkyNight", true},
-        {"PickerOnly", "SkyNight", false},
-        {"SettingsOnly", "SkyDay", true}, // the last scene's pick is gone
-        {"PickerOnly", "SkyNight", false},
-        {"Bare", "(default sky)", false},
+        {"SettingsFirst", "SkyNight", true}, {"PickerFirst", "SkyNight", true},
+        {"PickerOnly", "SkyNight", false},   {"SettingsOnly", "SkyDay", true}, // the last scene's pick is gone
+        {"PickerOnly", "SkyNight", false},   {"Bare", "(default sky)", false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.scene);
@@ -78,8 +75,7 @@ TEST_F(SceneLook, FogAndAmbientFollowTheSkyUnlessTheSceneSetsItsOwn) {
          night->sky.ambientSky.r},
         {R"("ambientMode": "Custom", "ambientColor": [0.8, 0.2, 0.2], "ambientIntensity": 0.5)",
          night->sky.fogDensity, night->sky.fogColor.r, 0.4f},
-        {R"("ambientIntensity": 2)", night->sky.fogDensity, night->sky.fogColor.r,
-         night->sky.ambientSky.r * 2},
+        {R"("ambientIntensity": 2)", night->sky.fogDensity, night->sky.fogColor.r, night->sky.ambientSky.r * 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);

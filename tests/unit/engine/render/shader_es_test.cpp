@@ -27,8 +27,7 @@ TEST(EsShaderSource, VersionLineBecomesEsWithPrecisionsAndTheRestStays) {
         {"only the first directive", "#version 330 core\n// #version 150\n",
          std::string(kEsHeader) + "// #version 150\n"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(esShaderSource(c.desktop), c.es) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(esShaderSource(c.desktop), c.es) << c.name;
 }
 
 } // namespace

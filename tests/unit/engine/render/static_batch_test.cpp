@@ -61,9 +61,21 @@ TEST_F(StaticBatches, ChangesAfterMergingShowOnTheNextFrames) {
     };
     const Case cases[] = {
         {"kept still", [](SceneObject&) {}, true, green},
-        {"moved out of view", [](SceneObject& o) { o.transform().setPosition({0, 50, 0}); }, false, {}},
-        {"recoloured", [](SceneObject& o) { o.getComponent<MeshRenderer>()->color = Color{0, 0, 1, 1}; }, true, blue},
-        {"renderer disabled", [](SceneObject& o) { o.getComponent<MeshRenderer>()->setEnabled(false); }, false, {}},
+        {"moved out of view",
+         [](SceneObject& o) {
+             o.transform().setPosition({0, 50, 0});
+         },
+         false,
+         {}},
+        {"recoloured",
+         [](SceneObject& o) {
+             o.getComponent<MeshRenderer>()->color = Color{0, 0, 1, 1};
+         },
+         true, blue},
+        {"renderer disabled",
+         [](SceneObject& o) { o.getComponent<MeshRenderer>()->setEnabled(false); },
+         false,
+         {}},
         {"object inactive", [](SceneObject& o) { o.setActive(false); }, false, {}},
     };
     scenes["Block"] = kBlock;
@@ -95,9 +107,7 @@ const char* kShade = R"({"objects": [
   {"name": "Slab", "position": [0, 3, 0], "scale": [2, 0.2, 2], "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Walls"}]}
 ]})";
 
-int brightness(const Rgb& c) {
-    return c.r + c.g + c.b;
-}
+int brightness(const Rgb& c) { return c.r + c.g + c.b; }
 
 TEST_F(StaticBatches, TheKeptShadowMapFollowsACasterThatMoves) {
     scenes["Shade"] = kShade;

@@ -133,10 +133,8 @@ TEST(TextLayout, SpansKeepTheirColoursStylesAndSizes) {
 TEST(TextLayout, AFullAtlasGrowsThenStartsOverAndLayoutsStillMatchIt) {
     FontAtlas atlas(128, 256);
     std::string upper, lower;
-    for (char c = 'A'; c <= 'Z'; ++c)
-        upper += c;
-    for (char c = 'a'; c <= 'z'; ++c)
-        lower += c;
+    for (char c = 'A'; c <= 'Z'; ++c) upper += c;
+    for (char c = 'a'; c <= 'z'; ++c) lower += c;
     auto check = [&](const TextLayout& l) {
         EXPECT_EQ(l.atlasGeneration, atlas.generation());
         // Every quad's texels hold its glyph: some coverage, and inside the atlas.
@@ -145,8 +143,7 @@ TEST(TextLayout, AFullAtlasGrowsThenStartsOverAndLayoutsStillMatchIt) {
             ASSERT_LE(q.v1, atlas.size());
             int covered = 0;
             for (int y = q.v0; y < q.v1; ++y)
-                for (int x = q.u0; x < q.u1; ++x)
-                    covered += atlas.pixels()[size_t(y * atlas.size() + x)] > 128;
+                for (int x = q.u0; x < q.u1; ++x) covered += atlas.pixels()[size_t(y * atlas.size() + x)] > 128;
             EXPECT_GT(covered, 0);
         }
     };
@@ -181,8 +178,7 @@ TEST(TextLayout, Utf8DecodesAndBadBytesBecomeReplacementCharacters) {
     };
     for (const Case& c : cases) {
         std::u32string got;
-        for (size_t i = 0; i < c.bytes.size();)
-            got += FontAtlas::nextCodepoint(c.bytes, i);
+        for (size_t i = 0; i < c.bytes.size();) got += FontAtlas::nextCodepoint(c.bytes, i);
         EXPECT_EQ(got, c.want);
     }
 }

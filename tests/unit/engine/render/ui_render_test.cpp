@@ -50,8 +50,7 @@ TEST_F(UiRender, WidgetsShowInTheirColoursWhereTheirRectanglesAre) {
     std::map<std::string, UiRect> rects;
     RenderRun r = run("Panel", 3, 800, 480, [&](const FrameInfo& f) {
         if (f.frame == 2)
-            for (const char* n : {"Block", "Go", "Bar", "Switch", "Window"})
-                rects[n] = rectOf(n);
+            for (const char* n : {"Block", "Go", "Bar", "Switch", "Window"}) rects[n] = rectOf(n);
     });
     ASSERT_EQ(r.rc, 0);
     ASSERT_TRUE(r.errors.empty()) << r.errors.front();
@@ -70,8 +69,7 @@ TEST_F(UiRender, WidgetsShowInTheirColoursWhereTheirRectanglesAre) {
     EXPECT_EQ(at(r.shot, rects["Switch"].center()).r, 0xff); // the check mark is on
     // The mask cuts its child at its own right edge.
     const UiRect win = rects["Window"];
-    EXPECT_TRUE(
-        pixelNear(r.shot, int(win.max().x) - 3, row(r.shot, win.center().y), Rgb{0x3a, 0x7b, 0xd5}, 0));
+    EXPECT_TRUE(pixelNear(r.shot, int(win.max().x) - 3, row(r.shot, win.center().y), Rgb{0x3a, 0x7b, 0xd5}, 0));
     EXPECT_TRUE(pixelNear(r.shot, int(win.max().x) + 3, row(r.shot, win.center().y), Rgb{0, 0, 0}, 0));
 }
 

@@ -55,8 +55,7 @@ TEST_F(ScenarioValues, AbsurdValuesAreErrorsNotHangs) {
 
     const char* accepted[] = {"dt 0.0001", "dt 1",        "timescale 100",  "timescale 0",     "frames 0",
                               "frames 3",  "advance 0.1", "pref int k -12", "pref float f 1e3"};
-    for (const char* line : accepted)
-        EXPECT_EQ(run(line), 0) << line;
+    for (const char* line : accepted) EXPECT_EQ(run(line), 0) << line;
     EXPECT_EQ(prefs().getInt("k"), -12);
     EXPECT_EQ(prefs().getFloat("f"), 1000.0f);
 }

@@ -42,8 +42,7 @@ protected:
         });
     }
     void TearDown() override {
-        for (auto& name : envSet)
-            unsetenv(name.c_str());
+        for (auto& name : envSet) unsetenv(name.c_str());
         Log::unsubscribe(subscription);
         Log::setStderrEnabled(true);
         std::error_code ec;
@@ -69,14 +68,12 @@ protected:
                                               std::initializer_list<std::string> parts) {
     if (errors.size() != 1) {
         auto r = ::testing::AssertionFailure() << errors.size() << " errors:";
-        for (auto& e : errors)
-            r << "\n  " << e;
+        for (auto& e : errors) r << "\n  " << e;
         return r;
     }
     for (auto& p : parts)
         if (errors[0].find(p) == std::string::npos)
-            return ::testing::AssertionFailure()
-                   << "\"" << errors[0] << "\" does not mention \"" << p << "\"";
+            return ::testing::AssertionFailure() << "\"" << errors[0] << "\" does not mention \"" << p << "\"";
     return ::testing::AssertionSuccess();
 }
 
@@ -146,8 +143,8 @@ TEST_F(SettingsTest, UnknownKeysAreReportedPerSourceAndSkipped) {
     Settings s;
     auto errors = s.load(defaults, userFile, {"test.name=ok", "ads.nothing=1", "noequals"}, false);
     ASSERT_EQ(errors.size(), 3u);
-    EXPECT_TRUE(oneErrorMentioning({errors[0]},
-                                   {"user file", userFile.string(), "unknown setting", "\"test.nope\""}));
+    EXPECT_TRUE(
+        oneErrorMentioning({errors[0]}, {"user file", userFile.string(), "unknown setting", "\"test.nope\""}));
     EXPECT_TRUE(
         oneErrorMentioning({errors[1]}, {"--set \"ads.nothing=1\"", "unknown setting", "\"ads.nothing\""}));
     EXPECT_TRUE(oneErrorMentioning({errors[2]}, {"--set \"noequals\"", "key=value"}));
@@ -251,9 +248,9 @@ TEST_F(SettingsTest, DeepNestingIsRefusedBeforeTheTomlReaderRecursesIntoIt) {
     std::string deep = "a";
     for (int i = 0; i < 50000; ++i) deep += ".a";
     struct Case {
-        std::string user;                // user file text
-        std::vector<std::string> sets;   // --set items
-        std::vector<std::string> parts;  // the one error mentions these
+        std::string user;               // user file text
+        std::vector<std::string> sets;  // --set items
+        std::vector<std::string> parts; // the one error mentions these
     };
     const Case cases[] = {
         {deep + " = 1\n", {}, {"user file", "nested deeper than 16 levels"}},

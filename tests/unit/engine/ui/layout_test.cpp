@@ -122,8 +122,7 @@ TEST_F(LayoutTest, DrawListFollowsHierarchyAndSkipsInactive) {
     ASSERT_NE(es, nullptr);
     es->layout();
     std::vector<std::string> names;
-    for (auto& n : es->nodes())
-        names.push_back(n.object->name());
+    for (auto& n : es->nodes()) names.push_back(n.object->name());
     EXPECT_EQ(names, (std::vector<std::string>{"Canvas", "Corner", "Bar", "Badge", "Dot"}));
     SceneObject::find("Canvas")->getComponent<Canvas>()->setEnabled(false);
     es->layout();

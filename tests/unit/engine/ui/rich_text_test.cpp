@@ -50,8 +50,7 @@ TEST(RichTextTest, ParsesTheMarkupIntoStyledRuns) {
         {"a < b > c", "[a < b > c|base]"},
         {"<color=red><b>x</color></b>", "[x|red,b]"},
     };
-    for (auto& c : cases)
-        EXPECT_EQ(describe(parseRichText(c.text, kBase)), c.runs) << c.text;
+    for (auto& c : cases) EXPECT_EQ(describe(parseRichText(c.text, kBase)), c.runs) << c.text;
     EXPECT_EQ(stripRichText("<color=red>boom</color> \n<b>x</b>"), "boom \nx");
 }
 

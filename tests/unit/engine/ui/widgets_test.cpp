@@ -191,8 +191,7 @@ TEST_F(WidgetsTest, BindingsRunEveryDeclaringComponentAndReportWhatIsMissing) {
     target.addComponent<Sink>();
     Binding b{target.handle(), "", "SetFloat", 3};
     EXPECT_TRUE(b.invoke());
-    for (auto* s : target.getComponents<Sink>())
-        EXPECT_FLOAT_EQ(s->f, 3) << "every component that declares it";
+    for (auto* s : target.getComponents<Sink>()) EXPECT_FLOAT_EQ(s->f, 3) << "every component that declares it";
     nlohmann::json dynamic = 7.5;
     EXPECT_TRUE(b.invoke(&dynamic));
     EXPECT_FLOAT_EQ(sink->f, 3) << "the bound value wins over the widget's";

@@ -37,16 +37,14 @@ public:
         for (auto& c : adsim::calls()) {
             if (c.network != n) continue;
             std::string args;
-            for (auto& a : c.args)
-                args += (args.empty() ? "" : ", ") + a;
+            for (auto& a : c.args) args += (args.empty() ? "" : ", ") + a;
             out.push_back(c.call + "(" + args + ")");
         }
         adsim::clearCalls();
         return out;
     }
     Lines take() { return std::exchange(log, {}); }
-    void drive(const char* network, const char* format, const char* state,
-               std::vector<std::string> args = {}) {
+    void drive(const char* network, const char* format, const char* state, std::vector<std::string> args = {}) {
         std::string why;
         ASSERT_TRUE(adsim::drive(network, format, state, args, why)) << why;
     }
@@ -108,8 +106,8 @@ TEST_F(AdControllersOnPhone, TheBannerSurvivesSceneLoadsAndIsNeverDoubled) {
         EXPECT_EQ(adsim::overlay().banners, 1);
     }
     auto calls = takeCalls(adsim::Network::MobileAds);
-    EXPECT_EQ(
-        std::count_if(calls.begin(), calls.end(), [](auto& c) { return c.starts_with("createBanner("); }), 1);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto& c) { return c.starts_with("createBanner("); }),
+              1);
 }
 
 TEST_F(AdControllersOnPhone, InterstitialShowWithNothingLoadedRunsTheOptionsBackfill) {
@@ -164,10 +162,10 @@ TEST_F(AdControllersOnPhone, InterstitialTestDeviceRequestAndTheOlderComponent) 
     auto* c = AdmobInterstitial::instance();
     takeCalls(adsim::Network::MobileAds);
     c->requestInterstitial();
-    EXPECT_EQ(takeCalls(adsim::Network::MobileAds),
-              (Lines{"loadInterstitial(" + ids().AD_MOB_INTERSTITIAL_ID +
-                     ", testDevice=SIMULATOR, testDevice=" + ids().interstitialTestDeviceId +
-                     ", keyword=kestrel)"}));
+    EXPECT_EQ(
+        takeCalls(adsim::Network::MobileAds),
+        (Lines{"loadInterstitial(" + ids().AD_MOB_INTERSTITIAL_ID +
+               ", testDevice=SIMULATOR, testDevice=" + ids().interstitialTestDeviceId + ", keyword=kestrel)"}));
     take();
     c->show_simple();
     EXPECT_EQ(take(), (Lines{"Interstitial is not ready yet."}));
@@ -211,9 +209,9 @@ TEST_F(AdControllersOnPhone, AudienceInterstitialOptionsAndASingleUseAd) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Interstitial ad did close."), lines.end());
     EXPECT_TRUE(c->didClose);
     auto calls = takeCalls(adsim::Network::Audience);
-    EXPECT_NE(std::find_if(calls.begin(), calls.end(),
-                           [](auto& s) { return s.starts_with("disposeInterstitial("); }),
-              calls.end());
+    EXPECT_NE(
+        std::find_if(calls.begin(), calls.end(), [](auto& s) { return s.starts_with("disposeInterstitial("); }),
+        calls.end());
 }
 
 TEST_F(AdControllersOnPhone, AudienceRewardedVideoShowsOnceAndNeverAnnounces) {
@@ -232,9 +230,9 @@ TEST_F(AdControllersOnPhone, AudienceRewardedVideoShowsOnceAndNeverAnnounces) {
     AdNetwork::fb_ShowRewardedVideo();
     AdNetwork::fb_ShowRewardedVideo();
     auto calls = takeCalls(adsim::Network::Audience);
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
-                            [](auto& s) { return s.starts_with("showRewardedVideo("); }),
-              1);
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(), [](auto& s) { return s.starts_with("showRewardedVideo("); }),
+        1);
     drive("audience", "rewarded", "finished");
     wait(1);
     auto lines = take();

@@ -34,12 +34,12 @@ public:
           {"name": "FbBanner)" +
                suffix + R"(", "components": [{"type": "AdViewScene"}]}]})";
     }
-    template <class T> std::vector<T*> live() {
+    template <class T>
+    std::vector<T*> live() {
         std::vector<T*> out;
         engine->forEachObject([&](SceneObject& o) {
             if (!o.isDestroyed())
-                for (auto* c : o.getComponents<T>())
-                    out.push_back(c);
+                for (auto* c : o.getComponents<T>()) out.push_back(c);
         });
         return out;
     }

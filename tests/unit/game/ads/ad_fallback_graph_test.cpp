@@ -48,41 +48,23 @@ public:
         hop("IronSource_Rewarded_Show");
         if (w_.mediation) return show("ironSource showRewardedVideo \"\"");
         switch (option) {
-        case 0:
-            return log("do nothing");
-        case 1:
-            log("addmob backfil");
-            return admobInterstitial(0);
-        case 2:
-            log("fb backfil");
-            return audienceInterstitial(0);
-        case 3:
-            log("kestrel backfil");
-            return kestrelAd();
-        default:
-            return;
+        case 0: return log("do nothing");
+        case 1: log("addmob backfil"); return admobInterstitial(0);
+        case 2: log("fb backfil"); return audienceInterstitial(0);
+        case 3: log("kestrel backfil"); return kestrelAd();
+        default: return;
         }
     }
     void admobInterstitial(int option) {
         hop("showAdMobInterstitial");
         if (w_.admob) return show("AdMob show");
         switch (option) {
-        case 0:
-            return log("Interstitial is not ready yet.");
-        case 1:
-            log("Interstitial is not ready yet.Show_Cross_Promo");
-            return crossPromo();
-        case 2:
-            log("Interstitial is not ready yet.IronSource_Rewarded_Show");
-            return ironSourceRewarded(0);
-        case 3:
-            log("Interstitial is not ready yet.fb_ShowInterstitial");
-            return audienceInterstitial(0);
-        case 4:
-            log("Interstitial is not ready yet.mix");
-            return mediationFirst();
-        default:
-            return;
+        case 0: return log("Interstitial is not ready yet.");
+        case 1: log("Interstitial is not ready yet.Show_Cross_Promo"); return crossPromo();
+        case 2: log("Interstitial is not ready yet.IronSource_Rewarded_Show"); return ironSourceRewarded(0);
+        case 3: log("Interstitial is not ready yet.fb_ShowInterstitial"); return audienceInterstitial(0);
+        case 4: log("Interstitial is not ready yet.mix"); return mediationFirst();
+        default: return;
         }
     }
     void audienceInterstitial(int option) {
@@ -204,8 +186,8 @@ std::vector<Entry> entries() {
                        &AdNetwork::Game_Over_Pause_Ads, [second](Chains& c) { c.alternationA(!second); },
                        second});
         out.push_back({std::string("Game_Over_Pause_Ads_opt_2") + (second ? " (second)" : ""),
-                       &AdNetwork::Game_Over_Pause_Ads_opt_2,
-                       [second](Chains& c) { c.alternationB(!second); }, second});
+                       &AdNetwork::Game_Over_Pause_Ads_opt_2, [second](Chains& c) { c.alternationB(!second); },
+                       second});
     }
     out.push_back({"Show_Rewarded_Ads_All_Option_1", &AdNetwork::Show_Rewarded_Ads_All_Option_1,
                    [](Chains& c) { c.rewarded1(); }});

@@ -13,9 +13,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 Lines rewards;
-void onReward(int value, const std::string& name) {
-    rewards.push_back(std::to_string(value) + " " + name);
-}
+void onReward(int value, const std::string& name) { rewards.push_back(std::to_string(value) + " " + name); }
 
 class AdCallbacks : public ::testing::Test {
 protected:
@@ -85,7 +83,7 @@ TEST_F(AdCallbacks, LogOnlyHandlersWriteTheirLines) {
 TEST_F(AdCallbacks, RewardsAnnouncedByTheirSources) {
     AdNetwork::RewardedVideoAdRewardedEvent({"Rewarded", "Rewarded", 5});
     AdNetwork::RewardedVideoAdRewardedEvent({"Rewarded", "rewarded", 5}); // other letter case: logged only
-    AdNetwork::RewardedVideoAdRewardedEvent({"Rewarded", "Coins", 1}); // the placement's name does not count
+    AdNetwork::RewardedVideoAdRewardedEvent({"Rewarded", "Coins", 1});    // the placement's name does not count
     AdNetwork::AdCallbackhandler_Kestrel(videoads::ShowResult::Finished);
     AdNetwork::HandleRewardBasedVideoRewarded({"coins", 10});
     EXPECT_EQ(take(), (Lines{"kestrel-script: I got RewardedVideoAdRewardedEvent, amount = 5 name = Rewarded",
@@ -111,8 +109,8 @@ TEST_F(AdCallbacks, MobileAdsAmountInGeneralDecimalForm) {
                           {-4, "-4"}};
     for (auto& c : cases) {
         AdNetwork::HandleRewardBasedVideoRewarded({"gems", c.amount});
-        EXPECT_EQ(take(), Lines{std::string("HandleRewardBasedVideoRewarded event received for ") + c.text +
-                                " gems"});
+        EXPECT_EQ(take(),
+                  Lines{std::string("HandleRewardBasedVideoRewarded event received for ") + c.text + " gems"});
     }
 }
 

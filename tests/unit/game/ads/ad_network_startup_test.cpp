@@ -36,15 +36,13 @@ public:
         for (auto& r : adsim::calls())
             if (r.network == n) {
                 std::string line = r.call;
-                for (auto& a : r.args)
-                    line += " " + a;
+                for (auto& a : r.args) line += " " + a;
                 out.push_back(line);
             }
         adsim::clearCalls();
         return out;
     }
-    void drive(const char* network, const char* format, const char* state,
-               std::vector<std::string> args = {}) {
+    void drive(const char* network, const char* format, const char* state, std::vector<std::string> args = {}) {
         std::string why;
         ASSERT_TRUE(adsim::drive(network, format, state, args, why)) << why;
     }
@@ -73,8 +71,7 @@ TEST_F(AdStartup, PhonesStartTheMediationNetworkAndSubscribeOnce) {
         AdNetwork::resetForNewRun(); // a fresh run
         adsim::resetForNewRun();
         Application::platform = p;
-        const Lines started{"kestrel-script: MyAppStart Start called",
-                            "kestrel-script: IronSource.Agent.init"};
+        const Lines started{"kestrel-script: MyAppStart Start called", "kestrel-script: IronSource.Agent.init"};
         const Lines calls{"init " + AdNetwork::settings().appKey, "validateIntegration"};
         AdNetwork::loadAdNetwork();
         EXPECT_EQ(gameLines(), started);

@@ -19,8 +19,7 @@ public:
         AdGameFixture::SetUp();
         startAds();
         scenes["Empty"] = R"({"objects": [{"name": "Thing"}]})";
-        scenes["Placed"] =
-            R"({"objects": [{"name": "Rewarded", "components": [{"type": "Admob_Rewarded"}]}]})";
+        scenes["Placed"] = R"({"objects": [{"name": "Rewarded", "components": [{"type": "Admob_Rewarded"}]}]})";
         ASSERT_TRUE(engine->loadSceneNow("Empty"));
     }
     size_t live() {
@@ -83,8 +82,7 @@ TEST_F(AdmobRewardedTest, RequestShowAndCallbacksThatOnlyLog) {
     const auto& calls = adsim::calls();
     ASSERT_EQ(calls.size(), 1u);
     const auto& s = AdNetwork::settings();
-    EXPECT_EQ(calls[0].args,
-              (Lines{s.AD_Rewarded_ID, "testDevice=SIMULATOR", "testDevice=" + s.testDeviceId}));
+    EXPECT_EQ(calls[0].args, (Lines{s.AD_Rewarded_ID, "testDevice=SIMULATOR", "testDevice=" + s.testDeviceId}));
     adsim::clearCalls();
     drive("loaded");
     frames(1);
@@ -94,8 +92,8 @@ TEST_F(AdmobRewardedTest, RequestShowAndCallbacksThatOnlyLog) {
     drive("finished");
     log.clear();
     frames(2);
-    for (const char* line : {"HandleRewardBasedVideoRewarded event received for 2.5 coins",
-                             "reward_admob_rew", "HandleRewardBasedVideoClosed event received"})
+    for (const char* line : {"HandleRewardBasedVideoRewarded event received for 2.5 coins", "reward_admob_rew",
+                             "HandleRewardBasedVideoClosed event received"})
         EXPECT_TRUE(logged(line)) << line;
     EXPECT_TRUE(rewards.empty()) << "this controller announces nothing";
     EXPECT_TRUE(mobileAdsCalls().empty()) << "and requests no next video";
@@ -109,9 +107,8 @@ TEST_F(AdmobRewardedTest, SharedServiceReachesTheFacadesCallbacksToo) {
     drive("loaded");
     log.clear();
     frames(1);
-    EXPECT_EQ(log,
-              (Lines{"HandleRewardBasedVideoLoaded event received", "HandleRewardBasedVideoLoaded loaaded",
-                     "HandleRewardBasedVideoLoaded event received"}));
+    EXPECT_EQ(log, (Lines{"HandleRewardBasedVideoLoaded event received", "HandleRewardBasedVideoLoaded loaaded",
+                          "HandleRewardBasedVideoLoaded event received"}));
     AdNetwork::Admob_Rewarded_Show_Video();
     drive("rewarded", {"10", "gems"});
     frames(1);

@@ -14,14 +14,15 @@ public:
         scenes["Menu"] = R"({"objects": [)" + mainCamera() +
                          R"(, {"name": "Menu", "components": [{"type": "MainMenu", "clickSound": "click"}]}]})";
         // The listener template stands in as an inline prefab asset.
-        Assets::registerKind("prefab", [](const std::string& name, std::string& error) -> std::shared_ptr<Asset> {
-            if (name != "TestListener") return error = "no prefab " + name, nullptr;
-            auto p = std::make_shared<Prefab>();
-            p->assetName = name;
-            p->file = "TestListener.json";
-            p->doc = nlohmann::json::parse(R"({"objects": [{"name": "Listener"}]})");
-            return p;
-        });
+        Assets::registerKind("prefab",
+                             [](const std::string& name, std::string& error) -> std::shared_ptr<Asset> {
+                                 if (name != "TestListener") return error = "no prefab " + name, nullptr;
+                                 auto p = std::make_shared<Prefab>();
+                                 p->assetName = name;
+                                 p->file = "TestListener.json";
+                                 p->doc = nlohmann::json::parse(R"({"objects": [{"name": "Listener"}]})");
+                                 return p;
+                             });
         Assets::clearCache();
     }
     void TearDown() override {
@@ -31,7 +32,8 @@ public:
     // Listener objects alive: the boot screen keeps each one across loads.
     int listeners() {
         int n = 0;
-        engine->forEachObject([&](SceneObject& o) { n += !o.parent() && !o.isDestroyed() && o.name() == "Listener"; });
+        engine->forEachObject(
+            [&](SceneObject& o) { n += !o.parent() && !o.isDestroyed() && o.name() == "Listener"; });
         return n;
     }
 };

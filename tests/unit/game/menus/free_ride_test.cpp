@@ -18,7 +18,8 @@ std::string rideScene(bool trainsActive, bool withGreen = true) {
     return R"({"objects": [{"name": "Trains", "children": [)" + trains + R"(]},
         {"name": "Label", "components": [{"type": "Text"}]},
         {"name": "Ride", "components": [{"type": "FreeRideController", "TrainName": "/Label",
-            "Trains": [)" + refs + R"(]}]}]})";
+            "Trains": [)" +
+           refs + R"(]}]}]})";
 }
 
 class FreeRideTest : public MenuFixture {

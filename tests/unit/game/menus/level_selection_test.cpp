@@ -13,11 +13,13 @@ std::string pickerScene() {
         refs += std::string(i > 1 ? "," : "") + "\"/Canvas/Level" + std::to_string(i) + "\"";
     }
     return R"({"objects": [)" + MenuFixture::mainCamera() + R"(,
-        {"name": "Canvas", "children": [)" + buttons + R"(,
+        {"name": "Canvas", "children": [)" +
+           buttons + R"(,
             {"name": "Back"}, {"name": "LoadingImage", "active": false}]},
         {"name": "Picker", "components": [{"type": "MissionSelection", "loadingImage": "/Canvas/LoadingImage",
             "clickSound": "click",
-            "BackButton": "/Canvas/Back", "Buttons": [)" + refs + R"(]}]}]})";
+            "BackButton": "/Canvas/Back", "Buttons": [)" +
+           refs + R"(]}]}]})";
 }
 
 class LevelSelectionTest : public MenuFixture {
@@ -82,8 +84,8 @@ TEST_F(LevelSelectionTest, LevelPressesByProgress) {
         int press;
         bool starts;
     };
-    for (Case c : std::vector<Case>{{0, 1, true}, {0, 2, false}, {4, 4, true}, {4, 5, false}, {10, 10, true},
-                                    {3, 0, false}}) {
+    for (Case c : std::vector<Case>{
+             {0, 1, true}, {0, 2, false}, {4, 4, true}, {4, 5, false}, {10, 10, true}, {3, 0, false}}) {
         SCOPED_TRACE(testing::Message() << "progress " << c.progress << " press " << c.press);
         setPrefs(nullptr);
         if (c.progress) prefs().setInt("unlocking_no_pref", c.progress);

@@ -35,7 +35,9 @@ public:
     }
     SceneObject* at(const std::string& p) { return engine->activeScene().findPath(p); }
     float x(int level) {
-        return at("/Canvas/Levels/Level" + std::to_string(level))->getComponent<RectTransform>()->anchoredPosition.x;
+        return at("/Canvas/Levels/Level" + std::to_string(level))
+            ->getComponent<RectTransform>()
+            ->anchoredPosition.x;
     }
 };
 

@@ -138,7 +138,8 @@ TEST_F(TrainSelectionTest, LockButtonFollowsTheTrainOnShow) {
         int progress;
         bool overGreen, overRed, overYellow;
     };
-    for (Case c : std::vector<Case>{{1, false, true, true}, {3, false, false, true}, {6, false, false, false}}) {
+    for (Case c :
+         std::vector<Case>{{1, false, true, true}, {3, false, false, true}, {6, false, false, false}}) {
         SCOPED_TRACE(c.progress);
         setPrefs(nullptr);
         prefs().setInt("unlocking_no_pref", c.progress);

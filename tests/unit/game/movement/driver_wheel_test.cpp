@@ -50,7 +50,8 @@ TEST(DriverWheelArithmetic, OnlyTheMoveAlongTheHeadingCounts) {
         {"up and down", Vec3(0, 5, 0), 0},
         {"at an angle: the part along the heading", Vec3(3, 0, 4), 3},
     };
-    for (auto& c : cases) EXPECT_NEAR(driverwheel::alongHeading(Vec3(0), c.to, east), c.expected, 1e-5) << c.what;
+    for (auto& c : cases)
+        EXPECT_NEAR(driverwheel::alongHeading(Vec3(0), c.to, east), c.expected, 1e-5) << c.what;
 }
 
 class DriverWheelScene : public EngineFixture {
@@ -142,7 +143,8 @@ TEST_F(EngineFixture, ThePlayerTrainsWheelsTurnWithTheirCars) {
                 const float radius = w->transform().localScale.y / 2;
                 const float expected = driverwheel::rolled(0, 1.5f, radius);
                 const Quat q = w->transform().localRotation;
-                EXPECT_NEAR(std::abs(q.y) + std::abs(q.z), 0, 1e-4) << train << " " << car->name() << " " << w->name();
+                EXPECT_NEAR(std::abs(q.y) + std::abs(q.z), 0, 1e-4)
+                    << train << " " << car->name() << " " << w->name();
                 float a = glm::degrees(2 * std::atan2(q.x, q.w));
                 if (a < 0) a += 360;
                 EXPECT_NEAR(a, expected, 0.5) << train << " " << car->name() << " " << w->name();

@@ -36,12 +36,11 @@ TEST(WayPathArithmetic, MoveIsForwardAndAtMostOneUnit) {
         float speed, dt, expectedStep;
     };
     const Case cases[] = {
-        {6.0f, 1.0f / 60.0f, 0.1f}, // full throttle at 60 fps
-        {3.0f, 0.1f, 0.3f},
-        {60.0f, 0.02f, 1.0f},       // speed × dt exactly 1
-        {6.0f, 1.0f / 3.0f, 1.0f},  // 2 units owed, capped at 1
-        {0.0f, 0.5f, 0.0f},         // stopped
-        {-5.0f, 0.1f, 0.0f},        // never backwards
+        {6.0f, 1.0f / 60.0f, 0.1f},                       // full throttle at 60 fps
+        {3.0f, 0.1f, 0.3f},         {60.0f, 0.02f, 1.0f}, // speed × dt exactly 1
+        {6.0f, 1.0f / 3.0f, 1.0f},                        // 2 units owed, capped at 1
+        {0.0f, 0.5f, 0.0f},                               // stopped
+        {-5.0f, 0.1f, 0.0f},                              // never backwards
     };
     Quat yaw90 = glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)); // forward is +X
     for (auto& c : cases) {
@@ -83,9 +82,10 @@ public:
                 {"name": "N1", "position": [20, 0, 0]},
                 {"name": "N2", "position": [20, 0, 20]},
                 {"name": "N3", "position": [0, 0, 20]}]},
-            {"name": "Car", "position": )" + carPos + R"(,
-             "components": [{"type": "WayPath", "path": "/Track", "objectToMoveTowards": ")" + startNode +
-                           R"(", "currentNodeIndex": )" + std::to_string(startIndex) +
+            {"name": "Car", "position": )" +
+                           carPos + R"(,
+             "components": [{"type": "WayPath", "path": "/Track", "objectToMoveTowards": ")" +
+                           startNode + R"(", "currentNodeIndex": )" + std::to_string(startIndex) +
                            R"(, "speed": 30, "turnSpeed": 30}]}]})";
         ASSERT_TRUE(engine->loadSceneNow("Square"));
         car = SceneObject::find("Car")->getComponent<WayPath>();

@@ -8,9 +8,9 @@
 #include "engine/settings/settings.h"
 #include "engine/ui/slider.h"
 #include "game/game_types.h"
+#include "game/movement/way_points.h"
 #include "game/play/game_controller.h"
 #include "game/play/level_objectives.h"
-#include "game/movement/way_points.h"
 #include "tests/unit/support/engine_fixture.h"
 
 #include <fmt/format.h>
@@ -70,8 +70,9 @@ TEST_P(LevelsOnAutopilot, CompletesTheWholeChainInTimeWithTheThrottleAlwaysInRea
     SceneObject* set = scene.findPath(fmt::format("/Objectives/Level{}", level));
     SceneObject* hud = scene.findPath("/MainCanvas");
     SceneObject* throttle = scene.findPath("/MainCanvas/Throttle");
-    auto* gc = scene.findPath("/GameController") ? scene.findPath("/GameController")->getComponent<GameController>()
-                                                 : nullptr;
+    auto* gc = scene.findPath("/GameController")
+                   ? scene.findPath("/GameController")->getComponent<GameController>()
+                   : nullptr;
     SceneObject* train = scene.findPath(fmt::format("/Trains/{}", kTrains[trainNo]));
     ASSERT_TRUE(set && hud && throttle && gc && train);
     ASSERT_TRUE(set->activeInHierarchy());
@@ -106,7 +107,8 @@ TEST_P(LevelsOnAutopilot, CompletesTheWholeChainInTimeWithTheThrottleAlwaysInRea
             // A stop hands the driving view back with the train at rest by its platform and the
             // throttle at 0; the autopilot pushes it up again.
             EXPECT_EQ(slider->value(), slider->minValue);
-            for (auto& car : train->children()) EXPECT_EQ(car->getComponent<WayPath>()->speed, 0) << car->path();
+            for (auto& car : train->children())
+                EXPECT_EQ(car->getComponent<WayPath>()->speed, 0) << car->path();
             slider->setValue(slider->maxValue);
         }
         std::erase_if(stops, [](SceneObject* s) { return s->activeSelf(); });

@@ -18,11 +18,13 @@ TEST(RunResults, StarsComeFromTheShareOfTheCountdownLeft) {
         bool completed;
         int left, limit, expected;
     };
-    const Case cases[] = {
-        {true, 30, 180, 3},  {true, 29, 180, 2}, {true, 12, 180, 2}, {true, 11, 180, 1},
-        {true, 0, 180, 1},   {true, 50, 300, 3}, {true, 49, 300, 2}, {false, 170, 180, 0},
-        {true, 10, 0, 1}, // a level without a limit still earns its completion
-    };
+    const Case
+        cases[] =
+            {
+                {true, 30, 180, 3}, {true, 29, 180, 2}, {true, 12, 180, 2}, {true, 11, 180, 1},
+                {true, 0, 180, 1},  {true, 50, 300, 3}, {true, 49, 300, 2}, {false, 170, 180, 0},
+                {true, 10, 0, 1}, // a level without a limit still earns its completion
+            };
     for (auto& c : cases)
         EXPECT_EQ(results::stars(c.completed, c.left, c.limit), c.expected)
             << c.completed << " " << c.left << " of " << c.limit;
@@ -110,7 +112,8 @@ public:
 TEST_F(ResultScreen, ShowsTheRunWithItsStarsKeepsTheBestAndSaysWhatItOpened) {
     show(1, 1, "", 77, 103);
     EXPECT_EQ(litStars(), 3);
-    EXPECT_EQ(text("Stats")->text, "Time taken 1:43    Time left 1:17\nStations 3    Passengers carried 7\nNew best!");
+    EXPECT_EQ(text("Stats")->text,
+              "Time taken 1:43    Time left 1:17\nStations 3    Passengers carried 7\nNew best!");
     EXPECT_EQ(text("Unlocks")->text, "Level 2 unlocked!");
     EXPECT_EQ(prefs().getInt("BestStars_L1"), 3);
     EXPECT_EQ(prefs().getInt("BestTimeLeft_L1"), 77);
@@ -119,8 +122,9 @@ TEST_F(ResultScreen, ShowsTheRunWithItsStarsKeepsTheBestAndSaysWhatItOpened) {
     // A slower replay: two stars, the best stays and is shown, nothing more opens.
     show(1, 2, "", 20, 160);
     EXPECT_EQ(litStars(), 2);
-    EXPECT_EQ(text("Stats")->text,
-              "Time taken 2:40    Time left 0:20\nStations 3    Passengers carried 7\nBest: 3 stars with 1:17 left");
+    EXPECT_EQ(
+        text("Stats")->text,
+        "Time taken 2:40    Time left 0:20\nStations 3    Passengers carried 7\nBest: 3 stars with 1:17 left");
     EXPECT_EQ(text("Unlocks")->text, "");
     EXPECT_EQ(prefs().getInt("BestStars_L1"), 3);
     EXPECT_EQ(prefs().getInt("BestTimeLeft_L1"), 77);
@@ -136,7 +140,10 @@ TEST_F(ResultScreen, AFailureShowsNoStarsAndKeepsNoResult) {
     EXPECT_EQ(prefs().getInt(keys::UnlockedLevels), 2);
     // Without Next the row of Home and Retry (150 wide, 14 apart) is centred in the panel.
     auto x = [&](const char* b) {
-        return engine->activeScene().findPath(std::string("/ResultCanvas/Dialogue/Box/") + b)->getComponent<RectTransform>()->anchoredPosition.x;
+        return engine->activeScene()
+            .findPath(std::string("/ResultCanvas/Dialogue/Box/") + b)
+            ->getComponent<RectTransform>()
+            ->anchoredPosition.x;
     };
     EXPECT_FLOAT_EQ(x("HomeButton"), -82);
     EXPECT_FLOAT_EQ(x("RetryButton"), 82);

@@ -75,7 +75,8 @@ TEST(FollowCamera, LerpAngleTakesTheShorterWay) {
     };
     const Case cases[] = {{0, 90, 0.5f, 45},   {350, 10, 0.5f, 360}, {10, 350, 0.5f, 0},
                           {0, 270, 0.5f, -45}, {0, 90, 2.0f, 90},    {0, 90, -1, 0}};
-    for (auto& c : cases) EXPECT_FLOAT_EQ(follow::lerpAngle(c.from, c.to, c.t), c.expected) << c.from << "->" << c.to;
+    for (auto& c : cases)
+        EXPECT_FLOAT_EQ(follow::lerpAngle(c.from, c.to, c.t), c.expected) << c.from << "->" << c.to;
 }
 
 TEST(FollowCamera, FollowStepIsDampedAndStandsBehindTheTarget) {

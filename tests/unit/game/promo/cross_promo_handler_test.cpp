@@ -32,8 +32,7 @@ TEST_F(PromoCatalogueTest, ParsesTheAndroidListAndRefusesAnyMalformedDocument) {
         {"no app list", R"({"Version": 3})", true, 3, 0},
         {"no version", R"({"AppsList-Android": [{"Id": "a.b"}]})", true, 0, 1},
         {"only the iOS list", R"({"Version": 1, "AppsList-iOS": [{"Id": "a.b"}]})", true, 1, 0},
-        {"other members ignored", R"({"Version": 2, "Promo": {"x": [1]}, "AppsList-Android": []})", true, 2,
-         0},
+        {"other members ignored", R"({"Version": 2, "Promo": {"x": [1]}, "AppsList-Android": []})", true, 2, 0},
         {"empty text", "", false},
         {"not JSON", "<html>404 Not Found</html>", false},
         {"cut short", R"({"Version": 1, "AppsList-Andr)", false},
@@ -70,16 +69,16 @@ TEST_F(PromoCatalogueTest, ParsesTheAndroidListAndRefusesAnyMalformedDocument) {
     log.clear();
     d->Items[0].Print();
     d->Print();
-    EXPECT_EQ(
-        log, (std::vector<std::string>{"Title: Only a title, icon url: , id: ", "Version: 0, AppsCount: 2"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"Title: Only a title, icon url: , id: ", "Version: 0, AppsCount: 2"}));
 }
 
 TEST_F(PromoCatalogueTest, FirstRunDownloadsCachesAndListsEveryApp) {
     http.serveCatalogue(3);
     Handler& h = boot(http.url("/catalogue.json"));
     settle();
-    EXPECT_EQ(files(), (std::vector<std::string>{"MoreAppIcon_0.png", "MoreAppIcon_1.png",
-                                                 "MoreAppIcon_2.png", "Vellard_MoreApps.json"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"MoreAppIcon_0.png", "MoreAppIcon_1.png", "MoreAppIcon_2.png",
+                                                 "Vellard_MoreApps.json"}));
     EXPECT_EQ(readAll(cache()), http.catalogue(3));
     EXPECT_EQ(readAll(icon(1)), http.replies["/icon1.png"].body);
     ASSERT_TRUE(h._currentDesc);
@@ -226,14 +225,13 @@ TEST_F(PromoCatalogueTest, IconFailuresAreLoggedAndLeaveTheAppUnlisted) {
     Handler& h = boot(http.url("/catalogue.json"));
     settle();
     EXPECT_EQ(h.Not_installed_Apps, (std::vector<int>{0, 4, 5}));
-    EXPECT_EQ(files(), (std::vector<std::string>{"MoreAppIcon_0.png", "MoreAppIcon_4.png",
-                                                 "MoreAppIcon_5.png", "Vellard_MoreApps.json"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"MoreAppIcon_0.png", "MoreAppIcon_4.png", "MoreAppIcon_5.png",
+                                                 "Vellard_MoreApps.json"}));
     EXPECT_EQ(readAll(icon(0)), "this is not a picture");
     EXPECT_EQ(count("MoreAppsPage: Failded to load image"), 4u);
     EXPECT_EQ(count("catalogue.json: Error: the response is larger than 4000 bytes"), 1u);
     int named = 0;
-    for (auto& l : log)
-        named += l.rfind("catalogue.json: Error: ", 0) == 0;
+    for (auto& l : log) named += l.rfind("catalogue.json: Error: ", 0) == 0;
     EXPECT_EQ(named, 4); // the catalogue's file name, whichever icon failed
     // App 0 is preset without a picture: its file is no PNG.
     ASSERT_TRUE(h.itemData);
@@ -258,8 +256,7 @@ class PromoPageTest : public PromoFixture {
 public:
     Handler& listed(int apps, const std::vector<std::string>& installed = {}) {
         std::string list;
-        for (auto& p : installed)
-            list += (list.empty() ? "" : ", ") + ("\"" + p + "\"");
+        for (auto& p : installed) list += (list.empty() ? "" : ", ") + ("\"" + p + "\"");
         std::string err;
         EXPECT_TRUE(Settings::get().set("platform.installed_packages", "[" + list + "]", &err)) << err;
         http.serveCatalogue(apps);
@@ -367,15 +364,14 @@ TEST_F(PromoPageTest, TheButtonClosesTheDialogWithItsAnimationAndOpensTheStorePa
 }
 
 TEST_F(PromoPageTest, AnIdThatIsNotAPackageNameNeverReachesTheOpener) {
-    for (std::string bad : {"com.example.app; rm -rf /", "com.example/../x", "com.example.app&hl=xx", "",
-                            ".a", "a..b", "1a.b"}) {
+    for (std::string bad :
+         {"com.example.app; rm -rf /", "com.example/../x", "com.example.app&hl=xx", "", ".a", "a..b", "1a.b"}) {
         SCOPED_TRACE(bad);
         newRun(false);
-        http.set(
-            "/catalogue.json",
-            {200, nlohmann::json{{"AppsList-Android",
-                                  {{{"AppTitle", "X"}, {"Image_1_Url", http.url("/i.png")}, {"Id", bad}}}}}
-                      .dump()});
+        http.set("/catalogue.json",
+                 {200, nlohmann::json{{"AppsList-Android",
+                                       {{{"AppTitle", "X"}, {"Image_1_Url", http.url("/i.png")}, {"Id", bad}}}}}
+                           .dump()});
         http.setPng("/i.png", 4, 4);
         Handler& h = boot(http.url("/catalogue.json"));
         settle();
@@ -383,8 +379,7 @@ TEST_F(PromoPageTest, AnIdThatIsNotAPackageNameNeverReachesTheOpener) {
         h.getBtnAction();
         EXPECT_TRUE(UrlOpener::opened().empty());
         int refused = 0;
-        for (auto& l : log)
-            refused += l.rfind("MoreAppsPage: store link refused", 0) == 0;
+        for (auto& l : log) refused += l.rfind("MoreAppsPage: store link refused", 0) == 0;
         EXPECT_EQ(refused, 1);
     }
 }

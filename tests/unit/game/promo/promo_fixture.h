@@ -46,8 +46,8 @@ public:
         std::string type = "application/json";
     };
     CatalogueServer() {
-        server.routes().Get(
-            "/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+        server.routes().Get("/loop",
+                            [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
         server.routes().Get("/cut", [](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(400, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
                 sink.write("{\"Version\": 1, \"Apps", 20);
@@ -90,13 +90,11 @@ public:
             list.push_back({{"AppTitle", "App " + std::to_string(i)},
                             {"Image_1_Url", url("/icon" + std::to_string(i) + ".png")},
                             {"Id", "com.example.app" + std::to_string(i)}});
-        return nlohmann::json{{"Version", version}, {"AppsList-Android", list}, {"AppsList-iOS", list}}
-            .dump();
+        return nlohmann::json{{"Version", version}, {"AppsList-Android", list}, {"AppsList-iOS", list}}.dump();
     }
     void serveCatalogue(int n, int version = 1) {
         set("/catalogue.json", {200, catalogue(n, version)});
-        for (int i = 0; i < n; ++i)
-            setPng("/icon" + std::to_string(i) + ".png", 8 + i, 6);
+        for (int i = 0; i < n; ++i) setPng("/icon" + std::to_string(i) + ".png", 8 + i, 6);
     }
 
     LoopbackServer server;
@@ -195,9 +193,7 @@ public:
 
     size_t count(const std::string& line) const { return size_t(std::count(log.begin(), log.end(), line)); }
     std::filesystem::path cache() const { return dataDir / "Vellard_MoreApps.json"; }
-    std::filesystem::path icon(int i) const {
-        return dataDir / ("MoreAppIcon_" + std::to_string(i) + ".png");
-    }
+    std::filesystem::path icon(int i) const { return dataDir / ("MoreAppIcon_" + std::to_string(i) + ".png"); }
     std::vector<std::string> files() const {
         std::vector<std::string> out;
         for (auto& e : std::filesystem::directory_iterator(dataDir)) {

@@ -40,8 +40,7 @@ std::string stopScene(const StopSpec& s) {
     if (s.component == "DropObjective" && s.nexttarget) comp += R"(, "nexttarget": )" + next;
     comp += "}";
     std::string kids;
-    for (int i = 0; i < s.passengers; ++i)
-        kids += (i ? ", " : "") + passenger(i);
+    for (int i = 0; i < s.passengers; ++i) kids += (i ? ", " : "") + passenger(i);
     if (!s.extraPassenger.empty()) kids += (kids.empty() ? "" : ", ") + s.extraPassenger;
     return R"({"objects": [
         {"name": "HUD"},
@@ -133,8 +132,7 @@ TEST_F(StationStop, DropObjectiveTakesItsBranchByLevel) {
         EXPECT_EQ(stripText(), "");
         advance(0.2); // 4.1 s
         EXPECT_EQ(stripText(), c.endsLevel ? stations::MissionCompleted : "");
-        EXPECT_EQ(at("/ObjectiveStrip")->getComponent<Animation>()->isPlaying("ObjectiveStripIn"),
-                  c.endsLevel);
+        EXPECT_EQ(at("/ObjectiveStrip")->getComponent<Animation>()->isPlaying("ObjectiveStripIn"), c.endsLevel);
         EXPECT_TRUE(active("/Drop/P0"));
         advance(1.0); // 5.1 s
         EXPECT_FALSE(active("/Drop/P0"));
@@ -253,8 +251,7 @@ TEST_F(StationStop, LastDropWithThreePassengersRunsEachRoutineThreeTimesAndLoads
     advance(4.1);
     EXPECT_EQ(stripText(), stations::MissionCompleted);
     advance(1.0);
-    for (auto* p : {"/Drop/P0", "/Drop/P1", "/Drop/P2"})
-        EXPECT_FALSE(active(p)) << p;
+    for (auto* p : {"/Drop/P0", "/Drop/P1", "/Drop/P2"}) EXPECT_FALSE(active(p)) << p;
     EXPECT_EQ(engine->routineCount(), routinesBefore + 3) << "the three result loads are still waiting";
     advance(5.0);
     EXPECT_EQ(engine->activeSceneName(), "LevelEnd");
@@ -321,8 +318,7 @@ TEST_F(StationStop, AMissingObjectiveStripIsReported) {
     at("/ObjectiveStrip")->setActive(false);
     arrive();
     advance(4.1);
-    EXPECT_EQ(count("no active object named \"ObjectiveStrip\" to show \"            Mission Completed\""),
-              1);
+    EXPECT_EQ(count("no active object named \"ObjectiveStrip\" to show \"            Mission Completed\""), 1);
     advance(6.0);
     EXPECT_EQ(engine->activeSceneName(), "LevelEnd");
 }

@@ -60,8 +60,8 @@ public:
     void load(float markZ) {
         std::string nodes;
         for (int i = 1; i <= 30; ++i)
-            nodes += (i > 1 ? ", " : "") + std::string(R"({"name": "N)") + std::to_string(i) + R"(", "position": [0, 0, )" +
-                     std::to_string(i * 10) + "]}";
+            nodes += (i > 1 ? ", " : "") + std::string(R"({"name": "N)") + std::to_string(i) +
+                     R"(", "position": [0, 0, )" + std::to_string(i * 10) + "]}";
         scenes["Brake"] = R"({"objects": [
             {"name": "Track", "components": [{"type": "WayPoints"}], "children": [)" +
                           nodes + R"(]},

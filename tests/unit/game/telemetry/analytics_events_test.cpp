@@ -100,9 +100,10 @@ TEST_F(AnalyticsEvents, TheGathererReadsItsKeysOrLogsTheScenesValueAndSendsNothi
         const char* name;
         int level;
     } cases[] = {
-        {R"("selected_charatcer_name": "from scene", "selected_Level_no": 4)", "selected_charatcer_namefrom scene",
-         "from scene", 4},
-        {R"("Pref_Name_selected_charatcer": "car", "Pref_selected_Level_no": "lvl")", "selected_charatcer_name2", "2", 9},
+        {R"("selected_charatcer_name": "from scene", "selected_Level_no": 4)",
+         "selected_charatcer_namefrom scene", "from scene", 4},
+        {R"("Pref_Name_selected_charatcer": "car", "Pref_selected_Level_no": "lvl")",
+         "selected_charatcer_name2", "2", 9},
         {R"("Pref_Name_selected_charatcer": "never written")", "selected_charatcer_name0", "0", 0},
     };
     prefs().setInt("car", 2);

@@ -57,16 +57,11 @@ TEST_F(LogConsoleTest, HandleLogFiltersKindsAndAddsStacks) {
         const char* shown; // without the stack; nullptr: nothing appended
     };
     const Case cases[] = {
-        {LogKind::Log, false, "msg\n"},
-        {LogKind::Log, true, "msg\n"},
-        {LogKind::Error, false, nullptr},
-        {LogKind::Error, true, "<color=red>msg</color> \n"},
-        {LogKind::Warning, false, nullptr},
-        {LogKind::Warning, true, nullptr},
-        {LogKind::Assert, false, nullptr},
-        {LogKind::Assert, true, nullptr},
-        {LogKind::Exception, false, nullptr},
-        {LogKind::Exception, true, nullptr},
+        {LogKind::Log, false, "msg\n"},       {LogKind::Log, true, "msg\n"},
+        {LogKind::Error, false, nullptr},     {LogKind::Error, true, "<color=red>msg</color> \n"},
+        {LogKind::Warning, false, nullptr},   {LogKind::Warning, true, nullptr},
+        {LogKind::Assert, false, nullptr},    {LogKind::Assert, true, nullptr},
+        {LogKind::Exception, false, nullptr}, {LogKind::Exception, true, nullptr},
     };
     const std::string stack = "<color=green>at f()</color> \n";
     for (const Case& c : cases) {
@@ -112,9 +107,11 @@ TEST(ConsoleUtf16, LengthCountsCodeUnits) {
         {"\xC3\xA9", 1},         // é: two bytes, one unit
         {"\xE2\x82\xAC", 1},     // €: three bytes, one unit
         {"\xF0\x9F\x98\x80", 2}, // an emoji: four bytes, a surrogate pair
-        {"a\xF0\x9F\x98\x80" "b", 4},
-        {"\xFF", 1},             // a stray byte
-        {"\xE2\x82", 2},         // a sequence cut short: two stray bytes
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         4},
+        {"\xFF", 1},     // a stray byte
+        {"\xE2\x82", 2}, // a sequence cut short: two stray bytes
     };
     for (const Case& c : cases) EXPECT_EQ(console::utf16Length(c.text), c.units) << c.text;
 }
@@ -128,11 +125,25 @@ TEST(ConsoleUtf16, KeepLastUnitsNeverSplitsACharacter) {
     const Case cases[] = {
         {"abc", 3, "abc"},
         {"abc", 2, "bc"},
-        {"\xC3\xA9" "abc", 3, "abc"},
-        {"a\xC3\xA9" "bc", 3, "\xC3\xA9" "bc"},
-        {"\xF0\x9F\x98\x80" "ab", 3, "ab"}, // half a pair cannot stay: the pair goes
-        {"a\xF0\x9F\x98\x80" "b", 3, "\xF0\x9F\x98\x80" "b"},
-        {"a\xF0\x9F\x98\x80" "b", 2, "b"},
+        {"\xC3\xA9"
+         "abc",
+         3, "abc"},
+        {"a\xC3\xA9"
+         "bc",
+         3,
+         "\xC3\xA9"
+         "bc"},
+        {"\xF0\x9F\x98\x80"
+         "ab",
+         3, "ab"}, // half a pair cannot stay: the pair goes
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         3,
+         "\xF0\x9F\x98\x80"
+         "b"},
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         2, "b"},
         {"\xFFxy", 2, "xy"},
     };
     for (const Case& c : cases) {

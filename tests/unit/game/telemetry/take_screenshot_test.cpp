@@ -4,8 +4,8 @@
 #include "game/telemetry/telemetry_types.h"
 #include "tests/unit/support/engine_fixture.h"
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -19,12 +19,16 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
 
 private:
@@ -137,18 +141,18 @@ TEST_F(TakeScreenshotTest, FolderIsThePicturesFolderElseTheDataFolder) {
     fs::create_directories(config);
     fs::create_directories(home / "Bilder");
     struct Case {
-        std::optional<std::string> env;   // XDG_PICTURES_DIR
-        std::optional<std::string> dirs;  // user-dirs.dirs in XDG_CONFIG_HOME
+        std::optional<std::string> env;  // XDG_PICTURES_DIR
+        std::optional<std::string> dirs; // user-dirs.dirs in XDG_CONFIG_HOME
         fs::path want;
     };
     const Case cases[] = {
         {dir.string(), std::nullopt, dir},
-        {dir.string(), "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", dir},          // the variable wins
+        {dir.string(), "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", dir}, // the variable wins
         {std::nullopt, "# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", home / "Bilder"},
         {std::nullopt, "XDG_PICTURES_DIR=\"" + dir.string() + "\"\n", dir},
-        {"Pictures", std::nullopt, base / "data"},                          // relative: ignored
-        {(base / "missing").string(), std::nullopt, base / "data"},          // not there
-        {std::nullopt, "XDG_PICTURES_DIR=$HOME/Bilder\n", base / "data"},    // unquoted: not the format
+        {"Pictures", std::nullopt, base / "data"},                        // relative: ignored
+        {(base / "missing").string(), std::nullopt, base / "data"},       // not there
+        {std::nullopt, "XDG_PICTURES_DIR=$HOME/Bilder\n", base / "data"}, // unquoted: not the format
         {std::nullopt, std::nullopt, base / "data"},
     };
     ScopedEnv configHome("XDG_CONFIG_HOME", config.string()), homeDir("HOME", home.string());
@@ -156,7 +160,8 @@ TEST_F(TakeScreenshotTest, FolderIsThePicturesFolderElseTheDataFolder) {
         ScopedEnv env("XDG_PICTURES_DIR", c.env);
         fs::remove(config / "user-dirs.dirs");
         if (c.dirs) std::ofstream(config / "user-dirs.dirs") << *c.dirs;
-        EXPECT_EQ(TakeScreenshot::screenshotFolder(), c.want) << c.env.value_or("(unset)") << " / " << c.dirs.value_or("(none)");
+        EXPECT_EQ(TakeScreenshot::screenshotFolder(), c.want)
+            << c.env.value_or("(unset)") << " / " << c.dirs.value_or("(none)");
     }
     // In the data folder the numbering starts over from what is there.
     ScopedEnv env("XDG_PICTURES_DIR", std::nullopt);

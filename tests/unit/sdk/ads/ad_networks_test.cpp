@@ -12,10 +12,14 @@ namespace {
 using Events = std::vector<std::string>;
 
 mobileads::AdRequest testRequest() {
-    return mobileads::AdRequest::Builder().addTestDevice(mobileads::kSimulatorTestDevice).addKeyword("game").build();
+    return mobileads::AdRequest::Builder()
+        .addTestDevice(mobileads::kSimulatorTestDevice)
+        .addKeyword("game")
+        .build();
 }
 
-void drive(const std::string& net, const std::string& fmt, const std::string& state, std::vector<std::string> args = {}) {
+void drive(const std::string& net, const std::string& fmt, const std::string& state,
+           std::vector<std::string> args = {}) {
     std::string why;
     ASSERT_TRUE(adsim::drive(net, fmt, state, args, why)) << why;
 }
@@ -25,7 +29,8 @@ public:
     std::shared_ptr<mobileads::InterstitialAd> admobInterstitial() {
         auto ad = mobileads::InterstitialAd::create("unit-2");
         ad->onAdLoaded.subscribe(note("loaded"));
-        ad->onAdFailedToLoad.subscribe([this](const mobileads::LoadError& e) { events.push_back("failed: " + e.message); });
+        ad->onAdFailedToLoad.subscribe(
+            [this](const mobileads::LoadError& e) { events.push_back("failed: " + e.message); });
         ad->onAdOpening.subscribe(note("opening"));
         ad->onAdClosed.subscribe(note("closed"));
         ad->onAdLeftApplication.subscribe(note("left application"));
@@ -49,7 +54,8 @@ public:
         E::onRewardedVideoAdStarted.subscribe(note("rv started"));
         E::onRewardedVideoAdEnded.subscribe(note("rv ended"));
         E::onRewardedVideoAdRewarded.subscribe([this](const mediation::Placement& p) {
-            events.push_back("rv rewarded " + p.placementName + " " + std::to_string(p.rewardAmount) + " " + p.rewardName);
+            events.push_back("rv rewarded " + p.placementName + " " + std::to_string(p.rewardAmount) + " " +
+                             p.rewardName);
         });
         E::onRewardedVideoAdClosed.subscribe(note("rv closed"));
         E::onRewardedVideoAdShowFailed.subscribe([this](const mediation::Error& e) {
@@ -81,41 +87,90 @@ void runTable(AdNetworks& t, const std::vector<Step>& steps) {
 
 TEST_F(AdNetworks, MobileAdsInterstitialLoadShowClose) {
     std::shared_ptr<mobileads::InterstitialAd> ad;
-    runTable(*this, {
-        {[&](AdNetworks& t) { ad = t.admobInterstitial(); ad->loadAd(testRequest()); }, {}},
-        {[&](AdNetworks& t) { t.wait(1.0); EXPECT_FALSE(ad->isLoaded()); }, {}},
-        {[&](AdNetworks& t) { t.wait(0.55); EXPECT_TRUE(ad->isLoaded()); }, {"loaded"}},
-        // The show opens the overlay; the event comes with the next frame, never inside the call.
-        {[&](AdNetworks&) { ad->show(); EXPECT_TRUE(adsim::fullScreenAdUp()); }, {"loaded"}},
-        {[&](AdNetworks& t) { t.frames(1); }, {"loaded", "opening"}},
-        {[&](AdNetworks&) { drive("admob", "interstitial", "clicked"); }, {"loaded", "opening"}},
-        {[&](AdNetworks& t) { t.frames(1); }, {"loaded", "opening", "left application"}},
-        {[&](AdNetworks& t) { drive("admob", "interstitial", "closed"); t.frames(1); },
-         {"loaded", "opening", "left application", "closed"}},
-        // Shown once: the object has no ad until it loads again; a show now does nothing.
-        {[&](AdNetworks& t) { EXPECT_FALSE(ad->isLoaded()); ad->show(); t.frames(3); EXPECT_FALSE(adsim::fullScreenAdUp()); },
-         {"loaded", "opening", "left application", "closed"}},
-    });
+    runTable(*this,
+             {
+                 {[&](AdNetworks& t) {
+                      ad = t.admobInterstitial();
+                      ad->loadAd(testRequest());
+                  },
+                  {}},
+                 {[&](AdNetworks& t) {
+                      t.wait(1.0);
+                      EXPECT_FALSE(ad->isLoaded());
+                  },
+                  {}},
+                 {[&](AdNetworks& t) {
+                      t.wait(0.55);
+                      EXPECT_TRUE(ad->isLoaded());
+                  },
+                  {"loaded"}},
+                 // The show opens the overlay; the event comes with the next frame, never inside the call.
+                 {[&](AdNetworks&) {
+                      ad->show();
+                      EXPECT_TRUE(adsim::fullScreenAdUp());
+                  },
+                  {"loaded"}},
+                 {[&](AdNetworks& t) { t.frames(1); }, {"loaded", "opening"}},
+                 {[&](AdNetworks&) { drive("admob", "interstitial", "clicked"); }, {"loaded", "opening"}},
+                 {[&](AdNetworks& t) { t.frames(1); }, {"loaded", "opening", "left application"}},
+                 {[&](AdNetworks& t) {
+                      drive("admob", "interstitial", "closed");
+                      t.frames(1);
+                  },
+                  {"loaded", "opening", "left application", "closed"}},
+                 // Shown once: the object has no ad until it loads again; a show now does nothing.
+                 {[&](AdNetworks& t) {
+                      EXPECT_FALSE(ad->isLoaded());
+                      ad->show();
+                      t.frames(3);
+                      EXPECT_FALSE(adsim::fullScreenAdUp());
+                  },
+                  {"loaded", "opening", "left application", "closed"}},
+             });
 }
 
 TEST_F(AdNetworks, MobileAdsRewardedWatchedOrSkipped) {
     subscribeRewardedService();
     auto& rv = mobileads::RewardedVideoService::instance();
     runTable(*this, {
-        {[&](AdNetworks& t) { rv.loadAd(testRequest(), "unit-3"); t.wait(2.05); }, {"loaded"}},
-        {[&](AdNetworks& t) { rv.show(); t.frames(1); }, {"loaded", "opening", "started"}},
-        // Closing before the end is a skip: no reward.
-        {[&](AdNetworks& t) { t.wait(3); drive("admob", "rewarded", "closed"); t.frames(1); },
-         {"loaded", "opening", "started", "closed"}},
-        {[&](AdNetworks& t) { rv.loadAd(testRequest(), "unit-3"); t.wait(2.05); rv.show(); t.wait(6.05); },
-         {"loaded", "opening", "started", "closed", "loaded", "opening", "started", "rewarded 10 coins"}},
-        {[&](AdNetworks& t) { EXPECT_TRUE(adsim::overlay().closeShown); drive("admob", "rewarded", "closed"); t.frames(1); },
-         {"loaded", "opening", "started", "closed", "loaded", "opening", "started", "rewarded 10 coins", "closed"}},
-    });
+                        {[&](AdNetworks& t) {
+                             rv.loadAd(testRequest(), "unit-3");
+                             t.wait(2.05);
+                         },
+                         {"loaded"}},
+                        {[&](AdNetworks& t) {
+                             rv.show();
+                             t.frames(1);
+                         },
+                         {"loaded", "opening", "started"}},
+                        // Closing before the end is a skip: no reward.
+                        {[&](AdNetworks& t) {
+                             t.wait(3);
+                             drive("admob", "rewarded", "closed");
+                             t.frames(1);
+                         },
+                         {"loaded", "opening", "started", "closed"}},
+                        {[&](AdNetworks& t) {
+                             rv.loadAd(testRequest(), "unit-3");
+                             t.wait(2.05);
+                             rv.show();
+                             t.wait(6.05);
+                         },
+                         {"loaded", "opening", "started", "closed", "loaded", "opening", "started",
+                          "rewarded 10 coins"}},
+                        {[&](AdNetworks& t) {
+                             EXPECT_TRUE(adsim::overlay().closeShown);
+                             drive("admob", "rewarded", "closed");
+                             t.frames(1);
+                         },
+                         {"loaded", "opening", "started", "closed", "loaded", "opening", "started",
+                          "rewarded 10 coins", "closed"}},
+                    });
 }
 
 TEST_F(AdNetworks, MobileAdsBannerShowsOnLoadAndHides) {
-    auto banner = mobileads::BannerView::create("unit-1", mobileads::AdSize::SmartBanner, mobileads::AdPosition::Top);
+    auto banner =
+        mobileads::BannerView::create("unit-1", mobileads::AdSize::SmartBanner, mobileads::AdPosition::Top);
     banner->onAdLoaded.subscribe(note("loaded"));
     banner->onAdOpening.subscribe(note("opening"));
     banner->onAdLeftApplication.subscribe(note("left application"));
@@ -149,18 +204,33 @@ TEST_F(AdNetworks, MediationRewardedVideoThroughTheListener) {
     addListener();
     subscribeMediation();
     runTable(*this, {
-        {[](AdNetworks& t) { mediation::Agent::init("0000beef"); mediation::Agent::validateIntegration(); t.frames(1); }, {}},
-        {[](AdNetworks& t) { t.wait(2.05); EXPECT_TRUE(mediation::Agent::isRewardedVideoAvailable()); }, {"available true"}},
-        {[](AdNetworks& t) { mediation::Agent::showRewardedVideo("DefaultRewardedVideo"); t.frames(1); },
-         {"available true", "rv opened", "rv started", "available false"}},
-        {[](AdNetworks& t) { drive("ironsource", "rewarded", "finished"); t.frames(1); },
-         {"available true", "rv opened", "rv started", "available false", "rv ended", "rv rewarded DefaultRewardedVideo 1 Rewarded",
-          "rv closed"}},
-        // The SDK loads the next video by itself.
-        {[](AdNetworks& t) { t.wait(2.1); },
-         {"available true", "rv opened", "rv started", "available false", "rv ended", "rv rewarded DefaultRewardedVideo 1 Rewarded",
-          "rv closed", "available true"}},
-    });
+                        {[](AdNetworks& t) {
+                             mediation::Agent::init("0000beef");
+                             mediation::Agent::validateIntegration();
+                             t.frames(1);
+                         },
+                         {}},
+                        {[](AdNetworks& t) {
+                             t.wait(2.05);
+                             EXPECT_TRUE(mediation::Agent::isRewardedVideoAvailable());
+                         },
+                         {"available true"}},
+                        {[](AdNetworks& t) {
+                             mediation::Agent::showRewardedVideo("DefaultRewardedVideo");
+                             t.frames(1);
+                         },
+                         {"available true", "rv opened", "rv started", "available false"}},
+                        {[](AdNetworks& t) {
+                             drive("ironsource", "rewarded", "finished");
+                             t.frames(1);
+                         },
+                         {"available true", "rv opened", "rv started", "available false", "rv ended",
+                          "rv rewarded DefaultRewardedVideo 1 Rewarded", "rv closed"}},
+                        // The SDK loads the next video by itself.
+                        {[](AdNetworks& t) { t.wait(2.1); },
+                         {"available true", "rv opened", "rv started", "available false", "rv ended",
+                          "rv rewarded DefaultRewardedVideo 1 Rewarded", "rv closed", "available true"}},
+                    });
 }
 
 TEST_F(AdNetworks, MediationShowFailureCarriesCodeAndDescription) {

@@ -24,7 +24,8 @@ public:
     }
     void showRewarded() {
         auto& rv = mobileads::RewardedVideoService::instance();
-        rv.onAdRewarded.subscribe([this](const mobileads::Reward& r) { events.push_back("rewarded " + r.type); });
+        rv.onAdRewarded.subscribe(
+            [this](const mobileads::Reward& r) { events.push_back("rewarded " + r.type); });
         rv.onAdClosed.subscribe(note("closed"));
         rv.loadAd(mobileads::AdRequest::Builder().build(), "unit-3");
         wait(2.05);
@@ -102,7 +103,8 @@ TEST_F(AdOverlay, TheGameBelowGetsNoTouchAndNoTime) {
 }
 
 TEST_F(AdOverlay, BannerStripsStandWhereTheGamePutThemAndSurviveLoads) {
-    auto banner = mobileads::BannerView::create("unit-1", mobileads::AdSize::SmartBanner, mobileads::AdPosition::Top);
+    auto banner =
+        mobileads::BannerView::create("unit-1", mobileads::AdSize::SmartBanner, mobileads::AdPosition::Top);
     banner->onAdOpening.subscribe(note("opening"));
     banner->onAdLeftApplication.subscribe(note("left application"));
     banner->loadAd(mobileads::AdRequest::Builder().build());
@@ -129,7 +131,8 @@ TEST_F(AdOverlay, BannerStripsStandWhereTheGamePutThemAndSurviveLoads) {
 }
 
 TEST_F(AdOverlay, AFullScreenAdCoversTheBanners) {
-    auto banner = mobileads::BannerView::create("unit-1", mobileads::AdSize::Banner, mobileads::AdPosition::Bottom);
+    auto banner =
+        mobileads::BannerView::create("unit-1", mobileads::AdSize::Banner, mobileads::AdPosition::Bottom);
     banner->loadAd(mobileads::AdRequest::Builder().build());
     auto ad = mobileads::InterstitialAd::create("unit-2");
     ad->loadAd(mobileads::AdRequest::Builder().build());

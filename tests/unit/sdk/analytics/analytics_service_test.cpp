@@ -17,10 +17,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
-#include <functional>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -36,7 +36,9 @@ fs::path freshDir(const std::string& name) {
     return d;
 }
 
-analytics::QueuedEvent event(const std::string& name) { return {0, "2026-01-01T00:00:00.000Z", "L", "1", name, "{}"}; }
+analytics::QueuedEvent event(const std::string& name) {
+    return {0, "2026-01-01T00:00:00.000Z", "L", "1", name, "{}"};
+}
 
 TEST(AnalyticsQueue, KeepsOrderRemovesWhatWasSentAndTrimsTheOldest) {
     fs::path dir = freshDir("queue");
@@ -176,7 +178,8 @@ public:
 TEST_F(AnalyticsUpload, BatchesLeaveTheQueueInOrderOnceTheServerAnswers2xx) {
     set("analytics.batch_size", "3");
     start();
-    for (int i = 0; i < 7; ++i) analytics::customEvent("E", {{"i", i}, {"App PlatForm", analytics::currentPlatform()}});
+    for (int i = 0; i < 7; ++i)
+        analytics::customEvent("E", {{"i", i}, {"App PlatForm", analytics::currentPlatform()}});
     runUntil([&] { return uploads() >= 3 && queued() == 0; });
     ASSERT_EQ(uploads(), 3u);
     std::vector<int> seen;
@@ -213,11 +216,13 @@ TEST_F(AnalyticsUpload, AServerErrorKeepsTheEventsAndTheRetriesBackOff) {
             if (l.rfind("analytics: sending 2 events failed (HTTP 503)", 0) == 0) ++n;
         return n;
     };
-    runUntil([&] {
-        if (uploads() > at.size()) at.push_back(Time::unscaledTime);
-        if (failures() > answered.size()) answered.push_back(Time::unscaledTime);
-        return at.size() == 4;
-    }, 20);
+    runUntil(
+        [&] {
+            if (uploads() > at.size()) at.push_back(Time::unscaledTime);
+            if (failures() > answered.size()) answered.push_back(Time::unscaledTime);
+            return at.size() == 4;
+        },
+        20);
     ASSERT_EQ(at.size(), 4u);
     ASSERT_GE(answered.size(), 3u);
     const double slack = 0.25 + 2 * (answered[0] - at[0]);

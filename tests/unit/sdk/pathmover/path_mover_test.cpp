@@ -30,8 +30,7 @@ public:
     void SetUp() override {
         EngineFixture::SetUp();
         registerPathMoverTypes();
-        for (const char* t : {"once", "loop", "pingPong"})
-            scenes[t] = routeScene(t);
+        for (const char* t : {"once", "loop", "pingPong"}) scenes[t] = routeScene(t);
     }
     SceneObject& walker() { return *SceneObject::find("Walker"); }
     PathMover& mover(const char* name) {
@@ -45,8 +44,8 @@ TEST_F(PathMoverTest, LoopTypesDecideWhatComesAfterTheLastWaypoint) {
         Vec3 atSeven;
         bool finished;
     };
-    for (const Case& c : {Case{"once", {0, 0, 2}, true}, Case{"loop", {0, 0, 1}, false},
-                          Case{"pingPong", {1, 0, 2}, false}}) {
+    for (const Case& c :
+         {Case{"once", {0, 0, 2}, true}, Case{"loop", {0, 0, 1}, false}, Case{"pingPong", {1, 0, 2}, false}}) {
         SCOPED_TRACE(c.loopType);
         ASSERT_TRUE(engine->loadSceneNow(c.loopType));
         advance(1.0);

@@ -3,8 +3,8 @@
 #include "game/play/catalogue.h"
 #include "tools/content/level_builder.h"
 #include "tools/content/rolling_stock.h"
-#include "tools/content/station_looks.h"
 #include "tools/content/scene_writer.h"
+#include "tools/content/station_looks.h"
 #include "tools/content/track.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,8 @@ TEST(TrackCurve, StraightLineIsMeasuredByDistance) {
         double d;
         Vec3 point;
     };
-    const Case cases[] = {{0, {0, 0, 0}}, {37.5, {0, 0, 37.5f}}, {100, {0, 0, 100}}, {-5, {0, 0, 0}}, {120, {0, 0, 100}}};
+    const Case cases[] = {
+        {0, {0, 0, 0}}, {37.5, {0, 0, 37.5f}}, {100, {0, 0, 100}}, {-5, {0, 0, 0}}, {120, {0, 0, 100}}};
     for (auto& c : cases) {
         Vec3 p = t.pointAt(c.d);
         EXPECT_NEAR(p.x, c.point.x, 1e-3) << c.d;
@@ -40,10 +41,11 @@ TEST(TrackCurve, StraightLineIsMeasuredByDistance) {
 TEST(TrackCurve, CurvePassesThroughItsPointsAndTurns) {
     TrackCurve t({{0, 0}, {0, 100}, {100, 100}});
     double best = 1e9;
-    for (double d = 0; d <= t.length(); d += 0.25) best = std::min(best, double(glm::distance(t.pointAt(d), Vec3(0, 0, 100))));
+    for (double d = 0; d <= t.length(); d += 0.25)
+        best = std::min(best, double(glm::distance(t.pointAt(d), Vec3(0, 0, 100))));
     EXPECT_LT(best, 0.1);
-    EXPECT_GT(t.length(), 141);   // longer than the chord...
-    EXPECT_LT(t.length(), 215);   // ...with only a little bulge at the corner
+    EXPECT_GT(t.length(), 141); // longer than the chord...
+    EXPECT_LT(t.length(), 215); // ...with only a little bulge at the corner
     EXPECT_NEAR(t.headingAt(t.length() - 1), 90, 2) << "ends heading +X";
 }
 
@@ -64,7 +66,8 @@ TEST(LevelBuilder, CommittedFilesMatchTheirSources) {
     ASSERT_EQ(out.files.size(), 4u + rollingStockModels().size() + stationModels().size());
     for (auto& [name, doc] : out.files)
         EXPECT_TRUE(readFile(kAssets + "/" + name) == documentText(doc))
-            << "assets/" << name << " has drifted from assets/levels/: run level_builder from the repository root";
+            << "assets/" << name
+            << " has drifted from assets/levels/: run level_builder from the repository root";
 }
 
 // The expanded scene, for the checks below.
@@ -179,7 +182,8 @@ TEST_F(BuiltScene, EveryLevelIsAChainOfMarkersFromTheFirstActiveOneToTheLastTarg
                     ASSERT_EQ(target->value("prefab", ""), "StationMarker") << handed;
                     EXPECT_EQ(target->value("active", true), false) << "it waits for the drop group";
                 } else {
-                    EXPECT_TRUE(stopEndsLevel(*target, level)) << next << " neither ends the level nor hands on";
+                    EXPECT_TRUE(stopEndsLevel(*target, level))
+                        << next << " neither ends the level nor hands on";
                     break;
                 }
             }
@@ -209,9 +213,11 @@ TEST_F(BuiltScene, OnlyTheLastStationOfEachLevelWearsTheFinalDiamond) {
         for (auto* m : markers) {
             const bool final = (*m)["name"] == "FinalStation";
             const auto& ov = (*m)["overrides"];
-            const bool diamond = ov.contains("Beacon") && ov["Beacon"]["MeshRenderer"]["mesh"] == "BeaconDiamond";
+            const bool diamond =
+                ov.contains("Beacon") && ov["Beacon"]["MeshRenderer"]["mesh"] == "BeaconDiamond";
             EXPECT_EQ(diamond, final) << (*m)["name"];
-            EXPECT_EQ(ov["."].contains("MeshRenderer") && ov["."]["MeshRenderer"]["material"] == "MarkerFinal", final)
+            EXPECT_EQ(ov["."].contains("MeshRenderer") && ov["."]["MeshRenderer"]["material"] == "MarkerFinal",
+                      final)
                 << (*m)["name"];
             diamonds += diamond;
         }
@@ -248,7 +254,7 @@ TEST_F(BuiltScene, StationsVaryTheirPlatformAndHouse) {
     struct Case {
         const char* set;
         const char* platform;
-        const char* mesh;  // of the platform; "" for the prefab's own (the country station)
+        const char* mesh; // of the platform; "" for the prefab's own (the country station)
         const char* house;
     };
     const Case cases[] = {
@@ -297,7 +303,8 @@ TEST_F(BuiltScene, TheWorldHasCrossingsAndBridgesFromTheirPrefabs) {
             const auto& car = o["children"][0];
             EXPECT_EQ(car["name"], "TrafficCar");
             EXPECT_TRUE(car["overrides"]["."]["PathMover"]["speed"].is_number());
-            EXPECT_EQ(car["overrides"]["."]["PathMover"]["pathContainer"], "/World/" + o["name"].get<std::string>() + "/TrafficRoute");
+            EXPECT_EQ(car["overrides"]["."]["PathMover"]["pathContainer"],
+                      "/World/" + o["name"].get<std::string>() + "/TrafficRoute");
         }
     }
     EXPECT_GE(bridges, 1);
@@ -315,7 +322,8 @@ BuildInput minimalInput() {
         "bridges": [{"at": 70}],
         "scenery": {"trees": 5}})");
     for (int i = 0; i < kLevelCount; ++i)
-        in.levels.push_back(nlohmann::json::parse(R"({"stations": [{"name": "A", "at": 20}, {"name": "B", "at": 120}]})"));
+        in.levels.push_back(
+            nlohmann::json::parse(R"({"stations": [{"name": "A", "at": 20}, {"name": "B", "at": 120}]})"));
     return in;
 }
 
@@ -327,42 +335,72 @@ TEST(LevelBuilder, ErrorsNameTheSourceEntry) {
     };
     const Case cases[] = {
         {"no track", [](BuildInput& in) { in.world.erase("track"); }, {"lv/world.json", "track"}},
-        {"one point", [](BuildInput& in) { in.world["track"]["points"] = {{0, 0}}; }, {"at least two points"}},
+        {"one point",
+         [](BuildInput& in) {
+             in.world["track"]["points"] = {{0, 0}};
+         },
+         {"at least two points"}},
         {"nodes too close", [](BuildInput& in) { in.world["track"]["spacing"] = 2; }, {"spacing"}},
-        {"train off the end", [](BuildInput& in) { in.world["trains"]["start"] = 10; }, {"trains", "stand on the track"}},
+        {"train off the end",
+         [](BuildInput& in) { in.world["trains"]["start"] = 10; },
+         {"trains", "stand on the track"}},
         {"curve under the train", [](BuildInput& in) { in.world["trains"]["start"] = 230; }, {"straight"}},
-        {"station off the track", [](BuildInput& in) { in.levels[2]["stations"][1]["at"] = 900; },
+        {"station off the track",
+         [](BuildInput& in) { in.levels[2]["stations"][1]["at"] = 900; },
          {"lv/level03.json", "stations[1]", "off the track"}},
-        {"platform on the crossing", [](BuildInput& in) { in.levels[0]["stations"][1]["at"] = 140; },
+        {"platform on the crossing",
+         [](BuildInput& in) { in.levels[0]["stations"][1]["at"] = 140; },
          {"level01.json", "stations[1]", "crossing or bridge"}},
-        {"platform on the bridge", [](BuildInput& in) { in.levels[3]["stations"][0]["at"] = 60; },
+        {"platform on the bridge",
+         [](BuildInput& in) { in.levels[3]["stations"][0]["at"] = 60; },
          {"level04.json", "stations[0]", "crossing or bridge"}},
-        {"unknown station style", [](BuildInput& in) { in.levels[0]["stations"][0]["style"] = "castle"; },
+        {"unknown station style",
+         [](BuildInput& in) { in.levels[0]["stations"][0]["style"] = "castle"; },
          {"level01.json", "stations[0]", "\"style\" is \"country\", \"town\" or \"halt\""}},
-        {"unknown kind", [](BuildInput& in) { in.levels[9]["stations"][0]["kind"] = "Pick"; },
+        {"unknown kind",
+         [](BuildInput& in) { in.levels[9]["stations"][0]["kind"] = "Pick"; },
          {"level10.json", "stations[0]", "kind"}},
-        {"next names nothing", [](BuildInput& in) { in.levels[1]["stations"][0]["next"] = "C"; },
+        {"next names nothing",
+         [](BuildInput& in) { in.levels[1]["stations"][0]["next"] = "C"; },
          {"level02.json", "\"C\""}},
-        {"two stations of one name", [](BuildInput& in) { in.levels[4]["stations"][1]["name"] = "A"; },
+        {"two stations of one name",
+         [](BuildInput& in) { in.levels[4]["stations"][1]["name"] = "A"; },
          {"level05.json", "two stations"}},
-        {"no stations", [](BuildInput& in) { in.levels[6]["stations"] = nlohmann::json::array(); },
+        {"no stations",
+         [](BuildInput& in) { in.levels[6]["stations"] = nlohmann::json::array(); },
          {"level07.json", "at least one station"}},
-        {"bridge on a bend", [](BuildInput& in) { in.world["bridges"][0]["at"] = 200; }, {"bridges[0]", "bends"}},
-        {"bridge off the end", [](BuildInput& in) { in.world["bridges"][0]["at"] = 10; }, {"bridges[0]", "off the track"}},
-        {"distance as text", [](BuildInput& in) { in.world["crossings"][0]["at"] = "150"; },
+        {"bridge on a bend",
+         [](BuildInput& in) { in.world["bridges"][0]["at"] = 200; },
+         {"bridges[0]", "bends"}},
+        {"bridge off the end",
+         [](BuildInput& in) { in.world["bridges"][0]["at"] = 10; },
+         {"bridges[0]", "off the track"}},
+        {"distance as text",
+         [](BuildInput& in) { in.world["crossings"][0]["at"] = "150"; },
          {"crossings[0]", "\"at\" must be a number"}},
         // Values that once aborted the builder or made it run without end.
-        {"point far away", [](BuildInput& in) { in.world["track"]["points"][1] = {1e7, 0}; },
+        {"point far away",
+         [](BuildInput& in) {
+             in.world["track"]["points"][1] = {1e7, 0};
+         },
          {"lv/world.json: track", "point [10000000.0,0] is beyond +-20000"}},
         {"track of too many nodes",
-         [](BuildInput& in) { in.world["track"]["points"] = {{0, 0}, {19000, 0}, {19000, 19000}}; },
+         [](BuildInput& in) {
+             in.world["track"]["points"] = {{0, 0}, {19000, 0}, {19000, 19000}};
+         },
          {"lv/world.json: track", "more than 5000 nodes"}},
-        {"number beyond any level", [](BuildInput& in) { in.world["scenery"]["trees"] = 1e9; },
+        {"number beyond any level",
+         [](BuildInput& in) { in.world["scenery"]["trees"] = 1e9; },
          {"scenery", "\"trees\" is 1000000000.0, beyond +-100000"}},
-        {"boarding as a number", [](BuildInput& in) { in.levels[0]["stations"][0]["stop"] = {{"boarding", 5}}; },
+        {"boarding as a number",
+         [](BuildInput& in) {
+             in.levels[0]["stations"][0]["stop"] = {{"boarding", 5}};
+         },
          {"level01.json", "\"boarding\" must be a string"}},
         {"passengers that would wrap",
-         [](BuildInput& in) { in.levels[0]["stations"][0]["stop"] = {{"drop", "DropObjective"}, {"passengers", 4294967297}}; },
+         [](BuildInput& in) {
+             in.levels[0]["stations"][0]["stop"] = {{"drop", "DropObjective"}, {"passengers", 4294967297}};
+         },
          {"level01.json", "\"passengers\" is 0 to"}},
     };
     {
@@ -387,24 +425,32 @@ TEST(LevelBuilder, ErrorsNameTheSourceEntry) {
 TEST(LevelBuilder, PlantingsKeepOffBuildingsRoadsAndTheTrack) {
     struct Case {
         const char* what;
-        nlohmann::json object; // for level 2's "objects"
+        nlohmann::json object;             // for level 2's "objects"
         std::vector<std::string> mentions; // none: it builds
     };
     const Case cases[] = {
         {"a tree in open ground", {{"name", "Oak"}, {"prefab", "TreeRound"}, {"at", 120}, {"side", -40}}, {}},
-        {"beside the platform with room for its crown", {{"name", "Oak"}, {"prefab", "TreeRound"}, {"at", 32}, {"side", 8.5}}, {}},
+        {"beside the platform with room for its crown",
+         {{"name", "Oak"}, {"prefab", "TreeRound"}, {"at", 32}, {"side", 8.5}},
+         {}},
         {"the same tree grown twice as big reaches the platform",
          {{"name", "Oak"}, {"prefab", "TreeRound"}, {"at", 32}, {"side", 8.5}, {"scale", {2, 2, 2}}},
          {"level02.json: objects[0]", "Objectives/Level2/Oak", "against Objectives/Level1/PlatformA"}},
-        {"on the road", {{"name", "Elm"}, {"prefab", "TreePine"}, {"at", 150}, {"side", 20}},
+        {"on the road",
+         {{"name", "Elm"}, {"prefab", "TreePine"}, {"at", 150}, {"side", 20}},
          {"level02.json: objects[0]", "Objectives/Level2/Elm", "stands in World/Crossing1's road"}},
-        {"in the station house (of level 1, which stands there too)", {{"name", "Hedge"}, {"prefab", "Bush"}, {"at", 20}, {"side", 9.25}},
+        {"in the station house (of level 1, which stands there too)",
+         {{"name", "Hedge"}, {"prefab", "Bush"}, {"at", 20}, {"side", 9.25}},
          {"Objectives/Level2/Hedge", "stands in Objectives/Level1/PlatformA's station house"}},
-        {"on the track", {{"name", "Elm"}, {"prefab", "TreePine"}, {"at", 100}, {"side", 1}},
+        {"on the track",
+         {{"name", "Elm"}, {"prefab", "TreePine"}, {"at", 100}, {"side", 1}},
          {"Objectives/Level2/Elm", "stands on the track"}},
-        {"placed by position", {{"name", "Elm"}, {"prefab", "TreePine"}, {"position", {0, 0, 60}}},
+        {"placed by position",
+         {{"name", "Elm"}, {"prefab", "TreePine"}, {"position", {0, 0, 60}}},
          {"Objectives/Level2/Elm", "stands on the track"}},
-        {"something that is no planting may stand there", {{"name", "Box"}, {"prefab", "StationHouse"}, {"at", 150}, {"side", 20}}, {}},
+        {"something that is no planting may stand there",
+         {{"name", "Box"}, {"prefab", "StationHouse"}, {"at", 150}, {"side", 20}},
+         {}},
     };
     for (auto& c : cases) {
         BuildInput in = minimalInput();

@@ -3,10 +3,10 @@
 #include "engine/nav/nav_components.h"
 #include "engine/prefs/preference_store.h"
 #include "game/game_types.h"
-#include "tools/content/level_builder.h"
-#include "tools/content/stops.h"
 #include "sdk/pathmover/path_mover.h"
 #include "tests/unit/support/engine_fixture.h"
+#include "tools/content/level_builder.h"
+#include "tools/content/stops.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,7 @@ content::BuildInput oneStop(const std::string& stopJson, const std::string& firs
     std::string first = firstStation.empty()
                             ? R"({"name": "A", "at": 100, "platform": "right", "stop": )" + stopJson + "}"
                             : firstStation;
-    in.levels.push_back(
-        nlohmann::json::parse(R"({"stations": [)" + first + R"(, {"name": "B", "at": 300}]})"));
+    in.levels.push_back(nlohmann::json::parse(R"({"stations": [)" + first + R"(, {"name": "B", "at": 300}]})"));
     for (int i = 1; i < 10; ++i)
         in.levels.push_back(nlohmann::json::parse(R"({"stations": [{"name": "S", "at": 50}]})"));
     return in;
@@ -41,8 +40,7 @@ const OJson* levelSet(const content::BuildOutput& out, int level) {
 }
 std::vector<std::string> childNames(const OJson& o) {
     std::vector<std::string> names;
-    for (auto& c : o["children"])
-        names.push_back(c["name"]);
+    for (auto& c : o["children"]) names.push_back(c["name"]);
     return names;
 }
 
@@ -67,10 +65,10 @@ TEST(StopSources, ErrorsNameTheStation) {
          "lv/level01.json: stations[0]: stop: \"nexttarget\" names no object of this level: \"Nowhere\""},
         {R"({"drop": "DropObjective", "nexttarget": []})",
          "lv/level01.json: stations[0]: stop: \"nexttarget\" lists one or more names"},
-        {R"({"boarding": "pick", "camera": 1})",
-         "lv/level01.json: stations[0]: stop: unknown key \"camera\""},
+        {R"({"boarding": "pick", "camera": 1})", "lv/level01.json: stations[0]: stop: unknown key \"camera\""},
         {R"({"drop": "DropObjective", "nexttarget": "B", "boarding": "pick"})",
-         "lv/level01.json: stations[0]: stop: a single \"nexttarget\" serves levels 4 to 10: list the elements"},
+         "lv/level01.json: stations[0]: stop: a single \"nexttarget\" serves levels 4 to 10: list the "
+         "elements"},
     };
     for (auto& c : cases) {
         content::BuildOutput out;
@@ -277,11 +275,9 @@ TEST_F(StopsInTheGame, StopPassengersFindTheirGroundAndTheirRoutes) {
             for (auto* mover : stop->getComponentsInChildren<PathMover>()) {
                 EXPECT_TRUE(mover->enabled()) << mover->object().path();
                 EXPECT_EQ(mover->waypoints.size(), 3u);
-                for (auto& w : mover->waypoints)
-                    EXPECT_TRUE(w) << mover->object().path();
+                for (auto& w : mover->waypoints) EXPECT_TRUE(w) << mover->object().path();
             }
-            for (auto& line : log)
-                EXPECT_EQ(line.find("passenger"), std::string::npos) << line;
+            for (auto& line : log) EXPECT_EQ(line.find("passenger"), std::string::npos) << line;
             stop->setActive(false);
         }
     }
