@@ -149,14 +149,16 @@ public:
         std::lock_guard lock(mutex);
         return bodies.size();
     }
-    // Frames at 1/60 s of game time each, while the server works in real time.
-    int runUntil(const std::function<bool()>& done, double wallSeconds = 10) {
+    // Frames at 1/60 s of game time each, `pause` of real time apart, while the server works in
+    // real time.
+    int runUntil(const std::function<bool()>& done, double wallSeconds = 10,
+                 std::chrono::microseconds pause = std::chrono::microseconds(200)) {
         auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
         int n = 0;
         while (!done() && std::chrono::steady_clock::now() < until) {
             engine->frame(1.0f / 60.0f);
             ++n;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(pause);
         }
         return n;
     }
@@ -206,9 +208,9 @@ TEST_F(AnalyticsUpload, AServerErrorKeepsTheEventsAndTheRetriesBackOff) {
     analytics::customEvent("Kept", {{"n", 1}});
     analytics::customEvent("Kept", {{"n", 2}});
     // The game time at which each attempt reached the server and at which its answer was taken;
-    // the next attempt waits 1, 2 then 4 s from that answer. The frames run as fast as they can
-    // while a request travels, so the slack is what the first round trip took, not a constant:
-    // a loaded machine makes every trip longer in game time.
+    // the next attempt waits 1, 2 then 4 s from that answer: never sooner, and well before the
+    // step after it would be due. Frames 2 ms apart keep a request's trip to the loopback server
+    // to a few frames of game time, also on a loaded machine.
     std::vector<double> at, answered;
     auto failures = [&] {
         size_t n = 0;
@@ -222,14 +224,13 @@ TEST_F(AnalyticsUpload, AServerErrorKeepsTheEventsAndTheRetriesBackOff) {
             if (failures() > answered.size()) answered.push_back(Time::unscaledTime);
             return at.size() == 4;
         },
-        20);
+        30, std::chrono::milliseconds(2));
     ASSERT_EQ(at.size(), 4u);
     ASSERT_GE(answered.size(), 3u);
-    const double slack = 0.25 + 2 * (answered[0] - at[0]);
     for (int i = 0; i < 3; ++i) {
         double gap = at[i + 1] - answered[i], wait = 1 << i;
         EXPECT_GE(gap, wait) << "attempt " << i + 2;
-        EXPECT_LT(gap, wait + slack) << "attempt " << i + 2;
+        EXPECT_LT(gap, 2 * wait) << "attempt " << i + 2;
     }
     EXPECT_TRUE(logged("analytics: sending 2 events failed (HTTP 503); next try in 1 s"));
     EXPECT_TRUE(logged("analytics: sending 2 events failed (HTTP 503); next try in 4 s"));
