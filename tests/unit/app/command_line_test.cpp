@@ -2,6 +2,7 @@
 // before anything runs (no window, no picture, no data written); the combinations they border on
 // still run.
 #include "tests/unit/support/game_process.h"
+#include "tests/unit/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using ws::test::ScopedEnv;
 
 namespace {
 
@@ -144,28 +146,6 @@ TEST_F(CommandLine, TheNeighbouringCombinationsRun) {
     }
 }
 
-// Sets (or, with nullopt, removes) an environment variable while it lives; the game inherits it.
-class EnvFor {
-public:
-    EnvFor(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~EnvFor() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // The window mode with no display to show it on says so and exits 3 instead of drawing where
 // nobody sees it; off-screen drawing asked for by name still runs.
 TEST_F(CommandLine, WindowWithoutADisplayExitsThree) {
@@ -184,10 +164,10 @@ TEST_F(CommandLine, WindowWithoutADisplayExitsThree) {
     };
     // Under the leak checker: SDL's X11 start leaves libdbus's buffer behind, as in the window tests.
     const std::string supp = (fs::path(WS_TEST_DATA_DIR).parent_path() / "window" / "lsan.supp").string();
-    EnvFor lsan("LSAN_OPTIONS", "suppressions=" + supp);
+    ScopedEnv lsan("LSAN_OPTIONS", "suppressions=" + supp);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
-        EnvFor display("DISPLAY", c.display), wayland("WAYLAND_DISPLAY", c.wayland),
+        ScopedEnv display("DISPLAY", c.display), wayland("WAYLAND_DISPLAY", c.wayland),
             driver("SDL_VIDEODRIVER", c.driver);
         GameRun r = game({"--frames", "3"});
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output;

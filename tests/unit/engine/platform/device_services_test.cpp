@@ -2,6 +2,7 @@
 #include "engine/log/log.h"
 #include "engine/platform/platform_services.h"
 #include "engine/settings/settings.h"
+#include "tests/unit/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ namespace ws {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedEnv;
 
 TEST(PackageManager, AnswersFromTheConfiguredListOnDeviceProfilesOnly) {
     Log::setStderrEnabled(false);
@@ -44,32 +46,8 @@ TEST(PackageManager, AnswersFromTheConfiguredListOnDeviceProfilesOnly) {
     Log::setStderrEnabled(true);
 }
 
-// Restores an environment variable when the test ends.
-class EnvGuard {
-public:
-    explicit EnvGuard(const char* name) : name_(name) {
-        if (const char* v = std::getenv(name)) old_ = v;
-    }
-    ~EnvGuard() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    void set(const char* v) {
-        if (v)
-            setenv(name_, v, 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST(DataFolder, FollowsXdgThenHomeAndIsCreatedOnDemand) {
-    EnvGuard xdg("XDG_DATA_HOME"), home("HOME");
+    ScopedEnv xdg("XDG_DATA_HOME"), home("HOME");
     struct Case {
         const char* xdg;
         const char* home;
@@ -84,8 +62,8 @@ TEST(DataFolder, FollowsXdgThenHomeAndIsCreatedOnDemand) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " / " + (c.home ? c.home : "(unset)"));
-        xdg.set(c.xdg);
-        home.set(c.home);
+        xdg.set(c.xdg ? std::optional<std::string>(c.xdg) : std::nullopt);
+        home.set(c.home ? std::optional<std::string>(c.home) : std::nullopt);
         EXPECT_EQ(DataFolder::defaultPath(), c.expected);
     }
 

@@ -3,6 +3,7 @@
 #include "game/telemetry/take_screenshot.h"
 #include "game/telemetry/telemetry_types.h"
 #include "tests/unit/support/engine_fixture.h"
+#include "tests/unit/support/scoped_env.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,28 +14,6 @@ namespace fs = std::filesystem;
 
 namespace ws::test {
 namespace {
-
-// Sets an environment variable for the life of the object, restoring the old value after.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // Screenshots go to a fresh pictures folder (XDG_PICTURES_DIR), with the screen capture recorded
 // instead of done.
