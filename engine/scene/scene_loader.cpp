@@ -97,69 +97,45 @@ bool readPlacement(const nlohmann::json& j, Vec3& v, ResolveContext& ctx) {
     return true;
 }
 
-// The header keys of an object, found in one pass over its members.
-struct HeaderKeys {
-    const nlohmann::json *id = nullptr, *tag = nullptr, *layer = nullptr, *active = nullptr,
-                         *position = nullptr, *rotation = nullptr, *scale = nullptr;
-};
+// The keys of an object, found in one pass over its members; the first unknown key is kept for
+// the header's error.
+struct ObjectKeys {
+    const nlohmann::json *name = nullptr, *id = nullptr, *tag = nullptr, *layer = nullptr, *active = nullptr,
+                         *position = nullptr, *rotation = nullptr, *scale = nullptr, *components = nullptr,
+                         *children = nullptr, *prefab = nullptr, *overrides = nullptr, *comment = nullptr;
+    const std::string* unknown = nullptr;
 
-bool applyObjectHeader(const nlohmann::json& j, SceneObject& obj, const std::string& path, BuildState& st) {
-    HeaderKeys h;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& k = it.key();
-        const nlohmann::json* v = &*it;
-        switch (k.size()) {
-        case 2:
-            if (k == "id")
-                h.id = v;
-            else
-                goto unknown;
-            break;
-        case 3:
-            if (k == "tag")
-                h.tag = v;
-            else
-                goto unknown;
-            break;
-        case 4:
-            if (k != "name") goto unknown;
-            break;
-        case 5:
-            if (k == "layer")
-                h.layer = v;
-            else if (k == "scale")
-                h.scale = v;
-            else
-                goto unknown;
-            break;
-        case 6:
-            if (k == "active")
-                h.active = v;
-            else if (k != "prefab")
-                goto unknown;
-            break;
-        case 7:
-            if (k != "comment") goto unknown;
-            break;
-        case 8:
-            if (k == "position")
-                h.position = v;
-            else if (k == "rotation")
-                h.rotation = v;
-            else if (k != "children")
-                goto unknown;
-            break;
-        case 9:
-            if (k != "overrides") goto unknown;
-            break;
-        case 10:
-            if (k != "components") goto unknown;
-            break;
-        default:
-        unknown:
-            return st.fail(path, "unknown object key \"" + k + "\"");
+    explicit ObjectKeys(const nlohmann::json& j) {
+        static const std::pair<std::string_view, const nlohmann::json * ObjectKeys::*> known[] = {
+            {"name", &ObjectKeys::name},
+            {"id", &ObjectKeys::id},
+            {"tag", &ObjectKeys::tag},
+            {"layer", &ObjectKeys::layer},
+            {"active", &ObjectKeys::active},
+            {"position", &ObjectKeys::position},
+            {"rotation", &ObjectKeys::rotation},
+            {"scale", &ObjectKeys::scale},
+            {"components", &ObjectKeys::components},
+            {"children", &ObjectKeys::children},
+            {"prefab", &ObjectKeys::prefab},
+            {"overrides", &ObjectKeys::overrides},
+            {"comment", &ObjectKeys::comment}};
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& k = it.key();
+            bool found = false;
+            for (auto& [n, m] : known)
+                if (k == n) {
+                    this->*m = &*it;
+                    found = true;
+                    break;
+                }
+            if (!found && !unknown) unknown = &k;
         }
     }
+};
+
+bool applyObjectHeader(const ObjectKeys& h, SceneObject& obj, const std::string& path, BuildState& st) {
+    if (h.unknown) return st.fail(path, "unknown object key \"" + *h.unknown + "\"");
     ResolveContext ctx;
     if (h.tag) {
         if (!h.tag->is_string()) return st.fail(path, "tag: expected a string");
@@ -276,8 +252,9 @@ std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::str
     }
     std::shared_ptr<SceneObject> obj;
     std::string path;
-    const nlohmann::json* name = member(j, "name");
-    if (const nlohmann::json* prefab = member(j, "prefab")) {
+    const ObjectKeys keys(j);
+    const nlohmann::json* name = keys.name;
+    if (const nlohmann::json* prefab = keys.prefab) {
         if (!prefab->is_string()) {
             st.fail(parentPath, "prefab: expected a name");
             return nullptr;
@@ -331,9 +308,9 @@ std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::str
         }
         path = childPath(parentPath, obj->name());
         Vec3 keepScale = obj->transform().localScale;
-        if (!applyObjectHeader(j, *obj, path, st)) return nullptr;
-        if (!member(j, "scale")) obj->transform().localScale = keepScale;
-        if (auto* ov = member(j, "overrides"); ov && !applyOverrides(*ov, *obj, path, st)) return nullptr;
+        if (!applyObjectHeader(keys, *obj, path, st)) return nullptr;
+        if (!keys.scale) obj->transform().localScale = keepScale;
+        if (keys.overrides && !applyOverrides(*keys.overrides, *obj, path, st)) return nullptr;
     } else {
         if (!name || !name->is_string()) {
             st.fail(parentPath, "object without a \"name\"");
@@ -341,10 +318,10 @@ std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::str
         }
         obj = std::make_shared<SceneObject>(name->get<std::string>());
         path = childPath(parentPath, obj->name());
-        if (!applyObjectHeader(j, *obj, path, st)) return nullptr;
+        if (!applyObjectHeader(keys, *obj, path, st)) return nullptr;
     }
-    if (auto* comps = member(j, "components"); comps && !addComponents(*comps, *obj, path, st)) return nullptr;
-    if (const nlohmann::json* children = member(j, "children")) {
+    if (keys.components && !addComponents(*keys.components, *obj, path, st)) return nullptr;
+    if (const nlohmann::json* children = keys.children) {
         if (!children->is_array()) {
             st.fail(path, "children: expected a list");
             return nullptr;
