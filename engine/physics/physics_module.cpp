@@ -643,7 +643,6 @@ struct PhysicsModule::Impl {
     // step without dynamic bodies) those that moved get theirs here, so neither needs a pass over
     // the whole world.
     void sync(bool refreshBounds) {
-        Transform::PoseScope poses; // nothing here writes a transform
         for (auto& [id, rec] : colliders)
             if (!rec->shapeDirty && !(signature(*rec->c) == rec->sig)) {
                 rec->shapeDirty = true;

@@ -115,12 +115,21 @@ bool applyObjectHeader(const nlohmann::json& j, SceneObject& obj, const std::str
         st.ids[obj.id()] = &obj;
     }
     auto& t = obj.transform();
-    if (j.contains("position") && !readPlacement(j["position"], t.localPosition, ctx))
-        return st.fail(path, "position: " + ctx.error);
-    if (j.contains("rotation") && !Converter<Quat>::fromJson(j["rotation"], t.localRotation, ctx))
-        return st.fail(path, "rotation: " + ctx.error);
-    if (j.contains("scale") && !readPlacement(j["scale"], t.localScale, ctx))
-        return st.fail(path, "scale: " + ctx.error);
+    Vec3 position = t.localPosition(), scale = t.localScale();
+    Quat rotation = t.localRotation();
+    if (j.contains("position")) {
+        if (!readPlacement(j["position"], position, ctx)) return st.fail(path, "position: " + ctx.error);
+        t.setLocalPosition(position);
+    }
+    if (j.contains("rotation")) {
+        if (!Converter<Quat>::fromJson(j["rotation"], rotation, ctx))
+            return st.fail(path, "rotation: " + ctx.error);
+        t.setLocalRotation(rotation);
+    }
+    if (j.contains("scale")) {
+        if (!readPlacement(j["scale"], scale, ctx)) return st.fail(path, "scale: " + ctx.error);
+        t.setLocalScale(scale);
+    }
     return true;
 }
 
@@ -249,9 +258,9 @@ std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::str
             obj->setName(j["name"].get<std::string>());
         }
         path = childPath(parentPath, obj->name());
-        Vec3 keepScale = obj->transform().localScale;
+        Vec3 keepScale = obj->transform().localScale();
         if (!applyObjectHeader(j, *obj, path, st)) return nullptr;
-        if (!j.contains("scale")) obj->transform().localScale = keepScale;
+        if (!j.contains("scale")) obj->transform().setLocalScale(keepScale);
         if (j.contains("overrides") && !applyOverrides(j["overrides"], *obj, path, st)) return nullptr;
     } else {
         if (!j.contains("name") || !j["name"].is_string()) {
@@ -438,8 +447,8 @@ SceneObject* Prefab::instantiate(SceneObject* parent, std::optional<Vec3> positi
     auto& eng = Engine::get();
     SceneObject* first = roots.front().get();
     for (auto& r : roots) {
-        if (position) r->transform().localPosition = *position;
-        if (rotation) r->transform().localRotation = *rotation;
+        if (position) r->transform().setLocalPosition(*position);
+        if (rotation) r->transform().setLocalRotation(*rotation);
         if (parent) {
             SceneBuild::attachChild(*parent, r);
             if (parent->activeInHierarchy()) SceneBuild::activate(*r);
