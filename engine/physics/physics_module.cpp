@@ -66,6 +66,10 @@ struct PhysicsModule::Impl {
         Entry* entry = nullptr;     // where it lives in the world
         int child = -1;             // index in the owner's compound, or -1 when it is standalone
         btTransform childLocal;     // for a compound child: the pose relative to the body
+        // The collider's pose stamps when its scale was last compared and, for a compound child,
+        // when its pose relative to the body was last worked out: an unchanged stamp means an
+        // unchanged pose, so neither is looked at again.
+        uint64_t scaleStamp = 0, childStamp = 0;
         // Scaled extents for exact ray tests: box half extents; sphere and capsule radius; the
         // capsule's axis and half segment.
         Vec3 half{0};
@@ -96,6 +100,8 @@ struct PhysicsModule::Impl {
         bool hasPose = false;
         Vec3 pos{0};
         Quat rot{1, 0, 0, 0};
+        uint64_t stamp = 0;          // the pose stamp of the body's (or the collider's) transform then
+        bool movedSinceStep = false; // a kinematic body pushed to a new pose since the last step
         // Body settings applied to the world object.
         bool kinematic = false;
         float mass = 0;
@@ -150,6 +156,11 @@ struct PhysicsModule::Impl {
     std::unordered_map<const RigidBody*, uint64_t> bodyByPtr;
     std::map<uint64_t, std::unique_ptr<Entry>> entries;
     bool topologyDirty = false;
+    // The maps above in id order as flat lists, for the passes every step and query make.
+    std::vector<ColliderRec*> colliderList;
+    std::vector<RigidBody*> bodyList;
+    std::vector<Entry*> entryList, mainList; // mainList: the bodies' own objects
+    bool listsDirty = true;
 
     std::map<PairKey, PairState> pairs;
     std::vector<Event> pending; // exits of colliders that left, delivered after the next step
@@ -199,7 +210,7 @@ struct PhysicsModule::Impl {
         rec->id = nextId++;
         colliderByPtr[&c] = rec.get();
         colliders[rec->id] = std::move(rec);
-        topologyDirty = true;
+        topologyDirty = listsDirty = true;
     }
 
     void removeCollider(Collider& c) {
@@ -210,7 +221,7 @@ struct PhysicsModule::Impl {
         detach(*rec);
         colliderByPtr.erase(it);
         colliders.erase(rec->id);
-        topologyDirty = true;
+        topologyDirty = listsDirty = true;
     }
 
     void addBody(RigidBody& b) {
@@ -218,7 +229,7 @@ struct PhysicsModule::Impl {
         uint64_t id = nextId++;
         bodies[id] = BodyRec{&b, id, nullptr};
         bodyByPtr[&b] = id;
-        topologyDirty = true;
+        topologyDirty = listsDirty = true;
     }
 
     void removeBody(RigidBody& b) {
@@ -235,7 +246,7 @@ struct PhysicsModule::Impl {
         if (br.entry) destroyEntry(br.entry);
         bodies.erase(it->second);
         bodyByPtr.erase(it);
-        topologyDirty = true;
+        topologyDirty = listsDirty = true;
     }
 
     // Takes a collider out of the world object it lives in. A compound that loses a child leaves
@@ -265,6 +276,22 @@ struct PhysicsModule::Impl {
         if (e->main && e->body)
             if (auto bi = bodyByPtr.find(e->body); bi != bodyByPtr.end()) bodies[bi->second].entry = nullptr;
         entries.erase(e->id);
+        listsDirty = true;
+    }
+
+    void refreshLists() {
+        if (!listsDirty) return;
+        listsDirty = false;
+        colliderList.clear();
+        for (auto& [id, rec] : colliders) colliderList.push_back(rec.get());
+        bodyList.clear();
+        for (auto& [id, br] : bodies) bodyList.push_back(br.b);
+        entryList.clear();
+        mainList.clear();
+        for (auto& [id, e] : entries) {
+            entryList.push_back(e.get());
+            if (e->main) mainList.push_back(e.get());
+        }
     }
 
     // ---- events -------------------------------------------------------------------------------
@@ -366,6 +393,7 @@ struct PhysicsModule::Impl {
 
     void buildShape(ColliderRec& rec) {
         rec.sig = signature(*rec.c);
+        rec.scaleStamp = rec.c->transform().poseStamp();
         rec.shapeDirty = false;
         rec.shape.reset();
         rec.mesh.reset();
@@ -461,6 +489,7 @@ struct PhysicsModule::Impl {
         e->body = body;
         Entry& ref = *e;
         entries[ref.id] = std::move(e);
+        listsDirty = true;
         return ref;
     }
 
@@ -495,6 +524,7 @@ struct PhysicsModule::Impl {
         e.hasPose = true;
         e.pos = rec.c->transform().position();
         e.rot = rec.c->transform().rotation();
+        e.stamp = rec.c->transform().poseStamp();
         enterWorld(e);
         rec.entry = &e;
         rec.child = -1;
@@ -525,6 +555,7 @@ struct PhysicsModule::Impl {
                 r->entry = &e;
                 r->child = int(i);
                 r->childLocal = childLocalPose(*r, b);
+                r->childStamp = r->c->transform().poseStamp();
                 e.compound->addChildShape(r->childLocal, r->shape.get());
             }
             shape = e.compound.get();
@@ -545,6 +576,7 @@ struct PhysicsModule::Impl {
         e.hasPose = true;
         e.pos = b.transform().position();
         e.rot = b.transform().rotation();
+        e.stamp = b.transform().poseStamp();
         e.settingsKnown = false;
         applySettings(e);
         enterWorld(e);
@@ -634,42 +666,85 @@ struct PhysicsModule::Impl {
         }
         for (auto& [id, rec] : colliders)
             if (!rec->entry && rec->shape && isStandalone(rec->owner, rec->sig)) makeStandalone(*rec);
+        refreshLists();
     }
 
     // ---- per step -----------------------------------------------------------------------------
 
-    // Pushes what game code changed (shapes, settings, transforms) into the world. A full step
-    // refreshes the bounds of every awake object itself; otherwise (refreshBounds: a query, or a
-    // step without dynamic bodies) those that moved get theirs here, so neither needs a pass over
-    // the whole world.
+    // The collider's own shape fields against those its shape was built from (the kind never
+    // changes: it is the collider's type).
+    static bool sameShapeFields(const ColliderRec& rec) {
+        const Collider& c = *rec.c;
+        const ShapeSig& s = rec.sig;
+        if (c.isTrigger != s.trigger || c.center != s.center) return false;
+        switch (s.kind) {
+        case Collider::Shape::Box: return static_cast<const BoxCollider&>(c).size == s.dims;
+        case Collider::Shape::Sphere: return static_cast<const SphereCollider&>(c).radius == s.dims.x;
+        case Collider::Shape::Capsule: {
+            auto& cap = static_cast<const CapsuleCollider&>(c);
+            return cap.radius == s.dims.x && cap.height == s.dims.y && cap.direction == s.direction;
+        }
+        case Collider::Shape::Mesh: {
+            auto& m = static_cast<const MeshCollider&>(c);
+            return m.size.x == s.dims.x && m.size.y == s.dims.z && m.vertices.size() == s.vertexCount &&
+                   m.triangles.size() == s.indexCount;
+        }
+        }
+        return false;
+    }
+
+    // Pushes what game code changed (shapes, settings, transforms) into the world. A transform
+    // whose pose stamp is the one seen last time has not moved, so only what moved since the last
+    // sync is read and pushed. A full step refreshes the bounds of every awake object itself;
+    // otherwise (refreshBounds: a query, or a step without dynamic bodies) those that moved get
+    // theirs here, so neither needs a pass over the whole world.
     void sync(bool refreshBounds) {
-        for (auto& [id, rec] : colliders)
-            if (!rec->shapeDirty && !(signature(*rec->c) == rec->sig)) {
-                rec->shapeDirty = true;
-                topologyDirty = true;
+        refreshLists();
+        for (ColliderRec* rec : colliderList) {
+            if (rec->shapeDirty) continue;
+            bool same = sameShapeFields(*rec);
+            if (same) {
+                const Transform& t = rec->c->transform();
+                uint64_t stamp = t.poseStamp();
+                if (stamp != rec->scaleStamp) {
+                    rec->scaleStamp = stamp;
+                    same = t.lossyScale() == rec->sig.scale;
+                }
             }
+            if (!same) rec->shapeDirty = topologyDirty = true;
+        }
         if (topologyDirty) place();
-        for (auto& [id, ep] : entries) {
+        for (Entry* ep : entryList) {
             Entry& e = *ep;
             if (e.main) {
                 applySettings(e);
                 RigidBody& b = *e.body;
+                const Transform& bt = b.transform();
+                uint64_t stamp = bt.poseStamp();
+                bool bodyStampChanged = stamp != e.stamp || !e.hasPose;
                 bool moved = false;
-                const Transform::Pose& w = b.transform().worldPose();
-                const Vec3 p = w.position;
-                const Quat q = w.rotation;
-                if (!e.hasPose || p != e.pos || q != e.rot) {
-                    // Kinematic: the transform leads. Dynamic: game code teleported it.
-                    btTransform t = toBt(p, q);
-                    e.rb->setWorldTransform(t);
-                    if (!e.kinematic) e.rb->setInterpolationWorldTransform(t);
-                    e.pos = p;
-                    e.rot = q;
-                    e.hasPose = true;
-                    moved = true;
+                if (bodyStampChanged) {
+                    e.stamp = stamp;
+                    const Transform::Pose& w = bt.worldPose();
+                    const Vec3 p = w.position;
+                    const Quat q = w.rotation;
+                    if (!e.hasPose || p != e.pos || q != e.rot) {
+                        // Kinematic: the transform leads. Dynamic: game code teleported it.
+                        btTransform t = toBt(p, q);
+                        e.rb->setWorldTransform(t);
+                        if (!e.kinematic) e.rb->setInterpolationWorldTransform(t);
+                        e.pos = p;
+                        e.rot = q;
+                        e.hasPose = true;
+                        e.movedSinceStep = true;
+                        moved = true;
+                    }
                 }
                 for (ColliderRec* r : e.children) {
                     if (&r->c->object() == &b.object() && r->c->center == Vec3(0)) continue;
+                    uint64_t childStamp = r->c->transform().poseStamp();
+                    if (!bodyStampChanged && childStamp == r->childStamp) continue;
+                    r->childStamp = childStamp;
                     btTransform local = childLocalPose(*r, b);
                     if (!(local == r->childLocal)) {
                         r->childLocal = local;
@@ -681,7 +756,11 @@ struct PhysicsModule::Impl {
                 if (moved && e.rb->isInWorld() && (refreshBounds || !e.rb->isActive()))
                     world.updateSingleAabb(e.rb);
             } else {
-                const Transform::Pose& w = e.single->c->transform().worldPose();
+                const Transform& t = e.single->c->transform();
+                uint64_t stamp = t.poseStamp();
+                if (stamp == e.stamp && e.hasPose) continue;
+                e.stamp = stamp;
+                const Transform::Pose& w = t.worldPose();
                 const Vec3 p = w.position;
                 const Quat q = w.rotation;
                 if (!e.hasPose || p != e.pos || q != e.rot) {
@@ -698,11 +777,12 @@ struct PhysicsModule::Impl {
     void syncForQuery() {
         uint64_t frame = Time::frameCount;
         if (!topologyDirty && frame == syncedFrame && steps == syncedStep) return;
+        refreshLists();
         // A full step moves dynamic bodies after it refreshed their bounds: those are refreshed
         // once here. Everything else kept its bounds from the step or gets them from sync().
         if (steps != syncedStep && dynamicsStepped)
-            for (auto& [id, ep] : entries)
-                if (ep->main && !ep->kinematic && ep->rb && ep->rb->isInWorld()) world.updateSingleAabb(ep->rb);
+            for (Entry* ep : mainList)
+                if (!ep->kinematic && ep->rb && ep->rb->isInWorld()) world.updateSingleAabb(ep->rb);
         dynamicsStepped = false;
         sync(true);
         syncedFrame = frame;
@@ -710,9 +790,8 @@ struct PhysicsModule::Impl {
     }
 
     void pushMotion(float dt) {
-        for (auto& [id, ep] : entries) {
+        for (Entry* ep : mainList) {
             Entry& e = *ep;
-            if (!e.main) continue;
             RigidBody& b = *e.body;
             if (e.kinematic) {
                 b.clearPending();
@@ -734,9 +813,9 @@ struct PhysicsModule::Impl {
     }
 
     void writeBack() {
-        for (auto& [id, ep] : entries) {
+        for (Entry* ep : mainList) {
             Entry& e = *ep;
-            if (!e.main || e.kinematic) continue;
+            if (e.kinematic) continue;
             RigidBody& b = *e.body;
             const btTransform& t = e.rb->getWorldTransform();
             Transform& tr = b.transform();
@@ -822,9 +901,10 @@ struct PhysicsModule::Impl {
         return events;
     }
 
-    bool anyDynamicBody() const {
-        for (auto& [id, br] : bodies)
-            if (!br.b->isKinematic) return true;
+    bool anyDynamicBody() {
+        refreshLists();
+        for (RigidBody* b : bodyList)
+            if (!b->isKinematic) return true;
         return false;
     }
 
@@ -846,14 +926,19 @@ struct PhysicsModule::Impl {
         if (dynamic) {
             world.stepSimulation(dt, 0, dt);
             dynamicsStepped = true;
+            for (Entry* ep : mainList) ep->movedSinceStep = false;
         } else {
             // Kinematic bodies, triggers and static colliders only: nothing for the solver to
             // push or integrate, so the step is the collision detection alone. sync() refreshed
             // the bounds of what moved; the pairs and their contact points follow. The bodies'
-            // motion is recorded as a full step would, so a dynamic body that comes later meets
-            // them with their true speed.
-            for (auto& [id, ep] : entries)
-                if (ep->main && ep->kinematic && ep->rb && ep->rb->isInWorld()) ep->rb->saveKinematicState(dt);
+            // pose at this step is recorded, so a dynamic body that comes later meets them with
+            // their true speed (a full step takes it from the pose at the step before); only the
+            // bodies that moved since the last step need it.
+            for (Entry* ep : mainList)
+                if (ep->movedSinceStep && ep->kinematic && ep->rb) {
+                    ep->rb->setInterpolationWorldTransform(ep->rb->getWorldTransform());
+                    ep->movedSinceStep = false;
+                }
             world.getDispatchInfo().m_timeStep = dt;
             world.computeOverlappingPairs();
             dispatcher.dispatchAllCollisionPairs(world.getPairCache(), world.getDispatchInfo(), &dispatcher);
