@@ -108,11 +108,14 @@ Transform* Transform::child(int i) const {
     return c ? &c->transform() : nullptr;
 }
 
+// Keyed by the address of the type's record, never by its name: classes of the same name in
+// different files' unnamed namespaces are different types, and some runtimes compare type
+// records by name. Two records of one type only cost a second answer.
 unsigned Component::dynamicTypeIdOf(const std::type_info& t) {
     static std::mutex lock;
-    static std::unordered_map<std::type_index, unsigned> ids;
+    static std::unordered_map<const std::type_info*, unsigned> ids;
     std::lock_guard<std::mutex> hold(lock);
-    return ids.emplace(std::type_index(t), unsigned(ids.size() + 1)).first->second;
+    return ids.emplace(&t, unsigned(ids.size() + 1)).first->second;
 }
 
 // ---- SceneObject ----------------------------------------------------------------------------

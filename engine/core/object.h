@@ -326,7 +326,9 @@ template <class T>
 T* componentAs(Component* c) {
     if (!c) return nullptr;
     if constexpr (std::is_base_of_v<Component, T>) {
-        thread_local std::vector<signed char> isA; // by dynamic type: -1 not asked yet
+        // By dynamic type: -1 not asked yet. Scene objects live on the main thread; a thread_local
+        // here gave wrong answers in the browser build.
+        static std::vector<signed char> isA;
         const unsigned id = c->dynamicTypeId();
         if (id >= isA.size()) isA.resize(id + 1, -1);
         if (isA[id] < 0) isA[id] = dynamic_cast<T*>(c) != nullptr;
