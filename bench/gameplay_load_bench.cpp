@@ -8,6 +8,7 @@
 #include "engine/log/log.h"
 #include "engine/platform/window_app.h"
 #include "engine/prefs/preference_store.h"
+#include "engine/scene/scene_loader.h"
 #include "game/game_types.h"
 
 #include <benchmark/benchmark.h>
@@ -99,5 +100,29 @@ void BM_GamePlayLoadInWindow(benchmark::State& state) {
     state.SetLabel(x11 ? "x11" : "offscreen");
 }
 BENCHMARK(BM_GamePlayLoadInWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The gameplay scene's text read into a document, as the first level start of a run does (later
+// starts find the document parsed), beside the scene built from that document.
+void BM_GamePlayParse(benchmark::State& state) {
+    std::string text, error;
+    if (!ws::readSmallFile(ws::SceneLoader::scenePath("GamePlay"), ws::JsonLimits{}.maxBytes, text, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        nlohmann::json doc;
+        if (!ws::parseJsonText(text, doc, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_GamePlayParse)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -61,12 +61,26 @@ void BM_Nav50AgentsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_Nav50AgentsStep)->Unit(benchmark::kMicrosecond);
 
+// The mesh voxelised from the boxes every time (no earlier build kept), on one thread and on as
+// many as the build takes by default.
 void BM_NavBuild40x40Floor(benchmark::State& state) {
     NavBench b(0);
+    b.nav->settings().keptBuilds = 0;
+    b.nav->settings().buildThreads = int(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(b.nav->build());
     state.counters["tiles"] = b.nav->tileCount();
     state.counters["polys"] = b.nav->polygonCount();
+    state.SetLabel(state.range(0) == 0 ? "threads: auto" : "threads: 1");
 }
-BENCHMARK(BM_NavBuild40x40Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavBuild40x40Floor)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The same boxes built again (a retry of the same level): the tiles come from the earlier build.
+void BM_NavRebuildSameBoxes(benchmark::State& state) {
+    NavBench b(0);
+    for (auto _ : state) benchmark::DoNotOptimize(b.nav->build());
+    state.counters["tiles"] = b.nav->tileCount();
+    state.counters["reused"] = double(b.nav->reusedBuilds());
+}
+BENCHMARK(BM_NavRebuildSameBoxes)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/log/log.h"
 #include "engine/nav/nav_boxes.h"
 #include "engine/nav/nav_components.h"
+#include "engine/nav/nav_registry.h"
 
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
@@ -15,11 +16,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <thread>
 
 namespace ws {
 
@@ -82,13 +85,15 @@ std::vector<float> footprint(const NavBox& b) {
 
 Vec3 fromDt(const float* p) { return Vec3(p[0], p[1], p[2]); }
 
+size_t buildThreads(const NavBuildSettings& st) {
+    if (st.buildThreads > 0) return size_t(st.buildThreads);
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+}
+
 } // namespace
 
-struct NavModule::Impl {
+struct NavModule::Impl : NavRegistrations {
     NavBuildSettings settings;
-    std::vector<NavMeshSurface*> surfaces;
-    std::vector<NavMeshObstacle*> obstacles;
-    std::vector<NavMeshAgent*> agents;
     std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh;
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
@@ -108,17 +113,17 @@ struct NavModule::Impl {
         std::vector<unsigned char> key;
         std::vector<BuiltTile> tiles;
     };
-    static constexpr size_t kKeptBuilds = 4;
     std::deque<BuiltMesh> builds;
     uint64_t buildsReused = 0;
-    bool dirty = false;
     int tiles = 0;
     int polys = 0;
     double buildSeconds = 0;
 
+    // Voxelises one tile; false (and `out` untouched) when it holds no walkable polygon. Reads only
+    // its arguments and the settings, so tiles build on several threads at once.
     bool buildTile(int tx, int ty, const float* bmin, const float* bmax, const std::vector<float>& verts,
-                   const std::vector<int>& tris, const std::vector<NavBox>& block,
-                   const std::vector<NavBox>& walk, rcContext& ctx, BuiltMesh& record);
+                   const std::vector<int>& tris, const std::vector<NavBox>& block, rcContext& ctx,
+                   BuiltTile& out) const;
     bool addTile(const BuiltTile& t);
     void clear();
     void place(NavMeshAgent& a);
@@ -190,30 +195,17 @@ void NavModule::sceneUnloading(Scene&) {
 
 // ---- registration ---------------------------------------------------------------------------
 
-void NavModule::add(NavMeshSurface& s) {
-    if (std::find(impl_->surfaces.begin(), impl_->surfaces.end(), &s) == impl_->surfaces.end())
-        impl_->surfaces.push_back(&s);
-    impl_->dirty = true;
-}
-void NavModule::remove(NavMeshSurface& s) {
-    if (std::erase(impl_->surfaces, &s)) impl_->dirty = true;
-}
-void NavModule::add(NavMeshObstacle& o) {
-    if (std::find(impl_->obstacles.begin(), impl_->obstacles.end(), &o) == impl_->obstacles.end())
-        impl_->obstacles.push_back(&o);
-    impl_->dirty = true;
-}
-void NavModule::remove(NavMeshObstacle& o) {
-    if (std::erase(impl_->obstacles, &o)) impl_->dirty = true;
-}
+void NavModule::add(NavMeshSurface& s) { impl_->add(s); }
+void NavModule::remove(NavMeshSurface& s) { impl_->remove(s); }
+void NavModule::add(NavMeshObstacle& o) { impl_->add(o); }
+void NavModule::remove(NavMeshObstacle& o) { impl_->remove(o); }
 void NavModule::add(NavMeshAgent& a) {
-    if (std::find(impl_->agents.begin(), impl_->agents.end(), &a) == impl_->agents.end())
-        impl_->agents.push_back(&a);
+    impl_->add(a);
     impl_->place(a);
 }
 void NavModule::remove(NavMeshAgent& a) {
     impl_->unplace(a);
-    std::erase(impl_->agents, &a);
+    impl_->remove(a);
 }
 
 // ---- building -------------------------------------------------------------------------------
@@ -230,10 +222,12 @@ bool NavModule::build() {
     std::vector<float> verts;
     std::vector<int> tris;
     Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    std::vector<std::pair<Vec3, Vec3>> walkBounds;
     for (auto& b : walk) {
         appendBoxTriangles(b, verts, tris);
         Vec3 l, h;
         boxBounds(b, l, h);
+        walkBounds.emplace_back(l, h);
         lo = glm::min(lo, l);
         hi = glm::max(hi, h);
     }
@@ -275,6 +269,7 @@ bool NavModule::build() {
     put(is, sizeof is);
     put(walk.data(), walk.size() * sizeof(NavBox));
     put(block.data(), block.size() * sizeof(NavBox));
+    if (st.keptBuilds <= 0) m.builds.clear();
     auto kept =
         std::find_if(m.builds.begin(), m.builds.end(), [&](const Impl::BuiltMesh& b) { return b.key == key; });
     if (kept != m.builds.end()) {
@@ -283,15 +278,56 @@ bool NavModule::build() {
     } else {
         Impl::BuiltMesh record;
         record.key = std::move(key);
-        rcContext ctx(false);
+        // Only the tiles that a walkable box reaches (with the tile's border) hold anything.
+        const float border = float(int(std::ceil(st.agentRadius / st.cellSize)) + 3) * st.cellSize;
+        auto tileBox = [&](int tx, int ty, float* bmin, float* bmax) {
+            bmin[0] = lo.x + float(tx) * tileWorld;
+            bmin[1] = lo.y;
+            bmin[2] = lo.z + float(ty) * tileWorld;
+            bmax[0] = bmin[0] + tileWorld;
+            bmax[1] = hi.y;
+            bmax[2] = bmin[2] + tileWorld;
+        };
+        std::vector<std::array<int, 2>> todo;
         for (int ty = 0; ty < gh; ++ty)
             for (int tx = 0; tx < gw; ++tx) {
-                float bmin[3] = {lo.x + float(tx) * tileWorld, lo.y, lo.z + float(ty) * tileWorld};
-                float bmax[3] = {bmin[0] + tileWorld, hi.y, bmin[2] + tileWorld};
-                m.buildTile(tx, ty, bmin, bmax, verts, tris, block, walk, ctx, record);
+                float bmin[3], bmax[3];
+                tileBox(tx, ty, bmin, bmax);
+                const float x0 = bmin[0] - border, x1 = bmax[0] + border;
+                const float z0 = bmin[2] - border, z1 = bmax[2] + border;
+                for (auto& [l, h] : walkBounds)
+                    if (l.x <= x1 && h.x >= x0 && l.z <= z1 && h.z >= z0) {
+                        todo.push_back({tx, ty});
+                        break;
+                    }
             }
-        if (m.builds.size() == Impl::kKeptBuilds) m.builds.pop_front();
-        m.builds.push_back(std::move(record));
+        // The tiles are independent: a few threads take them in turn, and the mesh gets them in
+        // grid order, so the result is the same however many threads ran.
+        std::vector<Impl::BuiltTile> out(todo.size());
+        std::vector<char> made(todo.size(), 0);
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            rcContext ctx(false);
+            for (size_t i; (i = next.fetch_add(1)) < todo.size();) {
+                const auto [tx, ty] = todo[i];
+                float bmin[3], bmax[3];
+                tileBox(tx, ty, bmin, bmax);
+                made[i] = m.buildTile(tx, ty, bmin, bmax, verts, tris, block, ctx, out[i]);
+            }
+        };
+        const size_t threads = std::min(todo.size(), buildThreads(st));
+        std::vector<std::thread> pool;
+        for (size_t i = 1; i < threads; ++i) pool.emplace_back(work);
+        work();
+        for (auto& t : pool) t.join();
+        for (size_t i = 0; i < todo.size(); ++i) {
+            if (!made[i] || !m.addTile(out[i])) continue;
+            record.tiles.push_back(std::move(out[i]));
+        }
+        if (st.keptBuilds > 0) {
+            while (m.builds.size() >= size_t(st.keptBuilds)) m.builds.pop_front();
+            m.builds.push_back(std::move(record));
+        }
     }
     if (m.polys == 0) {
         logError("navigation: the walkable boxes gave no walkable polygons");
@@ -326,8 +362,7 @@ bool NavModule::build() {
 
 bool NavModule::Impl::buildTile(int tx, int ty, const float* tmin, const float* tmax,
                                 const std::vector<float>& verts, const std::vector<int>& tris,
-                                const std::vector<NavBox>& block, const std::vector<NavBox>& walk,
-                                rcContext& ctx, BuiltMesh& record) {
+                                const std::vector<NavBox>& block, rcContext& ctx, BuiltTile& out) const {
     const auto& st = settings;
     rcConfig cfg{};
     cfg.cs = st.cellSize;
@@ -354,16 +389,6 @@ bool NavModule::Impl::buildTile(int tx, int ty, const float* tmin, const float* 
     cfg.bmin[2] -= border;
     cfg.bmax[0] += border;
     cfg.bmax[2] += border;
-
-    // Skip tiles that no walkable box reaches.
-    bool touched = false;
-    for (auto& b : walk) {
-        Vec3 l, h;
-        boxBounds(b, l, h);
-        if (l.x <= cfg.bmax[0] && h.x >= cfg.bmin[0] && l.z <= cfg.bmax[2] && h.z >= cfg.bmin[2])
-            touched = true;
-    }
-    if (!touched) return false;
 
     std::unique_ptr<rcHeightfield, HeightfieldDeleter> hf(rcAllocHeightfield());
     if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
@@ -437,10 +462,8 @@ bool NavModule::Impl::buildTile(int tx, int ty, const float* tmin, const float* 
     unsigned char* data = nullptr;
     int size = 0;
     if (!dtCreateNavMeshData(&p, &data, &size)) return false;
-    BuiltTile t{tx, ty, pmesh->npolys, std::vector<unsigned char>(data, data + size)};
+    out = BuiltTile{tx, ty, pmesh->npolys, std::vector<unsigned char>(data, data + size)};
     dtFree(data);
-    if (!addTile(t)) return false;
-    record.tiles.push_back(std::move(t));
     return true;
 }
 

@@ -28,6 +28,8 @@ struct NavBuildSettings {
     int minRegionSize = 4;       // cells per side of the smallest island kept
     int mergeRegionSize = 20;
     int maxAgents = 256;
+    int buildThreads = 0; // threads that voxelise tiles at once; 0: one per core, at most 8
+    int keptBuilds = 4;   // earlier builds kept for reuse by a build of the same boxes and settings
     float maxAgentRadius = 1.0f;
     // How far (half extents) setDestination and samplePosition look for the mesh around a point.
     Vec3 queryExtents{2.0f, 4.0f, 2.0f};

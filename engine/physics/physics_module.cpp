@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -102,6 +103,12 @@ struct PhysicsModule::Impl {
         Quat rot{1, 0, 0, 0};
         uint64_t stamp = 0;          // the pose stamp of the body's (or the collider's) transform then
         bool movedSinceStep = false; // a kinematic body pushed to a new pose since the last step
+        // In the ray index: the bounds as last filed and the cells they cover (x and z, inclusive),
+        // or the list of objects too large for cells.
+        bool indexed = false, large = false;
+        int cell0x = 0, cell0z = 0, cell1x = -1, cell1z = -1;
+        btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+        uint64_t rayMark = 0; // the last ray that looked at it
         // Body settings applied to the world object.
         bool kinematic = false;
         float mass = 0;
@@ -162,6 +169,126 @@ struct PhysicsModule::Impl {
     std::vector<Entry*> entryList, mainList; // mainList: the bodies' own objects
     bool listsDirty = true;
 
+    // Ray casts find their candidates in a grid of square cells over the ground plane (x, z),
+    // each holding the objects whose bounds overlap it, instead of walking the library's trees:
+    // a ray looks only at the cells it crosses, nearest first, and stops once a hit is nearer
+    // than the next cell. An object is filed anew only when its bounds leave their cells.
+    // Objects over more than kLargeCells cells (ground, water) are kept apart and tried by
+    // every ray.
+    struct RayIndex {
+        static constexpr float kCell = 8.0f;
+        static constexpr long kLargeCells = 256;
+        struct Cell {
+            int x = 0, z = 0;
+            bool used = false;
+            std::vector<Entry*> items;
+        };
+        std::vector<Cell> cells = std::vector<Cell>(64); // open addressing, a power of two long
+        size_t used = 0;
+        std::vector<Entry*> large;
+        // The cells that ever held something, so a long ray walks only where objects are.
+        int minX = 1, minZ = 1, maxX = 0, maxZ = 0;
+
+        static size_t hash(int x, int z) {
+            uint64_t k = (uint64_t(uint32_t(x)) << 32) | uint32_t(z);
+            k *= 0x9E3779B97F4A7C15ull;
+            return size_t(k >> 29);
+        }
+        Cell* find(int x, int z) {
+            size_t m = cells.size() - 1;
+            for (size_t i = hash(x, z) & m;; i = (i + 1) & m) {
+                Cell& c = cells[i];
+                if (!c.used) return nullptr;
+                if (c.x == x && c.z == z) return &c;
+            }
+        }
+        Cell& get(int x, int z) {
+            if (Cell* c = find(x, z)) return *c;
+            if ((used + 1) * 2 > cells.size()) grow();
+            size_t m = cells.size() - 1;
+            size_t i = hash(x, z) & m;
+            while (cells[i].used) i = (i + 1) & m;
+            Cell& c = cells[i];
+            c.used = true;
+            c.x = x;
+            c.z = z;
+            ++used;
+            if (minX > maxX) {
+                minX = maxX = x;
+                minZ = maxZ = z;
+            } else {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minZ = std::min(minZ, z);
+                maxZ = std::max(maxZ, z);
+            }
+            return c;
+        }
+        void grow() {
+            std::vector<Cell> old = std::move(cells);
+            cells = std::vector<Cell>(old.size() * 2);
+            size_t m = cells.size() - 1;
+            for (Cell& c : old) {
+                if (!c.used) continue;
+                size_t i = hash(c.x, c.z) & m;
+                while (cells[i].used) i = (i + 1) & m;
+                cells[i] = std::move(c);
+            }
+        }
+        void unfile(Entry& e) {
+            if (!e.indexed) return;
+            if (e.large) {
+                std::erase(large, &e);
+            } else {
+                for (int x = e.cell0x; x <= e.cell1x; ++x)
+                    for (int z = e.cell0z; z <= e.cell1z; ++z)
+                        if (Cell* c = find(x, z)) {
+                            auto it = std::find(c->items.begin(), c->items.end(), &e);
+                            if (it != c->items.end()) {
+                                *it = c->items.back();
+                                c->items.pop_back();
+                            }
+                        }
+            }
+            e.indexed = e.large = false;
+        }
+        // Files an object under its bounds (the library's, as last refreshed).
+        void file(Entry& e, const btVector3& lo, const btVector3& hi) {
+            e.lo = lo;
+            e.hi = hi;
+            bool finite = std::isfinite(lo.x()) && std::isfinite(lo.z()) && std::isfinite(hi.x()) &&
+                          std::isfinite(hi.z()) && std::abs(lo.x()) < 1e8f && std::abs(lo.z()) < 1e8f &&
+                          std::abs(hi.x()) < 1e8f && std::abs(hi.z()) < 1e8f;
+            int x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+            bool big = !finite;
+            if (finite) {
+                x0 = int(std::floor(lo.x() / kCell));
+                z0 = int(std::floor(lo.z() / kCell));
+                x1 = int(std::floor(hi.x() / kCell));
+                z1 = int(std::floor(hi.z() / kCell));
+                big = long(x1 - x0 + 1) * long(z1 - z0 + 1) > kLargeCells;
+            }
+            if (e.indexed && e.large == big &&
+                (big || (x0 == e.cell0x && z0 == e.cell0z && x1 == e.cell1x && z1 == e.cell1z)))
+                return;
+            unfile(e);
+            e.indexed = true;
+            e.large = big;
+            if (big) {
+                large.push_back(&e);
+                return;
+            }
+            e.cell0x = x0;
+            e.cell0z = z0;
+            e.cell1x = x1;
+            e.cell1z = z1;
+            for (int x = x0; x <= x1; ++x)
+                for (int z = z0; z <= z1; ++z) get(x, z).items.push_back(&e);
+        }
+    };
+    RayIndex rayIndex;
+    uint64_t rays = 0;
+
     std::map<PairKey, PairState> pairs;
     std::vector<Event> pending; // exits of colliders that left, delivered after the next step
     uint64_t steps = 0;
@@ -193,12 +320,29 @@ struct PhysicsModule::Impl {
         else
             world.addCollisionObject(e.co.get(), e.group, e.mask);
         e.inWorld = true;
+        refile(e);
     }
 
     void leaveWorld(Entry& e) {
         if (!e.inWorld) return;
+        rayIndex.unfile(e);
         world.removeCollisionObject(e.co.get());
         e.inWorld = false;
+    }
+
+    // Brings an object's place in the ray index in line with its bounds in the library.
+    void refile(Entry& e) {
+        btBroadphaseProxy* proxy = e.co ? e.co->getBroadphaseHandle() : nullptr;
+        if (!e.inWorld || !proxy || !(e.mask & kGroupRay)) {
+            rayIndex.unfile(e);
+            return;
+        }
+        rayIndex.file(e, proxy->m_aabbMin, proxy->m_aabbMax);
+    }
+
+    void updateBounds(btCollisionObject* co, Entry& e) {
+        world.updateSingleAabb(co);
+        refile(e);
     }
 
     // ---- registration -------------------------------------------------------------------------
@@ -753,8 +897,7 @@ struct PhysicsModule::Impl {
                     }
                 }
                 // Active bodies get fresh bounds from every step and query; the rest only when moved.
-                if (moved && e.rb->isInWorld() && (refreshBounds || !e.rb->isActive()))
-                    world.updateSingleAabb(e.rb);
+                if (moved && e.rb->isInWorld() && (refreshBounds || !e.rb->isActive())) updateBounds(e.rb, e);
             } else {
                 const Transform& t = e.single->c->transform();
                 uint64_t stamp = t.poseStamp();
@@ -768,7 +911,7 @@ struct PhysicsModule::Impl {
                     e.pos = p;
                     e.rot = q;
                     e.hasPose = true;
-                    if (e.co->getBroadphaseHandle()) world.updateSingleAabb(e.co.get());
+                    if (e.co->getBroadphaseHandle()) updateBounds(e.co.get(), e);
                 }
             }
         }
@@ -780,9 +923,14 @@ struct PhysicsModule::Impl {
         refreshLists();
         // A full step moves dynamic bodies after it refreshed their bounds: those are refreshed
         // once here. Everything else kept its bounds from the step or gets them from sync().
+        // The step refreshed every awake object's bounds in the library: the index follows.
         if (steps != syncedStep && dynamicsStepped)
-            for (Entry* ep : mainList)
-                if (!ep->kinematic && ep->rb && ep->rb->isInWorld()) world.updateSingleAabb(ep->rb);
+            for (Entry* ep : entryList) {
+                if (ep->main && !ep->kinematic && ep->rb && ep->rb->isInWorld())
+                    updateBounds(ep->rb, *ep);
+                else if (ep->body)
+                    refile(*ep);
+            }
         dynamicsStepped = false;
         sync(true);
         syncedFrame = frame;
@@ -951,16 +1099,18 @@ struct PhysicsModule::Impl {
 
     // ---- ray casts ----------------------------------------------------------------------------
 
-    // The broadphase finds the candidates; boxes, spheres and capsules are intersected exactly
+    // The ray index finds the candidates; boxes, spheres and capsules are intersected exactly
     // here (the library's convex casts are slower and up to a centimetre short on curves), and
-    // only meshes go through the library's triangle ray test.
+    // only meshes go through the library's triangle ray test. Of two hits at the same distance
+    // the collider registered first wins, whatever order the candidates came in.
     struct RayCallback : btCollisionWorld::RayResultCallback {
         const Impl* impl = nullptr;
         Vec3 origin{0}, dir{0};
         float length = 0;      // the reach of the exact tests
-        float sweptLength = 0; // the longer ray the library walks its bounds with
+        float sweptLength = 0; // the longer ray the bounds are tested with
         unsigned layers = 0;
         bool triggers = false;
+        uint64_t ray = 0; // this ray's number, to look at an object once
         mutable ColliderRec* best = nullptr;
         mutable float bestDistance = 0;
         mutable Vec3 normal{0};
@@ -971,7 +1121,7 @@ struct PhysicsModule::Impl {
             return triggers || !rec.sig.trigger;
         }
         void offer(ColliderRec& rec, float t, const Vec3& n) const {
-            if (best && t >= bestDistance) return;
+            if (best && (t > bestDistance || (t == bestDistance && rec.id > best->id))) return;
             best = &rec;
             bestDistance = t;
             normal = n;
@@ -990,20 +1140,44 @@ struct PhysicsModule::Impl {
             }
             if (hit) offer(rec, t, toVec(pose.getBasis() * toBt(n)));
         }
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
-            auto* e = static_cast<Entry*>(co->getUserPointer());
-            if (!e || !(proxy->m_collisionFilterMask & kGroupRay)) return false;
-            if (ColliderRec* rec = e->single) {
-                if (!accepts(*rec)) return false;
-                if (rec->sig.kind == Collider::Shape::Mesh) return true;
-                testPrimitive(*rec, co->getWorldTransform());
-                return false;
+        // The segment from the origin over sweptLength against an object's bounds.
+        bool crossesBounds(const Entry& e) const {
+            float t0 = 0, t1 = sweptLength;
+            for (int i = 0; i < 3; ++i) {
+                float lo = e.lo[i], hi = e.hi[i];
+                if (std::abs(dir[i]) < 1e-12f) {
+                    if (origin[i] < lo || origin[i] > hi) return false;
+                    continue;
+                }
+                float inv = 1.0f / dir[i];
+                float a = (lo - origin[i]) * inv, b = (hi - origin[i]) * inv;
+                if (a > b) std::swap(a, b);
+                t0 = std::max(t0, a);
+                t1 = std::min(t1, b);
+                if (t0 > t1) return false;
             }
-            for (ColliderRec* rec : e->children)
+            return true;
+        }
+        void visit(Entry& e) {
+            if (e.rayMark == ray) return;
+            e.rayMark = ray;
+            if (!crossesBounds(e)) return;
+            btCollisionObject* co = e.co.get();
+            if (ColliderRec* rec = e.single) {
+                if (!accepts(*rec)) return;
+                if (rec->sig.kind != Collider::Shape::Mesh) {
+                    testPrimitive(*rec, co->getWorldTransform());
+                    return;
+                }
+                btTransform from(btQuaternion::getIdentity(), toBt(origin));
+                btTransform to(btQuaternion::getIdentity(), toBt(origin + dir * sweptLength));
+                btCollisionWorld::rayTestSingle(from, to, co, co->getCollisionShape(), co->getWorldTransform(),
+                                                *this);
+                return;
+            }
+            for (ColliderRec* rec : e.children)
                 if (accepts(*rec))
-                    testPrimitive(*rec, co->getWorldTransform() * e->compound->getChildTransform(rec->child));
-            return false;
+                    testPrimitive(*rec, co->getWorldTransform() * e.compound->getChildTransform(rec->child));
         }
         // Meshes only.
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
@@ -1096,6 +1270,59 @@ struct PhysicsModule::Impl {
         return any;
     }
 
+    // Offers the ray every object of the cells it crosses, nearest cell first, over the part of
+    // the ray above cells that ever held something; stops once a hit is nearer than the next
+    // cell (a hit point lies inside its object's bounds, so that object is filed in the cell the
+    // point is in, and every nearer point's cell came before).
+    void walkIndex(RayCallback& cb) {
+        RayIndex& ix = rayIndex;
+        for (Entry* e : ix.large) cb.visit(*e);
+        if (ix.minX > ix.maxX) return;
+        constexpr float C = RayIndex::kCell;
+        const float o[2] = {cb.origin.x, cb.origin.z}, d[2] = {cb.dir.x, cb.dir.z};
+        const float lo[2] = {float(ix.minX) * C, float(ix.minZ) * C};
+        const float hi[2] = {float(ix.maxX + 1) * C, float(ix.maxZ + 1) * C};
+        float t0 = 0, t1 = cb.sweptLength;
+        for (int i = 0; i < 2; ++i) {
+            if (std::abs(d[i]) < 1e-12f) {
+                if (o[i] < lo[i] || o[i] > hi[i]) return;
+                continue;
+            }
+            float a = (lo[i] - o[i]) / d[i], b = (hi[i] - o[i]) / d[i];
+            if (a > b) std::swap(a, b);
+            t0 = std::max(t0, a);
+            t1 = std::min(t1, b);
+            if (t0 > t1) return;
+        }
+        auto cellOf = [&](int axis, float t, int minC, int maxC) {
+            return std::clamp(int(std::floor((o[axis] + d[axis] * t) / C)), minC, maxC);
+        };
+        int cx = cellOf(0, t0, ix.minX, ix.maxX), cz = cellOf(1, t0, ix.minZ, ix.maxZ);
+        const int ex = cellOf(0, t1, ix.minX, ix.maxX), ez = cellOf(1, t1, ix.minZ, ix.maxZ);
+        const int sx = std::abs(d[0]) < 1e-12f ? 0 : (d[0] > 0 ? 1 : -1);
+        const int sz = std::abs(d[1]) < 1e-12f ? 0 : (d[1] > 0 ? 1 : -1);
+        constexpr float kNever = std::numeric_limits<float>::infinity();
+        float nextX = sx ? (float(cx + (sx > 0)) * C - o[0]) / d[0] : kNever;
+        float nextZ = sz ? (float(cz + (sz > 0)) * C - o[1]) / d[1] : kNever;
+        const float stepX = sx ? C / std::abs(d[0]) : kNever, stepZ = sz ? C / std::abs(d[1]) : kNever;
+        float enter = t0;
+        for (int left = std::abs(ex - cx) + std::abs(ez - cz) + 3; left > 0; --left) {
+            if (cb.best && cb.bestDistance < enter - 1e-3f) return;
+            if (RayIndex::Cell* c = ix.find(cx, cz))
+                for (Entry* e : c->items) cb.visit(*e);
+            if (nextX < nextZ) {
+                enter = nextX;
+                cx += sx;
+                nextX += stepX;
+            } else {
+                enter = nextZ;
+                cz += sz;
+                nextZ += stepZ;
+            }
+            if (enter > t1 || cx < ix.minX || cx > ix.maxX || cz < ix.minZ || cz > ix.maxZ) return;
+        }
+    }
+
     bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit, unsigned layers,
                  bool triggers) {
         float len = glm::length(direction);
@@ -1107,13 +1334,14 @@ struct PhysicsModule::Impl {
         cb.origin = origin;
         cb.dir = direction / len;
         cb.length = dist;
-        // The library's bounds may end exactly where the ray does (a ray down to a floor at its
-        // full reach): it walks them with a slightly longer ray, and the exact tests keep to
-        // the reach asked for.
+        // Bounds may end exactly where the ray does (a ray down to a floor at its full reach):
+        // they are tested with a slightly longer ray, and the exact tests keep to the reach
+        // asked for.
         cb.sweptLength = dist + std::max(0.05f, dist * 1e-4f);
         cb.layers = layers;
         cb.triggers = triggers;
-        world.rayTest(toBt(origin), toBt(origin + cb.dir * cb.sweptLength), cb);
+        cb.ray = ++rays;
+        walkIndex(cb);
         if (!cb.best) return false;
         ColliderRec& rec = *cb.best;
         hit.distance = cb.bestDistance;

@@ -55,8 +55,9 @@ void buildBox(Builder& b) {
     }
 }
 
-void buildSphere(Builder& b) {
-    // Icosahedron split once: 80 facets read as "round" while staying clearly low-poly.
+// Icosahedron split `splits` times (0 or 1): with one split its 80 facets read as "round" while
+// staying clearly low-poly; the plain 20 are for far away.
+void buildSphere(Builder& b, int splits) {
     const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
     const Vec3 v[12] = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
                         {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
@@ -66,6 +67,10 @@ void buildSphere(Builder& b) {
     auto onSphere = [](Vec3 p) { return glm::normalize(p) * 0.5f; };
     for (auto& face : f) {
         Vec3 a = onSphere(v[face[0]]), c1 = onSphere(v[face[1]]), c2 = onSphere(v[face[2]]);
+        if (splits == 0) {
+            b.tri(a, c1, c2);
+            continue;
+        }
         Vec3 ab = onSphere(a + c1), bc = onSphere(c1 + c2), ca = onSphere(c2 + a);
         b.tri(a, ab, ca);
         b.tri(ab, c1, bc);
@@ -244,7 +249,7 @@ MeshGeometry buildPrimitive(Primitive p) {
     Builder b;
     switch (p) {
     case Primitive::Box: buildBox(b); break;
-    case Primitive::Sphere: buildSphere(b); break;
+    case Primitive::Sphere: buildSphere(b, 1); break;
     case Primitive::Cylinder: buildCylinder(b, 16); break;
     case Primitive::Cone: buildCone(b, 16); break;
     case Primitive::Capsule: buildCapsule(b, 12, 3); break;
@@ -255,6 +260,20 @@ MeshGeometry buildPrimitive(Primitive p) {
     }
     return std::move(b.g);
 }
+
+MeshGeometry buildCoarsePrimitive(Primitive p) {
+    Builder b;
+    switch (p) {
+    case Primitive::Sphere: buildSphere(b, 0); break;
+    case Primitive::Cylinder: buildCylinder(b, 8); break;
+    case Primitive::Cone: buildCone(b, 8); break;
+    case Primitive::Capsule: buildCapsule(b, 8, 2); break;
+    default: break;
+    }
+    return std::move(b.g);
+}
+
+Vec3 primitiveSize(Primitive p) { return primitiveExtent(p) * 2.0f; }
 
 FacetGeometry facetsOf(const MeshGeometry& g) {
     FacetGeometry out;

@@ -37,6 +37,12 @@ struct MeshGeometry {
 
 // Geometry of a primitive in its unit size, triangles facing outwards.
 MeshGeometry buildPrimitive(Primitive p);
+// The round primitives (sphere, cylinder, cone, capsule) with fewer facets, for where each facet
+// would cover only a few pixels: a sphere of 20 instead of 80, the others on 8 segments instead
+// of 16 or 12. Empty for the flat-sided ones, which have nothing to spare.
+MeshGeometry buildCoarsePrimitive(Primitive p);
+// The full size of a primitive along X, Y and Z (a plane has no height).
+Vec3 primitiveSize(Primitive p);
 
 // For flat shading: every face carries its own normal, so corners are shared only within a
 // plane (a box's side is one quad of four corners).

@@ -33,6 +33,24 @@ constexpr int kFirstSettle = 3;     // frames a renderer keeps still before it i
 constexpr int kMaxSettle = 240;     // ... doubling each time a merged one moves again
 constexpr int kMaxLamps = 8;        // as MAX_LAMPS in the mesh shader
 
+// Detail levels of a static batch, by the size in world units of one pixel at the batch's
+// nearest point: from level k on (a pixel of at least kLodPixel[k]), parts whose middle extent is
+// under half such a pixel are left out, and round parts under 4 such pixels in radius take their
+// coarse facets. So the ground's small things (sleepers, rails) and the trees' facets thin out
+// only where they would be specks, and the vertex work the rasteriser does on one thread falls
+// with the distance.
+constexpr int kLods = 4;
+constexpr std::array<float, kLods> kLodPixel = {0.0f, 0.08f, 0.2f, 0.6f};
+constexpr float kLodLeaveOut = 0.5f; // pixels
+constexpr float kLodCoarse = 4.0f;   // pixels
+
+// The detail level for pixels of `pixel` world units.
+int lodFor(float pixel) {
+    int k = 0;
+    while (k + 1 < kLods && pixel >= kLodPixel[size_t(k + 1)]) ++k;
+    return k;
+}
+
 struct Instance {
     float m[16];
     float c[4];
@@ -79,9 +97,14 @@ struct Batch {
     bool dirty = false;
     GLuint vao = 0, vbo = 0, ibo = 0;
     size_t vboCapacity = 0, iboCapacity = 0;
-    // Index ranges in draw order: unlit non-casters, unlit casters, lit casters, lit
-    // non-casters; so unlit is [0, litBegin), lit [litBegin, count), casters [castBegin, castEnd).
-    GLsizei litBegin = 0, castBegin = 0, castEnd = 0, count = 0;
+    // Per detail level, index ranges in draw order: unlit non-casters, unlit casters, lit
+    // casters, lit non-casters; so unlit is [begin, litBegin), lit [litBegin, end), casters
+    // [castBegin, castEnd). All levels share the vertices and follow each other in one buffer.
+    struct Lod {
+        GLsizei begin = 0, litBegin = 0, castBegin = 0, castEnd = 0, end = 0;
+    };
+    std::array<Lod, kLods> lods{};
+    bool empty() const { return lods[0].end == lods[0].begin; }
     Vec4 sphere{0, 0, 0, -1};
 };
 
@@ -224,6 +247,7 @@ struct RenderModule::Gpu {
     // Shared corners, each triangle's last one carrying its face's normal (the provoking vertex
     // of `flat` varyings), so the vertex stage shades far fewer vertices; CPU copies, for baking.
     std::array<FacetGeometry, size_t(Primitive::Count)> facets{};
+    std::array<FacetGeometry, size_t(Primitive::Count)> coarseFacets{}; // round ones only
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;
     GLuint emptyVao = 0;
@@ -257,9 +281,17 @@ struct RenderModule::Gpu {
     std::vector<const Material*> materialSlots;
     std::vector<Camera*> order;
     std::vector<float> lineVerts;
-    std::vector<std::pair<float, int>> visibleBatches;
+    struct VisibleBatch {
+        float distance;
+        int index, lod;
+        bool operator<(const VisibleBatch& o) const {
+            return distance != o.distance ? distance < o.distance : index < o.index;
+        }
+    };
+    std::vector<VisibleBatch> visibleBatches;
     std::vector<BakedVertex> bakeVerts;
-    std::array<std::vector<uint32_t>, 4> bakeIndices;
+    std::array<std::array<std::vector<uint32_t>, 4>, kLods> bakeIndices;
+    std::vector<uint32_t> bakeAll;
     std::vector<std::pair<float, int>> lampOrder;
 
     bool buildPrograms(std::string& error);
@@ -413,6 +445,8 @@ void RenderModule::Gpu::buildPrimitives() {
     for (size_t i = 0; i < meshes.size(); ++i) {
         MeshGeometry geo = buildPrimitive(Primitive(i));
         facets[i] = provokingFacetsOf(geo);
+        MeshGeometry coarse = buildCoarsePrimitive(Primitive(i));
+        if (!coarse.indices.empty()) coarseFacets[i] = provokingFacetsOf(coarse);
         const FacetGeometry& f = facets[i];
         GpuMesh& m = meshes[i];
         glGenVertexArrays(1, &m.vao);
@@ -662,7 +696,8 @@ void RenderModule::Gpu::rebuild(Batch& b) {
     b.dirty = false;
     ++batchRevision;
     bakeVerts.clear();
-    for (auto& list : bakeIndices) list.clear();
+    for (auto& lod : bakeIndices)
+        for (auto& list : lod) list.clear();
     Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     for (MeshRenderer* r : b.members) {
         const Mat4& world = r->placed_;
@@ -671,34 +706,59 @@ void RenderModule::Gpu::rebuild(Batch& b) {
             const Color c = partColor(*r, part, mat);
             const Color glow = mat ? mat->glow : Color{0, 0, 0, 1};
             const bool unlit = mat && mat->shader == ShaderKind::Unlit;
-            auto& list = bakeIndices[unlit ? (r->castShadows ? 1 : 0) : (r->castShadows ? 2 : 3)];
+            const size_t list = unlit ? (r->castShadows ? 1 : 0) : (r->castShadows ? 2 : 3);
             const Mat4 m = world * part.local;
             const glm::mat3 nm = normalMatrix(m);
-            const FacetGeometry& f = facets[size_t(part.primitive)];
-            const uint32_t base = uint32_t(bakeVerts.size());
-            for (const FacetVertex& v : f.vertices) {
-                const Vec3 p = Vec3(m * Vec4(v.x, v.y, v.z, 1));
-                Vec3 n = nm * Vec3(v.nx, v.ny, v.nz);
-                const float len = glm::length(n);
-                n = len > 1e-12f ? n / len : Vec3(0, 1, 0);
-                bakeVerts.push_back(BakedVertex{
-                    {p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.r, c.g, c.b, c.a}, {glow.r, glow.g, glow.b}});
-                lo = glm::min(lo, p), hi = glm::max(hi, p);
+            // The part's size in the world along its own axes, smallest first.
+            const Vec3 unit = primitiveSize(part.primitive);
+            std::array<float, 3> size = {glm::length(Vec3(m[0])) * unit.x, glm::length(Vec3(m[1])) * unit.y,
+                                         glm::length(Vec3(m[2])) * unit.z};
+            std::sort(size.begin(), size.end());
+            const FacetGeometry& fine = facets[size_t(part.primitive)];
+            const FacetGeometry& coarse = coarseFacets[size_t(part.primitive)];
+            auto bake = [&](const FacetGeometry& f) {
+                const uint32_t base = uint32_t(bakeVerts.size());
+                for (const FacetVertex& v : f.vertices) {
+                    const Vec3 p = Vec3(m * Vec4(v.x, v.y, v.z, 1));
+                    Vec3 n = nm * Vec3(v.nx, v.ny, v.nz);
+                    const float len = glm::length(n);
+                    n = len > 1e-12f ? n / len : Vec3(0, 1, 0);
+                    bakeVerts.push_back(BakedVertex{
+                        {p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.r, c.g, c.b, c.a}, {glow.r, glow.g, glow.b}});
+                    lo = glm::min(lo, p), hi = glm::max(hi, p);
+                }
+                return base;
+            };
+            constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+            uint32_t fineBase = kNone, coarseBase = kNone;
+            for (size_t k = 0; k < size_t(kLods); ++k) {
+                if (k > 0 && size[1] < kLodLeaveOut * kLodPixel[k]) break; // a speck from here on
+                const bool useCoarse =
+                    k > 0 && !coarse.indices.empty() && size[2] * 0.5f < kLodCoarse * kLodPixel[k];
+                uint32_t& base = useCoarse ? coarseBase : fineBase;
+                const FacetGeometry& f = useCoarse ? coarse : fine;
+                if (base == kNone) base = bake(f);
+                for (uint16_t i : f.indices) bakeIndices[k][list].push_back(base + i);
             }
-            for (uint16_t i : f.indices) list.push_back(base + i);
         }
     }
-    std::vector<uint32_t>& all = bakeIndices[0];
-    const GLsizei unlitCast = GLsizei(all.size());
-    all.insert(all.end(), bakeIndices[1].begin(), bakeIndices[1].end());
-    b.litBegin = GLsizei(all.size());
-    all.insert(all.end(), bakeIndices[2].begin(), bakeIndices[2].end());
-    b.castBegin = unlitCast;
-    b.castEnd = GLsizei(all.size());
-    all.insert(all.end(), bakeIndices[3].begin(), bakeIndices[3].end());
-    b.count = GLsizei(all.size());
-    b.sphere = b.count ? Vec4((lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f + 1e-3f) : Vec4(0, 0, 0, -1);
-    if (!b.count) return;
+    std::vector<uint32_t>& all = bakeAll;
+    all.clear();
+    for (size_t k = 0; k < size_t(kLods); ++k) {
+        Batch::Lod& l = b.lods[k];
+        const auto& lists = bakeIndices[k];
+        l.begin = GLsizei(all.size());
+        all.insert(all.end(), lists[0].begin(), lists[0].end());
+        l.castBegin = GLsizei(all.size());
+        all.insert(all.end(), lists[1].begin(), lists[1].end());
+        l.litBegin = GLsizei(all.size());
+        all.insert(all.end(), lists[2].begin(), lists[2].end());
+        l.castEnd = GLsizei(all.size());
+        all.insert(all.end(), lists[3].begin(), lists[3].end());
+        l.end = GLsizei(all.size());
+    }
+    b.sphere = b.empty() ? Vec4(0, 0, 0, -1) : Vec4((lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f + 1e-3f);
+    if (b.empty()) return;
     if (!b.vao) {
         glGenVertexArrays(1, &b.vao);
         glGenBuffers(1, &b.vbo);
@@ -932,11 +992,14 @@ void RenderModule::renderShadows(const FrameLight& light, ShadowView& out) {
         glClear(GL_DEPTH_BUFFER_BIT);
         glUseProgram(g.bakedDepth.id);
         glUniformMatrix4fv(g.bakedDepth.viewProj, 1, GL_FALSE, glm::value_ptr(out.matrix));
+        // The map's texels are all one size: one detail level for every batch.
+        const int lod = lodFor(2.0f * radius / float(kShadowSize));
         for (const Batch& b : g.batches) {
-            if (b.castEnd <= b.castBegin || !lf.sphereVisible(Vec3(b.sphere), b.sphere.w)) continue;
+            const Batch::Lod& l = b.lods[size_t(lod)];
+            if (l.castEnd <= l.castBegin || !lf.sphereVisible(Vec3(b.sphere), b.sphere.w)) continue;
             glBindVertexArray(b.vao);
-            glDrawElements(GL_TRIANGLES, b.castEnd - b.castBegin, GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(size_t(b.castBegin) * sizeof(uint32_t)));
+            glDrawElements(GL_TRIANGLES, l.castEnd - l.castBegin, GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(size_t(l.castBegin) * sizeof(uint32_t)));
             ++stats_.drawCalls;
         }
         g.staticShadowMatrix = out.matrix;
@@ -1102,9 +1165,11 @@ void RenderModule::drawBatches() {
     glUseProgram(mp.id);
     for (int lit : {1, 0}) {
         glUniform1i(mp.lit, lit);
-        for (const auto& [d, index] : g.visibleBatches) {
-            const Batch& b = g.batches[size_t(index)];
-            const GLsizei first = lit ? b.litBegin : 0, count = lit ? b.count - b.litBegin : b.litBegin;
+        for (const Gpu::VisibleBatch& v : g.visibleBatches) {
+            const Batch& b = g.batches[size_t(v.index)];
+            const Batch::Lod& l = b.lods[size_t(v.lod)];
+            const GLsizei first = lit ? l.litBegin : l.begin,
+                          count = lit ? l.end - l.litBegin : l.litBegin - l.begin;
             if (count <= 0) continue;
             glBindVertexArray(b.vao);
             glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
@@ -1188,11 +1253,19 @@ void RenderModule::drawCamera(Camera& c, const FrameLight& light, const ShadowVi
         if (glm::distance(Vec3(s), camPos) - s.w > fogFar) return false;
         return f.sphereVisible(Vec3(s), s.w);
     };
+    // The size of a pixel in world units: at unit distance, or everywhere for an orthographic view.
+    const float pixel =
+        (c.orthographic ? 2.0f * c.orthographicSize
+                        : 2.0f * std::tan(glm::radians(std::clamp(c.fieldOfView, 1.0f, 179.0f)) * 0.5f)) /
+        float(y1 - y0);
     g.visibleBatches.clear();
     for (size_t i = 0; i < g.batches.size(); ++i) {
         const Batch& b = g.batches[i];
-        if (b.count > 0 && seen(b.sphere, b.layer))
-            g.visibleBatches.emplace_back(glm::distance(Vec3(b.sphere), camPos) - b.sphere.w, int(i));
+        if (b.empty() || !seen(b.sphere, b.layer)) continue;
+        const float d = glm::distance(Vec3(b.sphere), camPos) - b.sphere.w;
+        const int lod = lodFor(c.orthographic ? pixel : std::max(d, 0.0f) * pixel);
+        g.visibleBatches.push_back({d, int(i), lod});
+        if (lod > 0) ++stats_.coarseBatches;
     }
     std::sort(g.visibleBatches.begin(), g.visibleBatches.end());
     stats_.batches += int(g.visibleBatches.size());

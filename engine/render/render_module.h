@@ -57,6 +57,7 @@ public:
         int instances = 0;
         int triangles = 0;
         int batches = 0;             // static batches drawn (merged renderers that keep still)
+        int coarseBatches = 0;       // ... of them at a lower detail level (far away)
         int staticShadowRedraws = 0; // 1 when the static casters' shadow map was redrawn
         int uiQuads = 0;
         int uiDrawCalls = 0;

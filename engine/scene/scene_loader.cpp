@@ -9,8 +9,11 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 namespace ws {
 namespace fs = std::filesystem;
@@ -23,6 +26,9 @@ struct SceneBuild {
     }
     static void setEnabled(Component& c, bool v) {
         if (c.isBehaviour()) static_cast<Behaviour&>(c).enabled_ = v;
+    }
+    static void reserveChildren(SceneObject& parent, size_t n) {
+        parent.children_.reserve(parent.children_.size() + n);
     }
     static void addChild(SceneObject& parent, std::shared_ptr<SceneObject> child) {
         child->parent_ = &parent;
@@ -38,19 +44,22 @@ struct SceneBuild {
 
 namespace {
 
+// A field value read once the whole tree stands, so references can point anywhere in it. The
+// value stays in the document (the scene's or a prefab's, both alive for the whole build), the
+// path in the build's list of paths, and the component in its object.
 struct PendingField {
-    std::shared_ptr<Component> component;
+    Component* component;
     const FieldInfo* field;
-    nlohmann::json value;
-    std::string objectPath;
+    const nlohmann::json* value;
+    const std::string* objectPath;
     SceneObject* self;
-    std::string typeName;
 };
 
 struct BuildState {
     std::string file;
-    std::map<std::string, SceneObject*> ids;
+    std::unordered_map<std::string, SceneObject*> ids;
     std::vector<PendingField> fields;
+    std::deque<std::string> paths; // of the objects with pending fields; a deque keeps them in place
     std::vector<std::string> prefabStack;
     std::string error;
     std::shared_ptr<size_t> built = std::make_shared<size_t>(0); // objects so far, shared with prefabs
@@ -62,7 +71,16 @@ struct BuildState {
 };
 
 std::string childPath(const std::string& parentPath, const std::string& name) {
-    return parentPath + "/" + name;
+    std::string p;
+    p.reserve(parentPath.size() + 1 + name.size());
+    p.append(parentPath).append(1, '/').append(name);
+    return p;
+}
+
+// A member of a JSON object, or null; `j` must be an object.
+const nlohmann::json* member(const nlohmann::json& j, const char* key) {
+    auto it = j.find(key);
+    return it == j.end() ? nullptr : &*it;
 }
 
 // Positions and scales far beyond any level break physics and the renderer long before they
@@ -81,22 +99,52 @@ bool readPlacement(const nlohmann::json& j, Vec3& v, ResolveContext& ctx) {
     return true;
 }
 
-bool applyObjectHeader(const nlohmann::json& j, SceneObject& obj, const std::string& path, BuildState& st) {
-    static const char* known[] = {"name",     "id",        "tag",    "layer",      "active",
-                                  "position", "rotation",  "scale",  "components", "children",
-                                  "prefab",   "overrides", "comment"};
-    for (auto& [k, v] : j.items()) {
-        bool ok = false;
-        for (auto* n : known) ok = ok || k == n;
-        if (!ok) return st.fail(path, "unknown object key \"" + k + "\"");
+// The keys of an object, found in one pass over its members; the first unknown key is kept for
+// the header's error.
+struct ObjectKeys {
+    const nlohmann::json *name = nullptr, *id = nullptr, *tag = nullptr, *layer = nullptr, *active = nullptr,
+                         *position = nullptr, *rotation = nullptr, *scale = nullptr, *components = nullptr,
+                         *children = nullptr, *prefab = nullptr, *overrides = nullptr, *comment = nullptr;
+    const std::string* unknown = nullptr;
+
+    explicit ObjectKeys(const nlohmann::json& j) {
+        static const std::pair<std::string_view, const nlohmann::json * ObjectKeys::*> known[] = {
+            {"name", &ObjectKeys::name},
+            {"id", &ObjectKeys::id},
+            {"tag", &ObjectKeys::tag},
+            {"layer", &ObjectKeys::layer},
+            {"active", &ObjectKeys::active},
+            {"position", &ObjectKeys::position},
+            {"rotation", &ObjectKeys::rotation},
+            {"scale", &ObjectKeys::scale},
+            {"components", &ObjectKeys::components},
+            {"children", &ObjectKeys::children},
+            {"prefab", &ObjectKeys::prefab},
+            {"overrides", &ObjectKeys::overrides},
+            {"comment", &ObjectKeys::comment}};
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& k = it.key();
+            bool found = false;
+            for (auto& [n, m] : known)
+                if (k == n) {
+                    this->*m = &*it;
+                    found = true;
+                    break;
+                }
+            if (!found && !unknown) unknown = &k;
+        }
     }
+};
+
+bool applyObjectHeader(const ObjectKeys& h, SceneObject& obj, const std::string& path, BuildState& st) {
+    if (h.unknown) return st.fail(path, "unknown object key \"" + *h.unknown + "\"");
     ResolveContext ctx;
-    if (j.contains("tag")) {
-        if (!j["tag"].is_string()) return st.fail(path, "tag: expected a string");
-        obj.setTag(j["tag"].get<std::string>());
+    if (h.tag) {
+        if (!h.tag->is_string()) return st.fail(path, "tag: expected a string");
+        obj.setTag(h.tag->get<std::string>());
     }
-    if (j.contains("layer")) {
-        auto& l = j["layer"];
+    if (h.layer) {
+        auto& l = *h.layer;
         int layer = -1;
         if (l.is_number_integer() && l >= 0 && l <= 31)
             layer = l.get<int>();
@@ -105,29 +153,29 @@ bool applyObjectHeader(const nlohmann::json& j, SceneObject& obj, const std::str
         if (layer < 0 || layer > 31) return st.fail(path, "layer: unknown layer " + l.dump());
         obj.setLayer(layer);
     }
-    if (j.contains("active")) {
-        if (!j["active"].is_boolean()) return st.fail(path, "active: expected true or false");
-        SceneBuild::setActiveSelf(obj, j["active"].get<bool>());
+    if (h.active) {
+        if (!h.active->is_boolean()) return st.fail(path, "active: expected true or false");
+        SceneBuild::setActiveSelf(obj, h.active->get<bool>());
     }
-    if (j.contains("id")) {
-        if (!j["id"].is_string()) return st.fail(path, "id: expected a string");
-        obj.setId(j["id"].get<std::string>());
+    if (h.id) {
+        if (!h.id->is_string()) return st.fail(path, "id: expected a string");
+        obj.setId(h.id->get<std::string>());
         st.ids[obj.id()] = &obj;
     }
     auto& t = obj.transform();
     Vec3 position = t.localPosition(), scale = t.localScale();
     Quat rotation = t.localRotation();
-    if (j.contains("position")) {
-        if (!readPlacement(j["position"], position, ctx)) return st.fail(path, "position: " + ctx.error);
+    if (h.position) {
+        if (!readPlacement(*h.position, position, ctx)) return st.fail(path, "position: " + ctx.error);
         t.setLocalPosition(position);
     }
-    if (j.contains("rotation")) {
-        if (!Converter<Quat>::fromJson(j["rotation"], rotation, ctx))
+    if (h.rotation) {
+        if (!Converter<Quat>::fromJson(*h.rotation, rotation, ctx))
             return st.fail(path, "rotation: " + ctx.error);
         t.setLocalRotation(rotation);
     }
-    if (j.contains("scale")) {
-        if (!readPlacement(j["scale"], scale, ctx)) return st.fail(path, "scale: " + ctx.error);
+    if (h.scale) {
+        if (!readPlacement(*h.scale, scale, ctx)) return st.fail(path, "scale: " + ctx.error);
         t.setLocalScale(scale);
     }
     return true;
@@ -138,8 +186,14 @@ bool resolveFields(BuildState& st, const std::vector<std::shared_ptr<SceneObject
 std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::string& parentPath,
                                          BuildState& st);
 
-bool setComponentFields(const nlohmann::json& cj, Component& comp, std::shared_ptr<Component> keep,
-                        SceneObject& obj, const std::string& path, BuildState& st) {
+// The path of an object with pending fields, kept for the build; `kept` remembers it per object.
+const std::string* keptPath(const std::string& path, const std::string*& kept, BuildState& st) {
+    if (!kept) kept = &st.paths.emplace_back(path);
+    return kept;
+}
+
+bool setComponentFields(const nlohmann::json& cj, Component& comp, SceneObject& obj, const std::string& path,
+                        const std::string*& kept, BuildState& st) {
     const TypeInfo* t = comp.type();
     for (auto& [k, v] : cj.items()) {
         if (k == "type" || k == "comment") continue;
@@ -150,21 +204,25 @@ bool setComponentFields(const nlohmann::json& cj, Component& comp, std::shared_p
         }
         const FieldInfo* f = TypeRegistry::field(t, k);
         if (!f) return st.fail(path, "component " + t->name + ": unknown field \"" + k + "\"");
-        st.fields.push_back({keep, f, v, path, &obj, t->name});
+        st.fields.push_back({&comp, f, &v, keptPath(path, kept, st), &obj});
     }
     return true;
 }
 
 bool addComponents(const nlohmann::json& list, SceneObject& obj, const std::string& path, BuildState& st) {
     if (!list.is_array()) return st.fail(path, "components: expected a list");
+    const std::string* kept = nullptr;
     for (auto& cj : list) {
-        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
-            return st.fail(path, "component without a \"type\"");
-        std::string type = cj["type"].get<std::string>();
-        auto comp = types().create(type);
-        if (!comp) return st.fail(path, "unknown component type \"" + type + "\"");
-        SceneBuild::addComponent(obj, comp);
-        if (!setComponentFields(cj, *comp, comp, obj, path, st)) return false;
+        const nlohmann::json* type = nullptr;
+        if (cj.is_object())
+            if (auto it = cj.find("type"); it != cj.end() && it->is_string()) type = &*it;
+        if (!type) return st.fail(path, "component without a \"type\"");
+        const std::string& name = type->get_ref<const std::string&>();
+        auto comp = types().create(name);
+        if (!comp) return st.fail(path, "unknown component type \"" + name + "\"");
+        Component& c = *comp;
+        SceneBuild::addComponent(obj, std::move(comp));
+        if (!setComponentFields(cj, c, obj, path, kept, st)) return false;
     }
     return true;
 }
@@ -176,17 +234,19 @@ bool applyOverrides(const nlohmann::json& ov, SceneObject& root, const std::stri
             childPathStr.empty() || childPathStr == "." ? &root : root.findChild(childPathStr);
         if (!target) return st.fail(path, "overrides: no child \"" + childPathStr + "\"");
         if (!byType.is_object()) return st.fail(path, "overrides: expected { type: { field: value } }");
-        for (auto& [typeName, fields] : byType.items()) {
+        const std::string* kept = nullptr;
+        std::string targetPath;
+        for (auto it = byType.begin(); it != byType.end(); ++it) {
+            const std::string& typeName = it.key();
             Component* comp = nullptr;
-            std::shared_ptr<Component> keep;
             for (auto& c : SceneBuild::components(*target))
                 if (c->type() && c->type()->name == typeName) {
                     comp = c.get();
-                    keep = c;
                     break;
                 }
-            if (!comp) return st.fail(target->path(), "overrides: no component " + typeName);
-            if (!setComponentFields(fields, *comp, keep, *target, target->path(), st)) return false;
+            if (targetPath.empty()) targetPath = target->path();
+            if (!comp) return st.fail(targetPath, "overrides: no component " + typeName);
+            if (!setComponentFields(*it, *comp, *target, targetPath, kept, st)) return false;
         }
     }
     return true;
@@ -204,12 +264,14 @@ std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::str
     }
     std::shared_ptr<SceneObject> obj;
     std::string path;
-    if (j.contains("prefab")) {
-        if (!j["prefab"].is_string()) {
+    const ObjectKeys keys(j);
+    const nlohmann::json* name = keys.name;
+    if (const nlohmann::json* prefab = keys.prefab) {
+        if (!prefab->is_string()) {
             st.fail(parentPath, "prefab: expected a name");
             return nullptr;
         }
-        std::string pname = j["prefab"].get<std::string>();
+        const std::string& pname = prefab->get_ref<const std::string&>();
         if (st.prefabStack.size() >= kMaxPrefabNesting) {
             st.fail(parentPath, fmt::format("prefabs nested more than {} deep", kMaxPrefabNesting));
             return nullptr;
@@ -233,13 +295,12 @@ std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::str
         inner.built = st.built;
         std::vector<std::shared_ptr<SceneObject>> roots;
         const nlohmann::json& doc = pre->doc;
-        static const nlohmann::json none;
-        const nlohmann::json& objs = doc.is_object() && doc.contains("objects") ? doc["objects"] : none;
-        if (!objs.is_array() || objs.size() != 1) {
+        const nlohmann::json* objs = doc.is_object() ? member(doc, "objects") : nullptr;
+        if (!objs || !objs->is_array() || objs->size() != 1) {
             st.fail(parentPath, pre->file + ": a prefab holds exactly one root object");
             return nullptr;
         }
-        obj = buildObject(objs[0], "", inner);
+        obj = buildObject((*objs)[0], "", inner);
         if (!obj) {
             st.error = inner.error;
             return nullptr;
@@ -250,44 +311,45 @@ std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::str
             st.error = inner.error;
             return nullptr;
         }
-        if (j.contains("name")) {
-            if (!j["name"].is_string()) {
+        if (name) {
+            if (!name->is_string()) {
                 st.fail(parentPath, "name: expected a string");
                 return nullptr;
             }
-            obj->setName(j["name"].get<std::string>());
+            obj->setName(name->get<std::string>());
         }
         path = childPath(parentPath, obj->name());
         Vec3 keepScale = obj->transform().localScale();
-        if (!applyObjectHeader(j, *obj, path, st)) return nullptr;
-        if (!j.contains("scale")) obj->transform().setLocalScale(keepScale);
-        if (j.contains("overrides") && !applyOverrides(j["overrides"], *obj, path, st)) return nullptr;
+        if (!applyObjectHeader(keys, *obj, path, st)) return nullptr;
+        if (!keys.scale) obj->transform().setLocalScale(keepScale);
+        if (keys.overrides && !applyOverrides(*keys.overrides, *obj, path, st)) return nullptr;
     } else {
-        if (!j.contains("name") || !j["name"].is_string()) {
+        if (!name || !name->is_string()) {
             st.fail(parentPath, "object without a \"name\"");
             return nullptr;
         }
-        obj = std::make_shared<SceneObject>(j["name"].get<std::string>());
+        obj = std::make_shared<SceneObject>(name->get<std::string>());
         path = childPath(parentPath, obj->name());
-        if (!applyObjectHeader(j, *obj, path, st)) return nullptr;
+        if (!applyObjectHeader(keys, *obj, path, st)) return nullptr;
     }
-    if (j.contains("components") && !addComponents(j["components"], *obj, path, st)) return nullptr;
-    if (j.contains("children")) {
-        if (!j["children"].is_array()) {
+    if (keys.components && !addComponents(*keys.components, *obj, path, st)) return nullptr;
+    if (const nlohmann::json* children = keys.children) {
+        if (!children->is_array()) {
             st.fail(path, "children: expected a list");
             return nullptr;
         }
-        for (auto& cj : j["children"]) {
+        SceneBuild::reserveChildren(*obj, children->size());
+        for (auto& cj : *children) {
             auto ch = buildObject(cj, path, st);
             if (!ch) return nullptr;
-            SceneBuild::addChild(*obj, ch);
+            SceneBuild::addChild(*obj, std::move(ch));
         }
     }
     return obj;
 }
 
 SceneObject* resolveIn(const std::vector<std::shared_ptr<SceneObject>>& roots, const std::string& ref,
-                       const std::map<std::string, SceneObject*>& ids, SceneObject* self) {
+                       const std::unordered_map<std::string, SceneObject*>& ids, SceneObject* self) {
     if (ref.empty()) return nullptr;
     if (ref[0] == '#') {
         auto it = ids.find(ref.substr(1));
@@ -307,20 +369,24 @@ SceneObject* resolveIn(const std::vector<std::shared_ptr<SceneObject>>& roots, c
 }
 
 bool resolveFields(BuildState& st, const std::vector<std::shared_ptr<SceneObject>>& roots) {
+    // One context for all fields: only what a field reads changes from one to the next.
+    ResolveContext ctx;
+    ctx.file = st.file;
+    SceneObject* self = nullptr;
+    ctx.resolveObject = [&](const std::string& ref) { return resolveIn(roots, ref, st.ids, self); };
     for (auto& pf : st.fields) {
-        ResolveContext ctx;
-        ctx.file = st.file;
-        ctx.objectPath = pf.objectPath;
+        ctx.objectPath = *pf.objectPath;
         ctx.field = pf.field->name;
-        ctx.self = pf.self;
-        ctx.resolveObject = [&](const std::string& ref) { return resolveIn(roots, ref, st.ids, pf.self); };
-        if (!pf.field->set(*pf.component, pf.value, ctx)) {
-            st.error = st.file + ": object " + pf.objectPath + ": " + pf.typeName + "." + pf.field->name +
-                       ": " + ctx.error;
+        ctx.self = self = pf.self;
+        ctx.error.clear();
+        if (!pf.field->set(*pf.component, *pf.value, ctx)) {
+            st.error = st.file + ": object " + *pf.objectPath + ": " + pf.component->type()->name + "." +
+                       pf.field->name + ": " + ctx.error;
             return false;
         }
     }
     st.fields.clear();
+    st.paths.clear();
     return true;
 }
 
@@ -395,34 +461,102 @@ std::unique_ptr<Scene> SceneLoader::buildScene(const std::string& name, std::str
 }
 
 // Scene files are read at every load, but parsed again only when their text changed: a level
-// start loads the same large gameplay scene each time. The last few files parsed are kept.
+// start loads the same large gameplay scene each time. The last few files parsed are kept, and a
+// file may be parsed ahead on another thread (prefetch); a load of it waits for that parse.
+namespace {
+
+struct ParsedScene {
+    std::string path, text;
+    std::shared_ptr<const nlohmann::json> doc;
+};
+
+struct ParseCache {
+    static constexpr size_t kKept = 4;
+    std::mutex lock;
+    std::deque<ParsedScene> kept;                          // the most recent first
+    std::map<std::string, std::shared_future<void>> ahead; // parses under way, by path
+
+    void keep(ParsedScene p) {
+        std::lock_guard g(lock);
+        std::erase_if(kept, [&](const ParsedScene& k) { return k.path == p.path; });
+        if (kept.size() == kKept) kept.pop_back();
+        kept.push_front(std::move(p));
+    }
+    std::shared_ptr<const nlohmann::json> find(const std::string& path, const std::string& text) {
+        std::lock_guard g(lock);
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->path == path && it->text == text) {
+                auto doc = it->doc;
+                std::rotate(kept.begin(), it, it + 1);
+                return doc;
+            }
+        return nullptr;
+    }
+    // Waits for a parse of `path` under way, if there is one.
+    void settle(const std::string& path) {
+        std::shared_future<void> f;
+        {
+            std::lock_guard g(lock);
+            auto it = ahead.find(path);
+            if (it == ahead.end()) return;
+            f = it->second;
+            ahead.erase(it);
+        }
+        f.wait();
+    }
+};
+
+ParseCache& parseCache() {
+    static ParseCache c;
+    return c;
+}
+
+} // namespace
+
 std::shared_ptr<const nlohmann::json> SceneLoader::parsedScene(const std::string& path, std::string& error) {
-    struct Parsed {
-        std::string path, text;
-        std::shared_ptr<const nlohmann::json> doc;
-    };
-    static std::deque<Parsed> kept;
-    constexpr size_t kKept = 4;
+    auto& cache = parseCache();
+    cache.settle(path);
     const JsonLimits limits;
     std::string text, why;
     if (!readSmallFile(path, limits.maxBytes, text, why)) {
         error = path + ": " + why;
         return nullptr;
     }
-    for (auto it = kept.begin(); it != kept.end(); ++it)
-        if (it->path == path && it->text == text) {
-            auto doc = it->doc;
-            std::rotate(kept.begin(), it, it + 1); // the most recent first
-            return doc;
-        }
+    if (auto doc = cache.find(path, text)) return doc;
     auto doc = std::make_shared<nlohmann::json>();
     if (!parseJsonText(text, *doc, why, limits)) {
         error = path + ": " + why;
         return nullptr;
     }
-    if (kept.size() == kKept) kept.pop_back();
-    kept.push_front(Parsed{path, std::move(text), doc});
+    cache.keep(ParsedScene{path, std::move(text), doc});
     return doc;
+}
+
+void SceneLoader::prefetch(const std::string& name) {
+#ifndef __EMSCRIPTEN__ // the browser build runs on one thread
+    if (!validSceneName(name)) return;
+    std::string path = scenePath(name);
+    auto& cache = parseCache();
+    std::lock_guard g(cache.lock);
+    if (cache.ahead.count(path)) return;
+    for (auto& k : cache.kept)
+        if (k.path == path) return;
+    // Only a good parse is kept; a file that fails is read again by its load, which reports why.
+    cache.ahead[path] =
+        std::async(std::launch::async, [path] {
+            try {
+                const JsonLimits limits;
+                std::string text, why;
+                auto doc = std::make_shared<nlohmann::json>();
+                if (readSmallFile(path, limits.maxBytes, text, why) && parseJsonText(text, *doc, why, limits))
+                    parseCache().keep(ParsedScene{path, std::move(text), std::move(doc)});
+            } catch (const std::exception&) {
+                // out of memory: the load parses it again and says so
+            }
+        }).share();
+#else
+    (void)name;
+#endif
 }
 
 void SceneLoader::install(Engine& engine) {

@@ -1,4 +1,5 @@
 #include "engine/core/debug_probe.h"
+#include "engine/scene/scene_loader.h"
 #include "tests/unit/support/engine_fixture.h"
 
 #include <unistd.h>
@@ -60,6 +61,39 @@ TEST_F(SceneLoaderTest, BrokenFilesGiveOneClearErrorAndKeepThePreviousScene) {
          R"({"objects": [{"name": "X", "components": [{"type": "Camera", "clearFlags": 7}]}]})",
          "Bad.json: object /X: Camera.clearFlags: unknown enum value 7"},
         {"children nested past the limit", nullptr, "Bad.json: nested deeper than 64 levels"},
+        // An object's own keys: an unknown key is named before any value is read, then the values
+        // in a fixed order (the tag before the layer here).
+        {"unknown object key", R"({"objects": [{"name": "X", "colour": 1, "tag": 5}]})",
+         "Bad.json: object /X: unknown object key \"colour\""},
+        {"tag and layer both wrong", R"({"objects": [{"name": "X", "layer": "Nowhere", "tag": 5}]})",
+         "Bad.json: object /X: tag: expected a string"},
+        {"active not a boolean", R"({"objects": [{"name": "X", "active": "yes"}]})",
+         "Bad.json: object /X: active: expected true or false"},
+        {"id not a string", R"({"objects": [{"name": "X", "id": 3}]})",
+         "Bad.json: object /X: id: expected a string"},
+        {"enabled not a boolean",
+         R"({"objects": [{"name": "X", "components": [{"type": "DebugProbe", "enabled": 1}]}]})",
+         "Bad.json: object /X: DebugProbe.enabled: expected true or false"},
+        {"component without a type", R"({"objects": [{"name": "X", "components": [{"label": "x"}]}]})",
+         "Bad.json: object /X: component without a \"type\""},
+        {"children not a list", R"({"objects": [{"name": "X", "children": {}}]})",
+         "Bad.json: object /X: children: expected a list"},
+        {"prefab not a name", R"({"objects": [{"prefab": 3}]})", "Bad.json: prefab: expected a name"},
+        // Overrides of a prefab instance name the instance's own objects.
+        {"override of a missing child",
+         R"({"objects": [{"prefab": "TestProbePrefab", "name": "P", "overrides": {"Nope": {"DebugProbe": {}}}}]})",
+         "Bad.json: object /P: overrides: no child \"Nope\""},
+        {"override of a missing component",
+         R"({"objects": [{"prefab": "TestProbePrefab", "name": "P", "overrides": {"Tip": {"Camera": {}}}}]})",
+         "Bad.json: object /P/Tip: overrides: no component Camera"},
+        {"override of an unknown field",
+         R"({"objects": [{"prefab": "TestProbePrefab", "name": "P",
+                          "overrides": {"Tip": {"DebugProbe": {"lable": "x"}}}}]})",
+         "Bad.json: object /P/Tip: component DebugProbe: unknown field \"lable\""},
+        {"override with a wrong value",
+         R"({"objects": [{"prefab": "TestProbePrefab", "name": "P",
+                          "overrides": {"Tip": {"DebugProbe": {"counter": "three"}}}}]})",
+         "Bad.json: object /P/Tip: DebugProbe.counter: expected an integer"},
     };
     // Each level of children is two levels of JSON (the object and its list).
     std::string deep;
@@ -122,6 +156,38 @@ TEST_F(SceneLoaderTest, EveryLoadBuildsTheFileAsItStandsThen) {
         ASSERT_TRUE(engine->loadSceneNow("Reload")) << (log.empty() ? "" : log[0]);
         EXPECT_NE(SceneObject::find(st.firstObject), nullptr);
         EXPECT_EQ(SceneObject::find(st.firstObject == std::string("Aaa") ? "Bbb" : "Aaa"), nullptr);
+    }
+
+    // A file parsed ahead on another thread: its load builds the file as it stands at the load,
+    // and a broken file is reported by the load as without the parse ahead.
+    struct Ahead {
+        const char* parsed; // the text when the parse ahead starts
+        const char* loaded; // the text when the load comes
+        const char* firstObject;
+    };
+    const Ahead ahead[] = {
+        {R"({"objects": [{"name": "Ccc"}]})", R"({"objects": [{"name": "Ccc"}]})", "Ccc"},
+        {R"({"objects": [{"name": "Ccc"}]})", R"({"objects": [{"name": "Ddd"}]})", "Ddd"},
+        {R"({"objects": [{"name": "Eee"}, )", R"({"objects": [{"name": "Eee"}, )", nullptr},
+        {R"({"objects": [{"name": "Eee"}, )", R"({"objects": [{"name": "Eee"}]})", "Eee"},
+    };
+    for (const Ahead& a : ahead) {
+        SCOPED_TRACE(std::string(a.parsed) + " then " + a.loaded);
+        std::ofstream(root / "scenes" / "Ahead.json", std::ios::trunc) << a.parsed;
+        SceneLoader::prefetch("Ahead");
+        if (std::string(a.parsed) != a.loaded)
+            std::ofstream(root / "scenes" / "Ahead.json", std::ios::trunc) << a.loaded;
+        log.clear();
+        if (!a.firstObject) {
+            engine->loadSceneNow("Ahead"); // the scene before stays
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_NE(log[0].find("Ahead.json: malformed JSON"), std::string::npos) << log[0];
+            EXPECT_NE(SceneObject::find("Ddd"), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(engine->loadSceneNow("Ahead")) << (log.empty() ? "" : log[0]);
+        EXPECT_NE(SceneObject::find(a.firstObject), nullptr);
+        EXPECT_TRUE(log.empty()) << log[0];
     }
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace ws::test {
 namespace {
@@ -173,6 +175,38 @@ TEST_F(NavTest, AReloadedSceneReusesItsTilesAndAMovedObstacleBuildsAnew) {
         }
     }
     EXPECT_NE(first["Wall"], first["WallMoved"]) << "the moved wall gives another mesh";
+}
+
+// Tiles voxelised on several threads make the same mesh as one thread does: the same tiles and
+// polygons, and paths corner for corner, over a floor of nine tiles with walls across tile seams.
+TEST_F(NavTest, TilesBuiltOnSeveralThreadsMakeTheSameMeshAsOneThread) {
+    scenes["Yard"] = R"({"objects": [
+        {"name": "Ground", "position": [0, -0.5, 0],
+         "components": [{"type": "NavMeshSurface", "size": [40, 1, 40]}]},
+        {"name": "WallA", "position": [-7, 0.5, 2], "components": [{"type": "NavMeshObstacle", "size": [1, 1, 20]}]},
+        {"name": "WallB", "position": [7, 0.5, -3], "rotation": [0, 30, 0],
+         "components": [{"type": "NavMeshObstacle", "size": [12, 1, 1]}]}]})";
+    ASSERT_TRUE(engine->loadSceneNow("Yard"));
+    nav().settings().keptBuilds = 0;
+    const Vec3 ends[][2] = {
+        {{-18, 0, -18}, {18, 0, 18}}, {{-12, 0, 10}, {0, 0, 10}}, {{10, 0, -10}, {5, 0, 5}}};
+    auto walk = [&](int threads) {
+        nav().settings().buildThreads = threads;
+        EXPECT_TRUE(nav().build());
+        std::vector<std::vector<Vec3>> paths;
+        for (auto& e : ends) {
+            std::vector<Vec3> corners;
+            EXPECT_TRUE(nav().findPath(e[0], e[1], corners));
+            paths.push_back(corners);
+        }
+        return std::make_tuple(nav().tileCount(), nav().polygonCount(), paths);
+    };
+    auto one = walk(1);
+    EXPECT_GE(std::get<0>(one), 9);
+    EXPECT_GT(std::get<2>(one)[1].size(), 2u) << "the path bends around the wall";
+    EXPECT_EQ(walk(4), one);
+    EXPECT_EQ(walk(0), one);
+    EXPECT_EQ(nav().reusedBuilds(), 0u);
 }
 
 // Surfaces may take their ground from box colliders; here a stand-in type plays the collider so

@@ -411,6 +411,137 @@ TEST_F(PhysicsTest, RaysAndTriggersFollowMovedStaticsAndStepMovedBodiesWithAndWi
     }
 }
 
+// Rays find their candidates in cells over the ground plane: across many cells, from far outside
+// the objects' area, straight down onto ground too large for cells, and after an object crossed
+// cells, the hit must be the nearest one a test of every box would find.
+TEST_F(PhysicsTest, RaysFindTheNearestOfManyObjectsSpreadOverALargeArea) {
+    struct Box {
+        SceneObject* object;
+        Vec3 centre, half;
+        Quat rotation;
+    };
+    std::vector<Box> boxes;
+    for (int i = -12; i <= 12; ++i)
+        for (int j = -12; j <= 12; ++j) {
+            Vec3 pos(float(i) * 3.3f, 0, float(j) * 2.9f);
+            Vec3 size(0.6f + 0.9f * float((i + j + 24) % 3), 1, 0.6f + 0.8f * float((i * j + 144) % 4));
+            Kind kind = (i + j) % 2 ? Kind::Kinematic : Kind::Static;
+            std::string name = "B";
+            name += std::to_string(i);
+            name += '_';
+            name += std::to_string(j);
+            SceneObject& o = make(name, kind, pos, size);
+            o.transform().setEulerAngles(Vec3(0, 22.5f * float((i * 7 + j * 3 + 200) % 8), 0));
+            boxes.push_back({&o, pos, size * 0.5f, o.transform().rotation()});
+        }
+    auto& ground = SceneObject::create("Ground");
+    ground.transform().setPosition(Vec3(0, -0.5f, 0));
+    ground.addComponent<MeshCollider>().size = Vec2(400, 400);
+    steps(1);
+    // The nearest box by a test of each, or null; a ray starting inside a box does not hit it.
+    auto nearest = [&](Vec3 o, Vec3 d, float reach, float& best) -> SceneObject* {
+        SceneObject* found = nullptr;
+        best = reach;
+        for (const Box& b : boxes) {
+            Quat back = glm::inverse(b.rotation);
+            Vec3 p = back * (o - b.centre), v = back * d;
+            float t0 = -1e30f, t1 = 1e30f;
+            bool inside = true, miss = false;
+            for (int k = 0; k < 3; ++k) {
+                inside = inside && std::abs(p[k]) < b.half[k];
+                if (std::abs(v[k]) < 1e-9f) {
+                    miss = miss || std::abs(p[k]) > b.half[k];
+                    continue;
+                }
+                float a = (-b.half[k] - p[k]) / v[k], c = (b.half[k] - p[k]) / v[k];
+                t0 = std::max(t0, std::min(a, c));
+                t1 = std::min(t1, std::max(a, c));
+            }
+            if (!miss && !inside && t0 <= t1 && t0 >= 0 && t0 <= best) {
+                best = t0;
+                found = b.object;
+            }
+        }
+        return found;
+    };
+    uint32_t seed = 12345;
+    auto rnd = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+    };
+    // Checks one ray; returns the distance of the box it should hit, or -1.
+    auto check = [&](Vec3 o, Vec3 d, float reach) {
+        SCOPED_TRACE(testing::Message() << "ray from " << o.x << "," << o.y << "," << o.z << " along " << d.x
+                                        << "," << d.y << "," << d.z << " for " << reach);
+        d = glm::normalize(d);
+        float expected = 0;
+        SceneObject* want = nearest(o, d, reach, expected);
+        RaycastHit hit;
+        bool any = Physics::raycast(o, d, reach, hit, Physics::AllLayers);
+        bool groundFirst = d.y < 0 && (-0.5f - o.y) / d.y <= (want ? expected : reach);
+        if (groundFirst) {
+            EXPECT_TRUE(any && hit.object == &ground);
+            EXPECT_NEAR(hit.distance, (-0.5f - o.y) / d.y, 1e-3f);
+        } else if (!want) {
+            EXPECT_FALSE(any) << hit.object->name();
+        } else {
+            EXPECT_TRUE(any && hit.object == want)
+                << (any ? hit.object->name() : "nothing") << " instead of " << want->name();
+            EXPECT_NEAR(hit.distance, expected, 1e-3f);
+        }
+        return want ? expected : -1.0f;
+    };
+    for (int n = 0; n < 400; ++n) {
+        float a = rnd(0, 6.2831853f);
+        Vec3 o(rnd(-50, 50), rnd(-0.4f, 0.4f), rnd(-45, 45)), d(std::cos(a), 0, std::sin(a));
+        float t = check(o, d, rnd(1, 60));
+        // The same ray ending just past and just short of its hit.
+        if (t > 0.1f) {
+            check(o, d, t + 0.002f);
+            check(o, d, t - 0.01f);
+        }
+    }
+    // From far outside, along the lattice's rows and diagonals, and through cell corners.
+    check(Vec3(-1000, 0, 0), Vec3(1, 0, 0), 5000);
+    check(Vec3(0.2f, 0, -1000), Vec3(0, 0, 1), 5000);
+    check(Vec3(-500, 0, -500), Vec3(1, 0, 1), 2000);
+    check(Vec3(-500, 0, 500), Vec3(1, 0, -1.0f), 2000);
+    check(Vec3(-8, 0, -8), Vec3(1, 0, 1), 100);
+    check(Vec3(8, 0, 8), Vec3(1, 0, 1), 100);
+    check(Vec3(300, 0, 300), Vec3(1, 0, 1), 100);
+    // Straight down onto a box, onto the ground between boxes, and slanting down.
+    check(Vec3(0, 10, 0), Vec3(0, -1, 0), 20);
+    check(Vec3(1.65f, 10, 1.45f), Vec3(0, -1, 0), 20);
+    check(Vec3(-40, 3, 7), Vec3(0.7f, -0.05f, 0.3f), 200);
+    // A box driven across many cells is found where it is now, and no longer where it was.
+    Box& moving = boxes[0];
+    for (int k = 1; k <= 40; ++k) {
+        moving.centre = Vec3(-78.0f + float(k) * 4.0f, 3, 100);
+        moving.object->transform().setPosition(moving.centre);
+        if (k % 2)
+            steps(1);
+        else
+            Physics::syncTransforms();
+        check(Vec3(moving.centre.x, 3, 90), Vec3(0, 0, 1), 20);
+        check(Vec3(-78, 3, 90), Vec3(0, 0, 1), 20);
+    }
+}
+
+// A ray along the edge two boxes share meets both at the same distance: the collider registered
+// first is the hit, whichever way the ray runs.
+TEST_F(PhysicsTest, OfTwoHitsAtTheSameDistanceTheFirstRegisteredWins) {
+    make("First", Kind::Static, Vec3(0, 0, 10), Vec3(2, 2, 2));
+    make("Second", Kind::Kinematic, Vec3(2, 0, 10), Vec3(2, 2, 2));
+    steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast(Vec3(1, 0, 0), Vec3(0, 0, 1), 20, hit));
+    EXPECT_EQ(hit.object->name(), "First");
+    EXPECT_NEAR(hit.distance, 9.0f, 1e-4f);
+    ASSERT_TRUE(Physics::raycast(Vec3(1, 0, 20), Vec3(0, 0, -1), 20, hit));
+    EXPECT_EQ(hit.object->name(), "First");
+    EXPECT_NEAR(hit.distance, 9.0f, 1e-4f);
+}
+
 TEST_F(PhysicsTest, ShapesFollowSizeScaleAndKind) {
     struct Case {
         const char* what;

@@ -23,7 +23,10 @@ TEST(Primitives, AreClosedOutwardFacingSolidsOfTheDocumentedSize) {
         float volume;      // of the ideal shape
         float minFraction; // facets sit inside the ideal surface and cut a little away
         bool closed;
+        bool coarse = false; // the few-facet version for far away
     };
+    // The icosahedron's corners (0, ±1, ±golden ratio) on the sphere reach this far along an axis.
+    const float golden = (1 + std::sqrt(5.0f)) / 2, ico = 0.5f * golden / std::sqrt(1 + golden * golden);
     const Case cases[] = {
         {Primitive::Box, Vec3(-0.5f), Vec3(0.5f), 1.0f, 0.9999f, true},
         {Primitive::Sphere, Vec3(-0.5f), Vec3(0.5f), pi / 6, 0.85f, true},
@@ -33,10 +36,17 @@ TEST(Primitives, AreClosedOutwardFacingSolidsOfTheDocumentedSize) {
         {Primitive::Wedge, Vec3(-0.5f), Vec3(0.5f), 0.5f, 0.9999f, true},
         {Primitive::Prism, Vec3(-0.5f), Vec3(0.5f), 0.5f, 0.9999f, true},
         {Primitive::Plane, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, 0.0f, 1.0f, false},
+        {Primitive::Sphere, Vec3(-ico), Vec3(ico), pi / 6, 0.6f, true, true},
+        {Primitive::Cylinder, Vec3(-0.5f), Vec3(0.5f), pi / 4, 0.9f, true, true},
+        {Primitive::Cone, Vec3(-0.5f), Vec3(0.5f), pi / 12, 0.9f, true, true},
+        {Primitive::Capsule, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, pi / 4 + pi / 6, 0.8f, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(primitiveName(c.p));
-        MeshGeometry g = buildPrimitive(c.p);
+        SCOPED_TRACE(std::string(primitiveName(c.p)) + (c.coarse ? " (coarse)" : ""));
+        MeshGeometry g = c.coarse ? buildCoarsePrimitive(c.p) : buildPrimitive(c.p);
+        if (c.coarse) {
+            EXPECT_LT(g.indices.size(), buildPrimitive(c.p).indices.size());
+        }
         ASSERT_FALSE(g.indices.empty());
         ASSERT_EQ(g.indices.size() % 3, 0u);
         Vec3 lo(1e9f), hi(-1e9f);

@@ -2,6 +2,7 @@
 // batches after a few frames; the picture must not change when they are, and whatever changes
 // afterwards (moved, recoloured, switched off) must show on the next frames, shadows included.
 #include "engine/render/camera.h"
+#include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "tests/unit/engine/render/render_support.h"
 
@@ -142,6 +143,79 @@ TEST_F(StaticBatches, TheKeptShadowMapFollowsACasterThatMoves) {
             EXPECT_LT(under + 60, ground) << "no shadow beside the slab";
         EXPECT_GE(redraws, 1);
         EXPECT_LE(redraws, moved ? 4 : 2) << "the static shadow map was redrawn on frames nothing changed";
+    }
+}
+
+// A row of round trees with thin slats across their trunks, seen through a narrow lens (10°)
+// from `distance` away, fog off so nothing far is hidden: a part's pixel size decides its detail.
+std::string grove(float distance) {
+    std::string objects;
+    for (int i = 0; i < 5; ++i) {
+        const std::string x = std::to_string(4 + 4 * i); // all in one square of ground
+        objects += R"(,{"name": "Crown)" + x + R"(", "position": [)" + x + R"(, 3, 10], "scale": [3, 3, 3],
+           "components": [{"type": "MeshRenderer", "mesh": "sphere", "color": [0.3, 0.6, 0.3]}]},
+          {"name": "Trunk)" +
+                   x + R"(", "position": [)" + x + R"(, 0.8, 10], "scale": [0.5, 1.6, 0.5],
+           "components": [{"type": "MeshRenderer", "mesh": "cylinder", "color": [0.5, 0.35, 0.2]}]},
+          {"name": "Slat)" +
+                   x + R"(", "position": [)" + x + R"(, 1, 9.6], "scale": [1.6, 0.04, 0.04],
+           "components": [{"type": "MeshRenderer", "mesh": "box", "color": [0.9, 0.9, 0.9]}]})";
+    }
+    return R"({"objects": [
+      {"name": "RenderSettings", "components": [{"type": "RenderSettings", "skybox": "SkyDay", "fog": "Off"}]},
+      {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light", "kind": "Directional", "shadows": false}]},
+      {"name": "Main Camera", "position": [12, 2.5, )" +
+           std::to_string(10 - distance) + R"(], "components": [{"type": "Camera", "fieldOfView": 10}]})" +
+           objects + "]}";
+}
+
+int trianglesOf(const MeshGeometry& g) { return int(g.indices.size() / 3); }
+
+// Far away a batch draws at a lower detail level, for the same picture but a few pixels: near,
+// every part and facet; where the slats are under half a pixel thick they are left out; further
+// still the crowns and trunks, a few pixels across, take their coarse facets.
+TEST_F(StaticBatches, FarBatchesDrawFewerFacetsForTheSamePicture) {
+    const int box = trianglesOf(buildPrimitive(Primitive::Box));
+    const int sphere = trianglesOf(buildPrimitive(Primitive::Sphere));
+    const int cylinder = trianglesOf(buildPrimitive(Primitive::Cylinder));
+    const int coarseSphere = trianglesOf(buildCoarsePrimitive(Primitive::Sphere));
+    const int coarseCylinder = trianglesOf(buildCoarsePrimitive(Primitive::Cylinder));
+    ASSERT_LT(coarseSphere * 2, sphere);
+    ASSERT_LT(coarseCylinder, cylinder);
+    struct Case {
+        const char* what;
+        float distance;
+        int triangles; // per tree
+        bool coarse;   // below full detail
+        int changed;   // at most this share of the grove's pixels changes (1 / changed)
+    };
+    const Case cases[] = {
+        {"near", 70, sphere + cylinder + box, false, 100},
+        {"slats a speck", 300, sphere + cylinder, true, 10},
+        // Each pixel of a crown 5 across shows another facet: a few of them turn to the light.
+        {"crowns a few pixels", 650, coarseSphere + coarseCylinder, true, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scenes["Grove"] = grove(c.distance);
+        RenderRun loose = run("Grove", 1, 320, 180); // not merged yet: every part as it is
+        RenderRun merged = run("Grove", 8, 320, 180);
+        ASSERT_EQ(loose.rc, 0);
+        ASSERT_EQ(merged.rc, 0);
+        ASSERT_TRUE(merged.errors.empty()) << merged.errors.front();
+        ASSERT_EQ(merged.stats.batches, 1);
+        EXPECT_EQ(loose.stats.triangles, 5 * (sphere + cylinder + box)) << "a tree is out of view";
+        EXPECT_EQ(merged.stats.coarseBatches, c.coarse ? 1 : 0);
+        EXPECT_EQ(merged.stats.triangles, 5 * c.triangles);
+        int differ = 0, covered = 0;
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const Rgb a = pixel(loose.shot, x, y);
+                if (a.g > a.b) ++covered; // the crowns and trunks, against the blue sky
+                if (!near(a, pixel(merged.shot, x, y), 24)) ++differ;
+            }
+        EXPECT_GT(covered, 60) << "the grove is not in the picture";
+        EXPECT_LE(differ, covered / c.changed) << differ << " of " << covered << " pixels changed";
     }
 }
 
