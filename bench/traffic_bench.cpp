@@ -25,13 +25,13 @@ struct TrafficBench {
         for (int lane = 0; lane < cars / 10; ++lane) {
             float z = float(lane) * 8.0f;
             auto& route = ws::SceneObject::create("Route");
-            ws::SceneObject::create("W0", &route).transform().localPosition = {4000, 0, z};
-            ws::SceneObject::create("W1", &route).transform().localPosition = {8000, 0, z};
+            ws::SceneObject::create("W0", &route).transform().setLocalPosition({4000, 0, z});
+            ws::SceneObject::create("W1", &route).transform().setLocalPosition({8000, 0, z});
             for (int i = 0; i < 10; ++i) {
                 auto& car = ws::SceneObject::create("Car");
                 car.setActive(false); // set up first: the mover starts its walk when enabled
                 car.setTag("Traffic");
-                car.transform().localPosition = {float(i) * 15.0f, 0, z};
+                car.transform().setLocalPosition({float(i) * 15.0f, 0, z});
                 car.transform().setEulerAngles({0, 90, 0});
                 auto& body = car.addComponent<ws::RigidBody>();
                 body.isKinematic = true;

@@ -916,7 +916,6 @@ struct PhysicsModule::Impl {
     }
 
     void sync(bool refreshBounds) {
-        Transform::PoseScope poses; // nothing here writes a transform
         refreshLists();
         for (ColliderRec* rec : looseList) shapeHolds(*rec);
         if (topologyDirty) place();
