@@ -10,8 +10,10 @@
 #include "engine/platform/platform_services.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/scenario/scenario.h"
+#include "engine/scene/scene_loader.h"
 #include "engine/settings/settings.h"
 #include "game/game_types.h"
+#include "game/play/catalogue.h"
 #include "sdk/analytics/analytics.h"
 
 #include <CLI/CLI.hpp>
@@ -295,6 +297,9 @@ int main(int argc, char** argv) {
         ws::Engine engine;
         ws::installEngineModules(engine, o.headless);
         ws::installGameModules(engine);
+        // Every game reaches the gameplay scene, the one large file: its text is parsed on another
+        // thread while the first screens run (scenarios and benchmarks load what they name).
+        if (o.scenario.empty() && o.bench.empty()) ws::SceneLoader::prefetch(ws::scenes::GamePlay);
 
         if (!o.scenario.empty()) {
             ws::registerCoreScenarioCommands();

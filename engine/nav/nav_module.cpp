@@ -5,6 +5,7 @@
 #include "engine/log/log.h"
 #include "engine/nav/nav_boxes.h"
 #include "engine/nav/nav_components.h"
+#include "engine/nav/nav_registry.h"
 
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
@@ -91,11 +92,8 @@ size_t buildThreads(const NavBuildSettings& st) {
 
 } // namespace
 
-struct NavModule::Impl {
+struct NavModule::Impl : NavRegistrations {
     NavBuildSettings settings;
-    std::vector<NavMeshSurface*> surfaces;
-    std::vector<NavMeshObstacle*> obstacles;
-    std::vector<NavMeshAgent*> agents;
     std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh;
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
@@ -117,7 +115,6 @@ struct NavModule::Impl {
     };
     std::deque<BuiltMesh> builds;
     uint64_t buildsReused = 0;
-    bool dirty = false;
     int tiles = 0;
     int polys = 0;
     double buildSeconds = 0;
@@ -198,30 +195,17 @@ void NavModule::sceneUnloading(Scene&) {
 
 // ---- registration ---------------------------------------------------------------------------
 
-void NavModule::add(NavMeshSurface& s) {
-    if (std::find(impl_->surfaces.begin(), impl_->surfaces.end(), &s) == impl_->surfaces.end())
-        impl_->surfaces.push_back(&s);
-    impl_->dirty = true;
-}
-void NavModule::remove(NavMeshSurface& s) {
-    if (std::erase(impl_->surfaces, &s)) impl_->dirty = true;
-}
-void NavModule::add(NavMeshObstacle& o) {
-    if (std::find(impl_->obstacles.begin(), impl_->obstacles.end(), &o) == impl_->obstacles.end())
-        impl_->obstacles.push_back(&o);
-    impl_->dirty = true;
-}
-void NavModule::remove(NavMeshObstacle& o) {
-    if (std::erase(impl_->obstacles, &o)) impl_->dirty = true;
-}
+void NavModule::add(NavMeshSurface& s) { impl_->add(s); }
+void NavModule::remove(NavMeshSurface& s) { impl_->remove(s); }
+void NavModule::add(NavMeshObstacle& o) { impl_->add(o); }
+void NavModule::remove(NavMeshObstacle& o) { impl_->remove(o); }
 void NavModule::add(NavMeshAgent& a) {
-    if (std::find(impl_->agents.begin(), impl_->agents.end(), &a) == impl_->agents.end())
-        impl_->agents.push_back(&a);
+    impl_->add(a);
     impl_->place(a);
 }
 void NavModule::remove(NavMeshAgent& a) {
     impl_->unplace(a);
-    std::erase(impl_->agents, &a);
+    impl_->remove(a);
 }
 
 // ---- building -------------------------------------------------------------------------------

@@ -9,7 +9,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <unordered_map>
 
@@ -161,11 +163,21 @@ bool applyObjectHeader(const ObjectKeys& h, SceneObject& obj, const std::string&
         st.ids[obj.id()] = &obj;
     }
     auto& t = obj.transform();
-    if (h.position && !readPlacement(*h.position, t.localPosition, ctx))
-        return st.fail(path, "position: " + ctx.error);
-    if (h.rotation && !Converter<Quat>::fromJson(*h.rotation, t.localRotation, ctx))
-        return st.fail(path, "rotation: " + ctx.error);
-    if (h.scale && !readPlacement(*h.scale, t.localScale, ctx)) return st.fail(path, "scale: " + ctx.error);
+    Vec3 position = t.localPosition(), scale = t.localScale();
+    Quat rotation = t.localRotation();
+    if (h.position) {
+        if (!readPlacement(*h.position, position, ctx)) return st.fail(path, "position: " + ctx.error);
+        t.setLocalPosition(position);
+    }
+    if (h.rotation) {
+        if (!Converter<Quat>::fromJson(*h.rotation, rotation, ctx))
+            return st.fail(path, "rotation: " + ctx.error);
+        t.setLocalRotation(rotation);
+    }
+    if (h.scale) {
+        if (!readPlacement(*h.scale, scale, ctx)) return st.fail(path, "scale: " + ctx.error);
+        t.setLocalScale(scale);
+    }
     return true;
 }
 
@@ -307,9 +319,9 @@ std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::str
             obj->setName(name->get<std::string>());
         }
         path = childPath(parentPath, obj->name());
-        Vec3 keepScale = obj->transform().localScale;
+        Vec3 keepScale = obj->transform().localScale();
         if (!applyObjectHeader(keys, *obj, path, st)) return nullptr;
-        if (!keys.scale) obj->transform().localScale = keepScale;
+        if (!keys.scale) obj->transform().setLocalScale(keepScale);
         if (keys.overrides && !applyOverrides(*keys.overrides, *obj, path, st)) return nullptr;
     } else {
         if (!name || !name->is_string()) {
@@ -449,34 +461,102 @@ std::unique_ptr<Scene> SceneLoader::buildScene(const std::string& name, std::str
 }
 
 // Scene files are read at every load, but parsed again only when their text changed: a level
-// start loads the same large gameplay scene each time. The last few files parsed are kept.
+// start loads the same large gameplay scene each time. The last few files parsed are kept, and a
+// file may be parsed ahead on another thread (prefetch); a load of it waits for that parse.
+namespace {
+
+struct ParsedScene {
+    std::string path, text;
+    std::shared_ptr<const nlohmann::json> doc;
+};
+
+struct ParseCache {
+    static constexpr size_t kKept = 4;
+    std::mutex lock;
+    std::deque<ParsedScene> kept;                          // the most recent first
+    std::map<std::string, std::shared_future<void>> ahead; // parses under way, by path
+
+    void keep(ParsedScene p) {
+        std::lock_guard g(lock);
+        std::erase_if(kept, [&](const ParsedScene& k) { return k.path == p.path; });
+        if (kept.size() == kKept) kept.pop_back();
+        kept.push_front(std::move(p));
+    }
+    std::shared_ptr<const nlohmann::json> find(const std::string& path, const std::string& text) {
+        std::lock_guard g(lock);
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->path == path && it->text == text) {
+                auto doc = it->doc;
+                std::rotate(kept.begin(), it, it + 1);
+                return doc;
+            }
+        return nullptr;
+    }
+    // Waits for a parse of `path` under way, if there is one.
+    void settle(const std::string& path) {
+        std::shared_future<void> f;
+        {
+            std::lock_guard g(lock);
+            auto it = ahead.find(path);
+            if (it == ahead.end()) return;
+            f = it->second;
+            ahead.erase(it);
+        }
+        f.wait();
+    }
+};
+
+ParseCache& parseCache() {
+    static ParseCache c;
+    return c;
+}
+
+} // namespace
+
 std::shared_ptr<const nlohmann::json> SceneLoader::parsedScene(const std::string& path, std::string& error) {
-    struct Parsed {
-        std::string path, text;
-        std::shared_ptr<const nlohmann::json> doc;
-    };
-    static std::deque<Parsed> kept;
-    constexpr size_t kKept = 4;
+    auto& cache = parseCache();
+    cache.settle(path);
     const JsonLimits limits;
     std::string text, why;
     if (!readSmallFile(path, limits.maxBytes, text, why)) {
         error = path + ": " + why;
         return nullptr;
     }
-    for (auto it = kept.begin(); it != kept.end(); ++it)
-        if (it->path == path && it->text == text) {
-            auto doc = it->doc;
-            std::rotate(kept.begin(), it, it + 1); // the most recent first
-            return doc;
-        }
+    if (auto doc = cache.find(path, text)) return doc;
     auto doc = std::make_shared<nlohmann::json>();
     if (!parseJsonText(text, *doc, why, limits)) {
         error = path + ": " + why;
         return nullptr;
     }
-    if (kept.size() == kKept) kept.pop_back();
-    kept.push_front(Parsed{path, std::move(text), doc});
+    cache.keep(ParsedScene{path, std::move(text), doc});
     return doc;
+}
+
+void SceneLoader::prefetch(const std::string& name) {
+#ifndef __EMSCRIPTEN__ // the browser build runs on one thread
+    if (!validSceneName(name)) return;
+    std::string path = scenePath(name);
+    auto& cache = parseCache();
+    std::lock_guard g(cache.lock);
+    if (cache.ahead.count(path)) return;
+    for (auto& k : cache.kept)
+        if (k.path == path) return;
+    // Only a good parse is kept; a file that fails is read again by its load, which reports why.
+    cache.ahead[path] =
+        std::async(std::launch::async, [path] {
+            try {
+                const JsonLimits limits;
+                std::string text, why;
+                auto doc = std::make_shared<nlohmann::json>();
+                if (readSmallFile(path, limits.maxBytes, text, why) && parseJsonText(text, *doc, why, limits))
+                    parseCache().keep(ParsedScene{path, std::move(text), std::move(doc)});
+            } catch (const std::exception&) {
+                // out of memory: the load parses it again and says so
+            }
+        }).share();
+#else
+    (void)name;
+#endif
 }
 
 void SceneLoader::install(Engine& engine) {
@@ -501,8 +581,8 @@ SceneObject* Prefab::instantiate(SceneObject* parent, std::optional<Vec3> positi
     auto& eng = Engine::get();
     SceneObject* first = roots.front().get();
     for (auto& r : roots) {
-        if (position) r->transform().localPosition = *position;
-        if (rotation) r->transform().localRotation = *rotation;
+        if (position) r->transform().setLocalPosition(*position);
+        if (rotation) r->transform().setLocalRotation(*rotation);
         if (parent) {
             SceneBuild::attachChild(*parent, r);
             if (parent->activeInHierarchy()) SceneBuild::activate(*r);

@@ -41,6 +41,10 @@ public:
     // The parsed document of a scene file as it reads now (the last few parsed are kept and
     // reused while their text is unchanged); null with the error naming the file.
     static std::shared_ptr<const nlohmann::json> parsedScene(const std::string& path, std::string& error);
+    // Parses a scene's file on another thread, so that its first load finds it parsed (or waits
+    // only for the rest of the parse). Nothing is logged: a file that does not parse is reported
+    // by its load. Does nothing in the browser build.
+    static void prefetch(const std::string& name);
     static std::unique_ptr<Scene> buildSceneFromJson(const std::string& name, const nlohmann::json& doc,
                                                      const std::string& file, std::string& error);
     // Builds the objects of a document without attaching them anywhere (nothing activated).

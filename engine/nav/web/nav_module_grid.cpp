@@ -9,6 +9,7 @@
 #include "engine/log/log.h"
 #include "engine/nav/grid_nav.h"
 #include "engine/nav/nav_components.h"
+#include "engine/nav/nav_registry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +27,7 @@ constexpr float kCornerReach = 0.02f; // a corner this close counts as passed
 float flatLength(const Vec3& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 } // namespace
 
-struct NavModule::Impl {
+struct NavModule::Impl : NavRegistrations {
     struct Walker {
         Vec3 pos{0}, vel{0};
         std::vector<Vec3> corners; // corners[0] is where the path started
@@ -34,13 +35,9 @@ struct NavModule::Impl {
         bool moving = false; // has a target it has not reached
     };
     NavBuildSettings settings;
-    std::vector<NavMeshSurface*> surfaces;
-    std::vector<NavMeshObstacle*> obstacles;
-    std::vector<NavMeshAgent*> agents;
     std::unordered_map<NavMeshAgent*, Walker> walkers;
     GridNav grid;
     bool built = false;
-    bool dirty = false;
     double buildSeconds = 0;
     int nextIndex = 0;
 
@@ -195,30 +192,17 @@ void NavModule::afterUpdate() { step(Time::deltaTime); }
 void NavModule::sceneLoaded(Scene&) { build(); }
 void NavModule::sceneUnloading(Scene&) { impl_->clear(); }
 
-void NavModule::add(NavMeshSurface& s) {
-    if (std::find(impl_->surfaces.begin(), impl_->surfaces.end(), &s) == impl_->surfaces.end())
-        impl_->surfaces.push_back(&s);
-    impl_->dirty = true;
-}
-void NavModule::remove(NavMeshSurface& s) {
-    if (std::erase(impl_->surfaces, &s)) impl_->dirty = true;
-}
-void NavModule::add(NavMeshObstacle& o) {
-    if (std::find(impl_->obstacles.begin(), impl_->obstacles.end(), &o) == impl_->obstacles.end())
-        impl_->obstacles.push_back(&o);
-    impl_->dirty = true;
-}
-void NavModule::remove(NavMeshObstacle& o) {
-    if (std::erase(impl_->obstacles, &o)) impl_->dirty = true;
-}
+void NavModule::add(NavMeshSurface& s) { impl_->add(s); }
+void NavModule::remove(NavMeshSurface& s) { impl_->remove(s); }
+void NavModule::add(NavMeshObstacle& o) { impl_->add(o); }
+void NavModule::remove(NavMeshObstacle& o) { impl_->remove(o); }
 void NavModule::add(NavMeshAgent& a) {
-    if (std::find(impl_->agents.begin(), impl_->agents.end(), &a) == impl_->agents.end())
-        impl_->agents.push_back(&a);
+    impl_->add(a);
     impl_->place(a);
 }
 void NavModule::remove(NavMeshAgent& a) {
     impl_->unplace(a);
-    std::erase(impl_->agents, &a);
+    impl_->remove(a);
 }
 
 bool NavModule::build() {

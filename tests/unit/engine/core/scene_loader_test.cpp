@@ -1,4 +1,5 @@
 #include "engine/core/debug_probe.h"
+#include "engine/scene/scene_loader.h"
 #include "tests/unit/support/engine_fixture.h"
 
 #include <unistd.h>
@@ -155,6 +156,38 @@ TEST_F(SceneLoaderTest, EveryLoadBuildsTheFileAsItStandsThen) {
         ASSERT_TRUE(engine->loadSceneNow("Reload")) << (log.empty() ? "" : log[0]);
         EXPECT_NE(SceneObject::find(st.firstObject), nullptr);
         EXPECT_EQ(SceneObject::find(st.firstObject == std::string("Aaa") ? "Bbb" : "Aaa"), nullptr);
+    }
+
+    // A file parsed ahead on another thread: its load builds the file as it stands at the load,
+    // and a broken file is reported by the load as without the parse ahead.
+    struct Ahead {
+        const char* parsed; // the text when the parse ahead starts
+        const char* loaded; // the text when the load comes
+        const char* firstObject;
+    };
+    const Ahead ahead[] = {
+        {R"({"objects": [{"name": "Ccc"}]})", R"({"objects": [{"name": "Ccc"}]})", "Ccc"},
+        {R"({"objects": [{"name": "Ccc"}]})", R"({"objects": [{"name": "Ddd"}]})", "Ddd"},
+        {R"({"objects": [{"name": "Eee"}, )", R"({"objects": [{"name": "Eee"}, )", nullptr},
+        {R"({"objects": [{"name": "Eee"}, )", R"({"objects": [{"name": "Eee"}]})", "Eee"},
+    };
+    for (const Ahead& a : ahead) {
+        SCOPED_TRACE(std::string(a.parsed) + " then " + a.loaded);
+        std::ofstream(root / "scenes" / "Ahead.json", std::ios::trunc) << a.parsed;
+        SceneLoader::prefetch("Ahead");
+        if (std::string(a.parsed) != a.loaded)
+            std::ofstream(root / "scenes" / "Ahead.json", std::ios::trunc) << a.loaded;
+        log.clear();
+        if (!a.firstObject) {
+            engine->loadSceneNow("Ahead"); // the scene before stays
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_NE(log[0].find("Ahead.json: malformed JSON"), std::string::npos) << log[0];
+            EXPECT_NE(SceneObject::find("Ddd"), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(engine->loadSceneNow("Ahead")) << (log.empty() ? "" : log[0]);
+        EXPECT_NE(SceneObject::find(a.firstObject), nullptr);
+        EXPECT_TRUE(log.empty()) << log[0];
     }
 }
 
