@@ -106,6 +106,7 @@ struct Batch {
     std::array<Lod, kLods> lods{};
     bool empty() const { return lods[0].end == lods[0].begin; }
     Vec4 sphere{0, 0, 0, -1};
+    Vec3 lo{0}, hi{0}; // the box around it, for a tighter test against a view
 };
 
 struct MeshProgram {
@@ -162,6 +163,14 @@ struct Frustum {
     bool sphereVisible(const Vec3& c, float r) const {
         for (auto& p : planes)
             if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+    // Whether any of the box may be inside: its corner furthest along each plane's normal is.
+    bool boxVisible(const Vec3& lo, const Vec3& hi) const {
+        for (auto& p : planes) {
+            const Vec3 far(p.x > 0 ? hi.x : lo.x, p.y > 0 ? hi.y : lo.y, p.z > 0 ? hi.z : lo.z);
+            if (glm::dot(Vec3(p), far) + p.w < 0) return false;
+        }
         return true;
     }
 };
@@ -758,6 +767,7 @@ void RenderModule::Gpu::rebuild(Batch& b) {
         l.end = GLsizei(all.size());
     }
     b.sphere = b.empty() ? Vec4(0, 0, 0, -1) : Vec4((lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f + 1e-3f);
+    b.lo = lo, b.hi = hi;
     if (b.empty()) return;
     if (!b.vao) {
         glGenVertexArrays(1, &b.vao);
@@ -996,7 +1006,7 @@ void RenderModule::renderShadows(const FrameLight& light, ShadowView& out) {
         const int lod = lodFor(2.0f * radius / float(kShadowSize));
         for (const Batch& b : g.batches) {
             const Batch::Lod& l = b.lods[size_t(lod)];
-            if (l.castEnd <= l.castBegin || !lf.sphereVisible(Vec3(b.sphere), b.sphere.w)) continue;
+            if (l.castEnd <= l.castBegin || !lf.boxVisible(b.lo, b.hi)) continue;
             glBindVertexArray(b.vao);
             glDrawElements(GL_TRIANGLES, l.castEnd - l.castBegin, GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(size_t(l.castBegin) * sizeof(uint32_t)));
@@ -1261,7 +1271,7 @@ void RenderModule::drawCamera(Camera& c, const FrameLight& light, const ShadowVi
     g.visibleBatches.clear();
     for (size_t i = 0; i < g.batches.size(); ++i) {
         const Batch& b = g.batches[i];
-        if (b.empty() || !seen(b.sphere, b.layer)) continue;
+        if (b.empty() || !seen(b.sphere, b.layer) || !f.boxVisible(b.lo, b.hi)) continue;
         const float d = glm::distance(Vec3(b.sphere), camPos) - b.sphere.w;
         const int lod = lodFor(c.orthographic ? pixel : std::max(d, 0.0f) * pixel);
         g.visibleBatches.push_back({d, int(i), lod});
