@@ -2,6 +2,7 @@
 // car casting its one 10-unit ray and telling its mover the verdict). The cars keep 15 units
 // apart, so every ray runs its full length and every car keeps driving in both cases: the
 // difference is the rule's own cost.
+// 20, 200 and 1000 cars: the cost per car should stay the same as the road fills up.
 #include "engine/core/engine.h"
 #include "engine/engine_types.h"
 #include "engine/log/log.h"
@@ -61,7 +62,7 @@ void BM_TrafficFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TrafficFrame)
     ->ArgNames({"cars", "ray"})
-    ->ArgsProduct({{20, 100}, {0, 1}})
+    ->ArgsProduct({{20, 200, 1000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
