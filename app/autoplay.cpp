@@ -128,7 +128,7 @@ private:
     T* find() {
         auto ofType = [&](SceneObject& o) -> T* {
             for (auto& c : o.components())
-                if (auto* hit = dynamic_cast<T*>(c.get()); hit && !c->isDestroyed()) return hit;
+                if (auto* hit = componentAs<T>(c.get()); hit && !c->isDestroyed()) return hit;
             return nullptr;
         };
         if (auto it = found_.find(typeid(T)); it != found_.end())

@@ -16,16 +16,16 @@ struct NavBench {
         engine = std::make_unique<ws::Engine>();
         ws::installEngineModules(*engine, true);
         auto& ground = ws::SceneObject::create("Ground");
-        ground.transform().localPosition = {0, -0.5f, 0};
+        ground.transform().setLocalPosition({0, -0.5f, 0});
         ground.addComponent<ws::NavMeshSurface>().size = {40, 1, 40};
         for (int i = 0; i < 6; ++i) {
             auto& block = ws::SceneObject::create("Block");
-            block.transform().localPosition = {-12.5f + 5.0f * float(i), 0.5f, (i % 2) ? 4.0f : -4.0f};
+            block.transform().setLocalPosition({-12.5f + 5.0f * float(i), 0.5f, (i % 2) ? 4.0f : -4.0f});
             block.addComponent<ws::NavMeshObstacle>().size = {2, 1, 6};
         }
         for (int i = 0; i < agents; ++i) {
             auto& o = ws::SceneObject::create("Passenger");
-            o.transform().localPosition = {-15.0f + float(i % 10) * 3.0f, 0, -16.0f + float(i / 10) * 1.5f};
+            o.transform().setLocalPosition({-15.0f + float(i % 10) * 3.0f, 0, -16.0f + float(i / 10) * 1.5f});
             auto& a = o.addComponent<ws::NavMeshAgent>();
             a.speed = 0.6f;
             list.push_back(&a);

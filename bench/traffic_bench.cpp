@@ -2,6 +2,7 @@
 // car casting its one 10-unit ray and telling its mover the verdict). The cars keep 15 units
 // apart, so every ray runs its full length and every car keeps driving in both cases: the
 // difference is the rule's own cost.
+// 20, 200 and 1000 cars: the cost per car should stay the same as the road fills up.
 #include "engine/core/engine.h"
 #include "engine/engine_types.h"
 #include "engine/log/log.h"
@@ -24,13 +25,13 @@ struct TrafficBench {
         for (int lane = 0; lane < cars / 10; ++lane) {
             float z = float(lane) * 8.0f;
             auto& route = ws::SceneObject::create("Route");
-            ws::SceneObject::create("W0", &route).transform().localPosition = {4000, 0, z};
-            ws::SceneObject::create("W1", &route).transform().localPosition = {8000, 0, z};
+            ws::SceneObject::create("W0", &route).transform().setLocalPosition({4000, 0, z});
+            ws::SceneObject::create("W1", &route).transform().setLocalPosition({8000, 0, z});
             for (int i = 0; i < 10; ++i) {
                 auto& car = ws::SceneObject::create("Car");
                 car.setActive(false); // set up first: the mover starts its walk when enabled
                 car.setTag("Traffic");
-                car.transform().localPosition = {float(i) * 15.0f, 0, z};
+                car.transform().setLocalPosition({float(i) * 15.0f, 0, z});
                 car.transform().setEulerAngles({0, 90, 0});
                 auto& body = car.addComponent<ws::RigidBody>();
                 body.isKinematic = true;
@@ -61,7 +62,7 @@ void BM_TrafficFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TrafficFrame)
     ->ArgNames({"cars", "ray"})
-    ->ArgsProduct({{20, 100}, {0, 1}})
+    ->ArgsProduct({{20, 200, 1000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -21,14 +21,19 @@ AnimValue fromVec3(const Vec3& v) { return {v.x, v.y, v.z, 0}; }
 Vec3 toVec3(const AnimValue& v) { return {v[0], v[1], v[2]}; }
 
 // One axis of a vector property, so a clip can move a panel along x alone.
-void addAxis(const std::string& base, int axis, Vec3 Transform::*member) {
+using Vec3Get = const Vec3& (Transform::*)() const;
+using Vec3Set = void (Transform::*)(const Vec3&);
+void addAxis(const std::string& base, int axis, Vec3Get get, Vec3Set set) {
     static const char* names[] = {".x", ".y", ".z"};
-    AnimProperties::add(
-        {base + names[axis], 1, false,
-         [member, axis](SceneObject& o, const AnimValue& v) { (o.transform().*member)[axis] = v[0]; },
-         [member, axis](const SceneObject& o) {
-             return AnimValue{(o.transform().*member)[axis], 0, 0, 0};
-         }});
+    AnimProperties::add({base + names[axis], 1, false,
+                         [get, set, axis](SceneObject& o, const AnimValue& v) {
+                             Vec3 value = (o.transform().*get)();
+                             value[axis] = v[0];
+                             (o.transform().*set)(value);
+                         },
+                         [get, axis](const SceneObject& o) {
+                             return AnimValue{(o.transform().*get)()[axis], 0, 0, 0};
+                         }});
 }
 } // namespace
 
@@ -54,18 +59,18 @@ const AnimProperty& AnimProperties::get(int id) { return propertyTable().at(size
 
 void AnimProperties::addBuiltins() {
     add({"localPosition", 3, false,
-         [](SceneObject& o, const AnimValue& v) { o.transform().localPosition = toVec3(v); },
-         [](const SceneObject& o) { return fromVec3(o.transform().localPosition); }});
+         [](SceneObject& o, const AnimValue& v) { o.transform().setLocalPosition(toVec3(v)); },
+         [](const SceneObject& o) { return fromVec3(o.transform().localPosition()); }});
     // Euler degrees, interpolated per axis, as a designer keys a turn of more than 180 degrees.
     add({"localRotation", 3, false,
          [](SceneObject& o, const AnimValue& v) { o.transform().setLocalEulerAngles(toVec3(v)); },
          [](const SceneObject& o) { return fromVec3(o.transform().localEulerAngles()); }});
     add({"localScale", 3, false,
-         [](SceneObject& o, const AnimValue& v) { o.transform().localScale = toVec3(v); },
-         [](const SceneObject& o) { return fromVec3(o.transform().localScale); }});
+         [](SceneObject& o, const AnimValue& v) { o.transform().setLocalScale(toVec3(v)); },
+         [](const SceneObject& o) { return fromVec3(o.transform().localScale()); }});
     for (int a = 0; a < 3; ++a) {
-        addAxis("localPosition", a, &Transform::localPosition);
-        addAxis("localScale", a, &Transform::localScale);
+        addAxis("localPosition", a, &Transform::localPosition, &Transform::setLocalPosition);
+        addAxis("localScale", a, &Transform::localScale, &Transform::setLocalScale);
     }
     add({"active", 1, true,
          [](SceneObject& o, const AnimValue& v) {

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace ws {
 
@@ -15,9 +18,9 @@ namespace ws {
 Transform* Transform::parent() const { return owner_.parent() ? &owner_.parent()->transform() : nullptr; }
 
 Mat4 Transform::localMatrix() const {
-    Mat4 m = glm::translate(Mat4(1.0f), localPosition);
-    m *= glm::mat4_cast(localRotation);
-    m = glm::scale(m, localScale);
+    Mat4 m = glm::translate(Mat4(1.0f), localPosition_);
+    m *= glm::mat4_cast(localRotation_);
+    m = glm::scale(m, localScale_);
     return m;
 }
 
@@ -28,67 +31,39 @@ Mat4 Transform::localToWorld() const {
 
 // World poses compose translation, rotation and scale level by level (no shear), which is what
 // every gameplay query needs and far cheaper than multiplying matrices up the hierarchy.
-Transform::PoseScope::PoseScope() {
-    if (scopeDepth_++ == 0) scopeEpoch_ = ++epochs_;
-}
-
-Transform::PoseScope::~PoseScope() {
-    if (--scopeDepth_ == 0) scopeEpoch_ = 0;
-}
-
-const Transform::Pose& Transform::cachedPose() const {
+const Transform::Pose& Transform::remake() const {
     static unsigned long long stamps = 0;
-    if (scopeEpoch_ != 0 && checkedEpoch_ == scopeEpoch_) return world_;
-    checkedEpoch_ = scopeEpoch_;
-    const Transform* p = parent();
-    const Pose* pw = p ? &p->cachedPose() : nullptr;
-    unsigned long long ps = p ? p->stamp_ : 0;
-    // Bitwise, so that a sign of zero or a NaN is never taken for the value the pose was made from;
-    // word by word and branch-free, as this runs for every pose read up the whole hierarchy.
-    auto diff = [](const auto& a, const auto& b) {
-        constexpr size_t n = sizeof a / sizeof(uint32_t);
-        uint32_t wa[n], wb[n];
-        std::memcpy(wa, &a, sizeof a);
-        std::memcpy(wb, &b, sizeof b);
-        uint32_t d = 0;
-        for (size_t i = 0; i < n; ++i) d |= wa[i] ^ wb[i];
-        return d;
-    };
-    if (stamp_ != 0 && ps == parentStamp_ &&
-        (diff(localPosition, madePosition_) | diff(localRotation, madeRotation_) |
-         diff(localScale, madeScale_)) == 0)
-        return world_;
-    if (pw)
-        world_ = {pw->position + pw->rotation * (pw->scale * localPosition),
-                  glm::normalize(pw->rotation * localRotation), pw->scale * localScale};
-    else
-        world_ = {localPosition, localRotation, localScale};
-    madePosition_ = localPosition;
-    madeRotation_ = localRotation;
-    madeScale_ = localScale;
-    parentStamp_ = ps;
+    if (const Transform* p = parent()) {
+        const Pose& pw = p->cachedPose();
+        world_ = {pw.position + pw.rotation * (pw.scale * localPosition_),
+                  glm::normalize(pw.rotation * localRotation_), pw.scale * localScale_};
+    } else {
+        world_ = {localPosition_, localRotation_, localScale_};
+    }
+    dirty_ = false;
     stamp_ = ++stamps;
     return world_;
+}
+
+void Transform::invalidate() {
+    if (dirty_) return; // and so is everything below
+    dirty_ = true;
+    for (auto& c : owner_.children()) c->transform().invalidate();
 }
 
 Vec3 Transform::position() const { return cachedPose().position; }
 
 void Transform::setPosition(const Vec3& world) {
-    if (auto* p = parent())
-        localPosition = p->inverseTransformPoint(world);
-    else
-        localPosition = world;
-    posesMayChange();
+    setLocalPosition(parent() ? parent()->inverseTransformPoint(world) : world);
 }
 
 Quat Transform::rotation() const { return cachedPose().rotation; }
 
 void Transform::setRotation(const Quat& world) {
     if (auto* p = parent())
-        localRotation = glm::normalize(glm::inverse(p->rotation()) * world);
+        setLocalRotation(glm::normalize(glm::inverse(p->rotation()) * world));
     else
-        localRotation = glm::normalize(world);
-    posesMayChange();
+        setLocalRotation(glm::normalize(world));
 }
 
 Vec3 Transform::lossyScale() const { return cachedPose().scale; }
@@ -117,8 +92,7 @@ void Transform::rotate(const Vec3& eulerDegrees, bool worldSpace) {
     if (worldSpace)
         setRotation(q * rotation());
     else
-        localRotation = glm::normalize(localRotation * q);
-    posesMayChange();
+        setLocalRotation(glm::normalize(localRotation_ * q));
 }
 
 void Transform::lookAt(const Vec3& target, const Vec3& up) {
@@ -132,6 +106,16 @@ int Transform::childCount() const { return int(owner_.children().size()); }
 Transform* Transform::child(int i) const {
     auto* c = owner_.child(i);
     return c ? &c->transform() : nullptr;
+}
+
+// Keyed by the address of the type's record, never by its name: classes of the same name in
+// different files' unnamed namespaces are different types, and some runtimes compare type
+// records by name. Two records of one type only cost a second answer.
+unsigned Component::dynamicTypeIdOf(const std::type_info& t) {
+    static std::mutex lock;
+    static std::unordered_map<const std::type_info*, unsigned> ids;
+    std::lock_guard<std::mutex> hold(lock);
+    return ids.emplace(&t, unsigned(ids.size() + 1)).first->second;
 }
 
 // ---- SceneObject ----------------------------------------------------------------------------
@@ -271,7 +255,7 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorldPosition) {
         transform_.setRotation(wr);
     }
     bool nowActive = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
-    Transform::posesMayChange();
+    transform_.invalidate(); // new parents up the chain
     if (wasActive && !nowActive) deactivateTree();
     if (!wasActive && nowActive) activateTree();
     Engine::get().markHierarchyDirty();
@@ -279,6 +263,7 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorldPosition) {
 
 void SceneObject::addChild(std::shared_ptr<SceneObject> c) {
     c->parent_ = this;
+    c->transform_.invalidate();
     c->setSceneRecursive(scene_);
     c->dontDestroy_ = dontDestroy_;
     children_.push_back(std::move(c));
@@ -291,6 +276,7 @@ std::shared_ptr<SceneObject> SceneObject::detachChild(SceneObject* c) {
     auto keep = *it;
     children_.erase(it);
     keep->parent_ = nullptr;
+    keep->transform_.invalidate();
     if (Engine::exists()) Engine::get().markHierarchyDirty();
     return keep;
 }

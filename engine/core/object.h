@@ -36,17 +36,35 @@ namespace detail {
 template <class T>
 constexpr unsigned overriddenFrameHooks();
 }
+// `c` as a T, or null: what dynamic_cast answers, remembered per dynamic type, as component
+// lookups by type run many times a frame.
+template <class T>
+T* componentAs(Component* c);
 
 class Transform {
 public:
     explicit Transform(SceneObject& owner) : owner_(owner) {}
 
-    Vec3 localPosition{0, 0, 0};
-    Quat localRotation{1, 0, 0, 0};
-    Vec3 localScale{1, 1, 1};
-
     SceneObject& object() const { return owner_; }
     Transform* parent() const;
+
+    // The local values are written only through their setters, so that a change marks the world
+    // poses below it out of date and every read of a pose that did not change is a plain load.
+    const Vec3& localPosition() const { return localPosition_; }
+    void setLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        invalidate();
+    }
+    const Quat& localRotation() const { return localRotation_; }
+    void setLocalRotation(const Quat& q) {
+        localRotation_ = q;
+        invalidate();
+    }
+    const Vec3& localScale() const { return localScale_; }
+    void setLocalScale(const Vec3& s) {
+        localScale_ = s;
+        invalidate();
+    }
 
     Vec3 position() const;
     void setPosition(const Vec3& world);
@@ -54,11 +72,8 @@ public:
     void setRotation(const Quat& world);
     Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
     void setEulerAngles(const Vec3& deg) { setRotation(quatFromEuler(deg)); }
-    Vec3 localEulerAngles() const { return eulerFromQuat(localRotation); }
-    void setLocalEulerAngles(const Vec3& deg) {
-        localRotation = quatFromEuler(deg);
-        posesMayChange();
-    }
+    Vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
+    void setLocalEulerAngles(const Vec3& deg) { setLocalRotation(quatFromEuler(deg)); }
     Vec3 lossyScale() const;
 
     Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
@@ -90,34 +105,25 @@ public:
     int childCount() const;
     Transform* child(int i) const;
 
-    // While one is open, a world pose once checked is taken as it stands, so that a pass over
-    // many objects walks each chain of parents once instead of once per read. For engine passes
-    // that read poses and write none: the setters here start the checks afresh, but a direct
-    // write to a local field inside a scope would go unseen. Scopes nest.
-    class PoseScope {
-    public:
-        PoseScope();
-        ~PoseScope();
-        PoseScope(const PoseScope&) = delete;
-        PoseScope& operator=(const PoseScope&) = delete;
-    };
-    // Ends what open scopes took as checked (called by every setter and reparenting).
-    static void posesMayChange() {
-        if (scopeEpoch_) scopeEpoch_ = ++epochs_;
-    }
+    // Marks this world pose and those of the whole subtree out of date (also after reparenting).
+    void invalidate();
 
 private:
-    // The world pose is kept with the local values and the parent's stamp it was made from, and
-    // made again when any of them differs: no write to the public fields can leave it stale.
-    const Pose& cachedPose() const;
+    // A kept pose is out of date exactly when `dirty_` is set. A clean pose has clean parents all
+    // the way up (a pose is made from its parent's), so a dirty one has a dirty subtree and the
+    // marking stops at the first pose already marked.
+    const Pose& cachedPose() const {
+        if (!dirty_) return world_;
+        return remake();
+    }
+    const Pose& remake() const;
     SceneObject& owner_;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
     mutable Pose world_{};
-    mutable Vec3 madePosition_{0, 0, 0}, madeScale_{1, 1, 1};
-    mutable Quat madeRotation_{1, 0, 0, 0};
-    mutable unsigned long long stamp_ = 0, parentStamp_ = 0;       // stamp_ 0: never made
-    mutable unsigned long long checkedEpoch_ = 0;                  // the scope that last checked it
-    static inline unsigned long long scopeEpoch_ = 0, epochs_ = 0; // scopeEpoch_ 0: no scope open
-    static inline int scopeDepth_ = 0;
+    mutable bool dirty_ = true;
+    mutable unsigned long long stamp_ = 0; // 0: never made
 };
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {
@@ -176,14 +182,14 @@ public:
     template <class T>
     T* getComponent() const {
         for (auto& c : components_)
-            if (auto* p = dynamic_cast<T*>(c.get()); p && !isComponentDestroyed(*c)) return p;
+            if (auto* p = componentAs<T>(c.get()); p && !isComponentDestroyed(*c)) return p;
         return nullptr;
     }
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* p = dynamic_cast<T*>(c.get()); p && !isComponentDestroyed(*c)) out.push_back(p);
+            if (auto* p = componentAs<T>(c.get()); p && !isComponentDestroyed(*c)) out.push_back(p);
         return out;
     }
     template <class T>
@@ -301,11 +307,36 @@ private:
     friend class TypeRegistry;
     friend class Behaviour;
     friend struct SceneBuild;
+    template <class T>
+    friend T* componentAs(Component* c);
+    // A small number per dynamic type (from 1), handed out on first use.
+    unsigned dynamicTypeId() const {
+        if (!dynamicType_) dynamicType_ = dynamicTypeIdOf(typeid(*this));
+        return dynamicType_;
+    }
+    static unsigned dynamicTypeIdOf(const std::type_info& t);
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
+    mutable unsigned dynamicType_ = 0;
     bool destroyed_ = false;
     bool created_ = false;
 };
+
+template <class T>
+T* componentAs(Component* c) {
+    if (!c) return nullptr;
+    if constexpr (std::is_base_of_v<Component, T>) {
+        // By dynamic type: -1 not asked yet. Scene objects live on the main thread; a thread_local
+        // here gave wrong answers in the browser build.
+        static std::vector<signed char> isA;
+        const unsigned id = c->dynamicTypeId();
+        if (id >= isA.size()) isA.resize(id + 1, -1);
+        if (isA[id] < 0) isA[id] = dynamic_cast<T*>(c) != nullptr;
+        return isA[id] ? static_cast<T*>(c) : nullptr;
+    } else {
+        return dynamic_cast<T*>(c);
+    }
+}
 
 class RoutineHandle;
 class Routine;

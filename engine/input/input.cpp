@@ -194,7 +194,8 @@ InputModule::InputModule() { Input::reset(); }
 
 std::string Input::normalizeKeyName(std::string_view name) {
     std::string out(name);
-    for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a'); // key names are ASCII
     return out;
 }
 
@@ -229,14 +230,25 @@ bool Input::rawMouseButton(int b) { return b >= 0 && b < kButtons && (st().held[
 bool Input::rawMouseButtonDown(int b) { return b >= 0 && b < kButtons && st().down[b]; }
 bool Input::rawMouseButtonUp(int b) { return b >= 0 && b < kButtons && st().up[b]; }
 
+// Behaviours ask for their keys every frame and most frames no key is pressed: the empty sets
+// answer without building the normalised name.
 bool Input::getKey(std::string_view name) {
+    auto& s = st();
+    if (s.keysHeld.empty() && s.keysDown.empty()) return false;
     auto n = normalizeKeyName(name);
-    return st().keysHeld.count(n) > 0 || st().keysDown.count(n) > 0;
+    return s.keysHeld.count(n) > 0 || s.keysDown.count(n) > 0;
 }
-bool Input::getKeyDown(std::string_view name) { return st().keysDown.count(normalizeKeyName(name)) > 0; }
-bool Input::getKeyUp(std::string_view name) { return st().keysUp.count(normalizeKeyName(name)) > 0; }
+bool Input::getKeyDown(std::string_view name) {
+    auto& d = st().keysDown;
+    return !d.empty() && d.count(normalizeKeyName(name)) > 0;
+}
+bool Input::getKeyUp(std::string_view name) {
+    auto& u = st().keysUp;
+    return !u.empty() && u.count(normalizeKeyName(name)) > 0;
+}
 void Input::useKeyDown(std::string_view name) {
     auto& d = st().keysDown;
+    if (d.empty()) return;
     if (auto it = d.find(normalizeKeyName(name)); it != d.end()) d.erase(it);
 }
 bool Input::anyKey() { return !st().keysHeld.empty() || !st().keysDown.empty(); }

@@ -13,6 +13,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -103,12 +104,11 @@ struct PhysicsModule::Impl {
         Quat rot{1, 0, 0, 0};
         uint64_t stamp = 0;          // the pose stamp of the body's (or the collider's) transform then
         bool movedSinceStep = false; // a kinematic body pushed to a new pose since the last step
-        // In the ray index: the bounds as last filed and the cells they cover (x and z, inclusive),
-        // or the list of objects too large for cells.
+        // In the ray index: its slot there (bounds as last filed) and the cells it covers (x and
+        // z, inclusive), or the list of objects too large for cells.
         bool indexed = false, large = false;
+        uint32_t slot = 0;
         int cell0x = 0, cell0z = 0, cell1x = -1, cell1z = -1;
-        btVector3 lo{0, 0, 0}, hi{0, 0, 0};
-        uint64_t rayMark = 0; // the last ray that looked at it
         // Body settings applied to the world object.
         bool kinematic = false;
         float mass = 0;
@@ -164,7 +164,7 @@ struct PhysicsModule::Impl {
     std::map<uint64_t, std::unique_ptr<Entry>> entries;
     bool topologyDirty = false;
     // The maps above in id order as flat lists, for the passes every step and query make.
-    std::vector<ColliderRec*> colliderList;
+    std::vector<ColliderRec*> colliderList, looseList; // looseList: those in no world object
     std::vector<RigidBody*> bodyList;
     std::vector<Entry*> entryList, mainList; // mainList: the bodies' own objects
     bool listsDirty = true;
@@ -176,27 +176,41 @@ struct PhysicsModule::Impl {
     // Objects over more than kLargeCells cells (ground, water) are kept apart and tried by
     // every ray.
     struct RayIndex {
-        static constexpr float kCell = 8.0f;
-        static constexpr long kLargeCells = 256;
+        static constexpr float kCell = 16.0f;
+        static constexpr long kLargeCells = 64;
+        // What a ray needs of an object before it looks closer, kept together in one array (in
+        // filing order) rather than in the objects themselves.
+        struct Slot {
+            float lo[3], hi[3];
+            Entry* entry = nullptr;
+            uint64_t ray = 0; // the last ray that looked at it
+        };
         struct Cell {
             int x = 0, z = 0;
             bool used = false;
-            std::vector<Entry*> items;
+            std::vector<uint32_t> items; // slots
         };
         std::vector<Cell> cells = std::vector<Cell>(64); // open addressing, a power of two long
+        int shift = 64 - 6;                              // 64 - log2(cells.size())
         size_t used = 0;
-        std::vector<Entry*> large;
-        // The cells that ever held something, so a long ray walks only where objects are.
+        std::vector<Slot> slots;
+        std::vector<uint32_t> freeSlots, large;
+        // The bounds of the cells in use (filled since the last rehash), so a long ray walks only
+        // where objects are.
         int minX = 1, minZ = 1, maxX = 0, maxZ = 0;
 
-        static size_t hash(int x, int z) {
+        // The cell of a coordinate within +-1e8 (floor without the library call).
+        static int cellOf(float v) {
+            int i = int(v * (1.0f / kCell));
+            return i - int(float(i) * kCell > v);
+        }
+        size_t hash(int x, int z) const {
             uint64_t k = (uint64_t(uint32_t(x)) << 32) | uint32_t(z);
-            k *= 0x9E3779B97F4A7C15ull;
-            return size_t(k >> 29);
+            return size_t((k * 0x9E3779B97F4A7C15ull) >> shift);
         }
         Cell* find(int x, int z) {
             size_t m = cells.size() - 1;
-            for (size_t i = hash(x, z) & m;; i = (i + 1) & m) {
+            for (size_t i = hash(x, z);; i = (i + 1) & m) {
                 Cell& c = cells[i];
                 if (!c.used) return nullptr;
                 if (c.x == x && c.z == z) return &c;
@@ -204,78 +218,115 @@ struct PhysicsModule::Impl {
         }
         Cell& get(int x, int z) {
             if (Cell* c = find(x, z)) return *c;
-            if ((used + 1) * 2 > cells.size()) grow();
+            if ((used + 1) * 2 > cells.size()) rehash();
             size_t m = cells.size() - 1;
-            size_t i = hash(x, z) & m;
+            size_t i = hash(x, z);
             while (cells[i].used) i = (i + 1) & m;
             Cell& c = cells[i];
             c.used = true;
             c.x = x;
             c.z = z;
             ++used;
+            widen(x, z);
+            return c;
+        }
+        // A full table drops the cells left empty (objects moved on, or a scene was unloaded),
+        // and grows only when most are still in use.
+        void rehash() {
+            std::vector<Cell> old = std::move(cells);
+            size_t live = 0;
+            for (Cell& c : old) live += c.used && !c.items.empty();
+            size_t size = old.size();
+            while ((live + 1) * 4 > size) size *= 2;
+            cells = std::vector<Cell>(size);
+            shift = 64 - std::countr_zero(size);
+            used = 0;
+            minX = minZ = 1;
+            maxX = maxZ = 0;
+            size_t m = cells.size() - 1;
+            for (Cell& c : old) {
+                if (!c.used || c.items.empty()) continue;
+                size_t i = hash(c.x, c.z);
+                while (cells[i].used) i = (i + 1) & m;
+                cells[i] = std::move(c);
+                ++used;
+                widen(cells[i].x, cells[i].z);
+            }
+        }
+        void widen(int x, int z) {
             if (minX > maxX) {
                 minX = maxX = x;
                 minZ = maxZ = z;
-            } else {
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-                minZ = std::min(minZ, z);
-                maxZ = std::max(maxZ, z);
+                return;
             }
-            return c;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minZ = std::min(minZ, z);
+            maxZ = std::max(maxZ, z);
         }
-        void grow() {
-            std::vector<Cell> old = std::move(cells);
-            cells = std::vector<Cell>(old.size() * 2);
-            size_t m = cells.size() - 1;
-            for (Cell& c : old) {
-                if (!c.used) continue;
-                size_t i = hash(c.x, c.z) & m;
-                while (cells[i].used) i = (i + 1) & m;
-                cells[i] = std::move(c);
-            }
+        void leaveCells(const Entry& e) {
+            for (int x = e.cell0x; x <= e.cell1x; ++x)
+                for (int z = e.cell0z; z <= e.cell1z; ++z)
+                    if (Cell* c = find(x, z)) {
+                        auto it = std::find(c->items.begin(), c->items.end(), e.slot);
+                        if (it != c->items.end()) {
+                            *it = c->items.back();
+                            c->items.pop_back();
+                        }
+                    }
         }
         void unfile(Entry& e) {
             if (!e.indexed) return;
-            if (e.large) {
-                std::erase(large, &e);
-            } else {
-                for (int x = e.cell0x; x <= e.cell1x; ++x)
-                    for (int z = e.cell0z; z <= e.cell1z; ++z)
-                        if (Cell* c = find(x, z)) {
-                            auto it = std::find(c->items.begin(), c->items.end(), &e);
-                            if (it != c->items.end()) {
-                                *it = c->items.back();
-                                c->items.pop_back();
-                            }
-                        }
-            }
+            if (e.large)
+                std::erase(large, e.slot);
+            else
+                leaveCells(e);
+            slots[e.slot].entry = nullptr;
+            freeSlots.push_back(e.slot);
             e.indexed = e.large = false;
         }
         // Files an object under its bounds (the library's, as last refreshed).
         void file(Entry& e, const btVector3& lo, const btVector3& hi) {
-            e.lo = lo;
-            e.hi = hi;
             bool finite = std::isfinite(lo.x()) && std::isfinite(lo.z()) && std::isfinite(hi.x()) &&
                           std::isfinite(hi.z()) && std::abs(lo.x()) < 1e8f && std::abs(lo.z()) < 1e8f &&
                           std::abs(hi.x()) < 1e8f && std::abs(hi.z()) < 1e8f;
             int x0 = 0, z0 = 0, x1 = 0, z1 = 0;
             bool big = !finite;
             if (finite) {
-                x0 = int(std::floor(lo.x() / kCell));
-                z0 = int(std::floor(lo.z() / kCell));
-                x1 = int(std::floor(hi.x() / kCell));
-                z1 = int(std::floor(hi.z() / kCell));
+                x0 = cellOf(lo.x());
+                z0 = cellOf(lo.z());
+                x1 = cellOf(hi.x());
+                z1 = cellOf(hi.z());
                 big = long(x1 - x0 + 1) * long(z1 - z0 + 1) > kLargeCells;
+            }
+            if (!e.indexed) {
+                if (freeSlots.empty()) {
+                    e.slot = uint32_t(slots.size());
+                    slots.emplace_back();
+                } else {
+                    e.slot = freeSlots.back();
+                    freeSlots.pop_back();
+                }
+                slots[e.slot].entry = &e;
+            }
+            Slot& slot = slots[e.slot];
+            for (int i = 0; i < 3; ++i) {
+                slot.lo[i] = lo[i];
+                slot.hi[i] = hi[i];
             }
             if (e.indexed && e.large == big &&
                 (big || (x0 == e.cell0x && z0 == e.cell0z && x1 == e.cell1x && z1 == e.cell1z)))
                 return;
-            unfile(e);
+            if (e.indexed) {
+                if (e.large)
+                    std::erase(large, e.slot);
+                else
+                    leaveCells(e);
+            }
             e.indexed = true;
             e.large = big;
             if (big) {
-                large.push_back(&e);
+                large.push_back(e.slot);
                 return;
             }
             e.cell0x = x0;
@@ -283,7 +334,7 @@ struct PhysicsModule::Impl {
             e.cell1x = x1;
             e.cell1z = z1;
             for (int x = x0; x <= x1; ++x)
-                for (int z = z0; z <= z1; ++z) get(x, z).items.push_back(&e);
+                for (int z = z0; z <= z1; ++z) get(x, z).items.push_back(e.slot);
         }
     };
     RayIndex rayIndex;
@@ -427,7 +478,11 @@ struct PhysicsModule::Impl {
         if (!listsDirty) return;
         listsDirty = false;
         colliderList.clear();
-        for (auto& [id, rec] : colliders) colliderList.push_back(rec.get());
+        looseList.clear();
+        for (auto& [id, rec] : colliders) {
+            colliderList.push_back(rec.get());
+            if (!rec->entry) looseList.push_back(rec.get());
+        }
         bodyList.clear();
         for (auto& [id, br] : bodies) bodyList.push_back(br.b);
         entryList.clear();
@@ -810,6 +865,7 @@ struct PhysicsModule::Impl {
         }
         for (auto& [id, rec] : colliders)
             if (!rec->entry && rec->shape && isStandalone(rec->owner, rec->sig)) makeStandalone(*rec);
+        listsDirty = true;
         refreshLists();
     }
 
@@ -842,28 +898,47 @@ struct PhysicsModule::Impl {
     // sync is read and pushed. A full step refreshes the bounds of every awake object itself;
     // otherwise (refreshBounds: a query, or a step without dynamic bodies) those that moved get
     // theirs here, so neither needs a pass over the whole world.
-    void sync(bool refreshBounds) {
-        Transform::PoseScope poses; // nothing here writes a transform
-        refreshLists();
-        for (ColliderRec* rec : colliderList) {
-            if (rec->shapeDirty) continue;
-            bool same = sameShapeFields(*rec);
-            if (same) {
-                const Transform& t = rec->c->transform();
-                uint64_t stamp = t.poseStamp();
-                if (stamp != rec->scaleStamp) {
-                    rec->scaleStamp = stamp;
-                    same = t.lossyScale() == rec->sig.scale;
-                }
+    // Whether a collider's shape still matches what it was built from; marks it for a rebuild
+    // when not.
+    bool shapeHolds(ColliderRec& rec) {
+        if (rec.shapeDirty) return false;
+        bool same = sameShapeFields(rec);
+        if (same) {
+            const Transform& t = rec.c->transform();
+            uint64_t stamp = t.poseStamp();
+            if (stamp != rec.scaleStamp) {
+                rec.scaleStamp = stamp;
+                same = t.lossyScale() == rec.sig.scale;
             }
-            if (!same) rec->shapeDirty = topologyDirty = true;
         }
+        if (!same) rec.shapeDirty = topologyDirty = true;
+        return same;
+    }
+
+    void sync(bool refreshBounds) {
+        refreshLists();
+        for (ColliderRec* rec : looseList) shapeHolds(*rec);
         if (topologyDirty) place();
+        // One pass over the world objects, each with its colliders' shapes, so that what belongs
+        // to one object is read together. An object whose shape changed is left to place(),
+        // which builds it anew at its current pose.
+        bool reshaped = false;
         for (Entry* ep : entryList) {
             Entry& e = *ep;
+            bool shapesHold = true;
+            if (e.single)
+                shapesHold = shapeHolds(*e.single);
+            else
+                for (ColliderRec* r : e.children) shapesHold = shapeHolds(*r) && shapesHold;
+            if (!shapesHold) {
+                reshaped = true;
+                continue;
+            }
             if (e.main) {
-                applySettings(e);
                 RigidBody& b = *e.body;
+                if (!e.settingsKnown || e.kinematic != b.isKinematic || e.gravity != b.useGravity ||
+                    e.constraints != b.constraints || (!b.isKinematic && e.mass != std::max(b.mass, 1e-4f)))
+                    applySettings(e);
                 const Transform& bt = b.transform();
                 uint64_t stamp = bt.poseStamp();
                 bool bodyStampChanged = stamp != e.stamp || !e.hasPose;
@@ -916,6 +991,7 @@ struct PhysicsModule::Impl {
                 }
             }
         }
+        if (reshaped) place();
     }
 
     void syncForQuery() {
@@ -1142,10 +1218,10 @@ struct PhysicsModule::Impl {
             if (hit) offer(rec, t, toVec(pose.getBasis() * toBt(n)));
         }
         // The segment from the origin over sweptLength against an object's bounds.
-        bool crossesBounds(const Entry& e) const {
+        bool crossesBounds(const RayIndex::Slot& s) const {
             float t0 = 0, t1 = sweptLength;
             for (int i = 0; i < 3; ++i) {
-                float lo = e.lo[i], hi = e.hi[i];
+                float lo = s.lo[i], hi = s.hi[i];
                 if (std::abs(dir[i]) < 1e-12f) {
                     if (origin[i] < lo || origin[i] > hi) return false;
                     continue;
@@ -1159,10 +1235,12 @@ struct PhysicsModule::Impl {
             }
             return true;
         }
+        void consider(RayIndex::Slot& s) {
+            if (s.ray == ray) return;
+            s.ray = ray;
+            if (crossesBounds(s)) visit(*s.entry);
+        }
         void visit(Entry& e) {
-            if (e.rayMark == ray) return;
-            e.rayMark = ray;
-            if (!crossesBounds(e)) return;
             btCollisionObject* co = e.co.get();
             if (ColliderRec* rec = e.single) {
                 if (!accepts(*rec)) return;
@@ -1277,7 +1355,7 @@ struct PhysicsModule::Impl {
     // point is in, and every nearer point's cell came before).
     void walkIndex(RayCallback& cb) {
         RayIndex& ix = rayIndex;
-        for (Entry* e : ix.large) cb.visit(*e);
+        for (uint32_t i : ix.large) cb.consider(ix.slots[i]);
         if (ix.minX > ix.maxX) return;
         constexpr float C = RayIndex::kCell;
         const float o[2] = {cb.origin.x, cb.origin.z}, d[2] = {cb.dir.x, cb.dir.z};
@@ -1295,11 +1373,12 @@ struct PhysicsModule::Impl {
             t1 = std::min(t1, b);
             if (t0 > t1) return;
         }
-        auto cellOf = [&](int axis, float t, int minC, int maxC) {
-            return std::clamp(int(std::floor((o[axis] + d[axis] * t) / C)), minC, maxC);
+        auto cellAt = [&](int axis, float t, int minC, int maxC) {
+            float v = std::clamp(o[axis] + d[axis] * t, float(minC) * C, float(maxC + 1) * C);
+            return std::clamp(RayIndex::cellOf(v), minC, maxC);
         };
-        int cx = cellOf(0, t0, ix.minX, ix.maxX), cz = cellOf(1, t0, ix.minZ, ix.maxZ);
-        const int ex = cellOf(0, t1, ix.minX, ix.maxX), ez = cellOf(1, t1, ix.minZ, ix.maxZ);
+        int cx = cellAt(0, t0, ix.minX, ix.maxX), cz = cellAt(1, t0, ix.minZ, ix.maxZ);
+        const int ex = cellAt(0, t1, ix.minX, ix.maxX), ez = cellAt(1, t1, ix.minZ, ix.maxZ);
         const int sx = std::abs(d[0]) < 1e-12f ? 0 : (d[0] > 0 ? 1 : -1);
         const int sz = std::abs(d[1]) < 1e-12f ? 0 : (d[1] > 0 ? 1 : -1);
         constexpr float kNever = std::numeric_limits<float>::infinity();
@@ -1310,7 +1389,7 @@ struct PhysicsModule::Impl {
         for (int left = std::abs(ex - cx) + std::abs(ez - cz) + 3; left > 0; --left) {
             if (cb.best && cb.bestDistance < enter - 1e-3f) return;
             if (RayIndex::Cell* c = ix.find(cx, cz))
-                for (Entry* e : c->items) cb.visit(*e);
+                for (uint32_t i : c->items) cb.consider(ix.slots[i]);
             if (nextX < nextZ) {
                 enter = nextX;
                 cx += sx;

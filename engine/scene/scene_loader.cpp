@@ -163,11 +163,21 @@ bool applyObjectHeader(const ObjectKeys& h, SceneObject& obj, const std::string&
         st.ids[obj.id()] = &obj;
     }
     auto& t = obj.transform();
-    if (h.position && !readPlacement(*h.position, t.localPosition, ctx))
-        return st.fail(path, "position: " + ctx.error);
-    if (h.rotation && !Converter<Quat>::fromJson(*h.rotation, t.localRotation, ctx))
-        return st.fail(path, "rotation: " + ctx.error);
-    if (h.scale && !readPlacement(*h.scale, t.localScale, ctx)) return st.fail(path, "scale: " + ctx.error);
+    Vec3 position = t.localPosition(), scale = t.localScale();
+    Quat rotation = t.localRotation();
+    if (h.position) {
+        if (!readPlacement(*h.position, position, ctx)) return st.fail(path, "position: " + ctx.error);
+        t.setLocalPosition(position);
+    }
+    if (h.rotation) {
+        if (!Converter<Quat>::fromJson(*h.rotation, rotation, ctx))
+            return st.fail(path, "rotation: " + ctx.error);
+        t.setLocalRotation(rotation);
+    }
+    if (h.scale) {
+        if (!readPlacement(*h.scale, scale, ctx)) return st.fail(path, "scale: " + ctx.error);
+        t.setLocalScale(scale);
+    }
     return true;
 }
 
@@ -309,9 +319,9 @@ std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::str
             obj->setName(name->get<std::string>());
         }
         path = childPath(parentPath, obj->name());
-        Vec3 keepScale = obj->transform().localScale;
+        Vec3 keepScale = obj->transform().localScale();
         if (!applyObjectHeader(keys, *obj, path, st)) return nullptr;
-        if (!keys.scale) obj->transform().localScale = keepScale;
+        if (!keys.scale) obj->transform().setLocalScale(keepScale);
         if (keys.overrides && !applyOverrides(*keys.overrides, *obj, path, st)) return nullptr;
     } else {
         if (!name || !name->is_string()) {
@@ -571,8 +581,8 @@ SceneObject* Prefab::instantiate(SceneObject* parent, std::optional<Vec3> positi
     auto& eng = Engine::get();
     SceneObject* first = roots.front().get();
     for (auto& r : roots) {
-        if (position) r->transform().localPosition = *position;
-        if (rotation) r->transform().localRotation = *rotation;
+        if (position) r->transform().setLocalPosition(*position);
+        if (rotation) r->transform().setLocalRotation(*rotation);
         if (parent) {
             SceneBuild::attachChild(*parent, r);
             if (parent->activeInHierarchy()) SceneBuild::activate(*r);

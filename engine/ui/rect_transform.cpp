@@ -36,7 +36,7 @@ UiFrame layoutChild(const SceneObject& obj, const RectTransform* rt, const UiFra
     Vec2 size = (aMax - aMin) + rt->sizeDelta;
     Vec2 pivotPos = aMin + (aMax - aMin) * rt->pivot + rt->anchoredPosition;
     Vec2 mn = pivotPos - size * rt->pivot;
-    Vec2 s(obj.transform().localScale.x, obj.transform().localScale.y);
+    Vec2 s(obj.transform().localScale().x, obj.transform().localScale().y);
     UiFrame f;
     f.local = {mn.x, mn.y, size.x, size.y};
     f.scale = parent.scale * s;

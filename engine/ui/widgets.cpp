@@ -16,8 +16,10 @@ namespace ws {
 bool Selectable::isInteractable() const {
     if (!interactable) return false;
     for (const SceneObject* o = &object(); o; o = o->parent())
-        for (auto* g : o->getComponents<CanvasGroup>())
-            if (g->enabled() && !g->interactable) return false;
+        for (auto& c : o->components())
+            if (auto* g = componentAs<CanvasGroup>(c.get());
+                g && !g->isDestroyed() && g->enabled() && !g->interactable)
+                return false;
     return true;
 }
 

@@ -52,7 +52,7 @@ void DriverWheel::onUpdate() {
                                     radius);
     last_ = now;
     placed_ = true;
-    transform().localRotation = quatFromEuler(Vec3(angle, 0, 0));
+    transform().setLocalRotation(quatFromEuler(Vec3(angle, 0, 0)));
 }
 
 } // namespace ws

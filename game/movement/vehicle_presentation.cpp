@@ -38,13 +38,13 @@ Vec3 localAngles(const Quat& q) {
 void RotationForWheel::onUpdate() {
     SceneObject* driver = Wheeeel.get();
     if (!driver) return;
-    const Vec3 a = wheels::localAngles(driver->transform().localRotation);
+    const Vec3 a = wheels::localAngles(driver->transform().localRotation());
     const Quat spin = quatFromEuler(Vec3(a.x, 0, 0));
     const Quat whole = quatFromEuler(a);
     for (auto& h : wheeelarray)
-        if (SceneObject* w = h.get()) w->transform().localRotation = spin;
+        if (SceneObject* w = h.get()) w->transform().setLocalRotation(spin);
     for (auto& h : FrontWheelArray)
-        if (SceneObject* w = h.get()) w->transform().localRotation = whole;
+        if (SceneObject* w = h.get()) w->transform().setLocalRotation(whole);
 }
 
 void VehicleSound::onStart() {
@@ -66,7 +66,7 @@ void Draggable::onDrag(const PointerEvent& e) {
     if (auto* rt = getComponent<RectTransform>())
         rt->translateScreen(e.delta);
     else
-        transform().localPosition += Vec3(e.delta.x, e.delta.y, 0);
+        transform().setLocalPosition(transform().localPosition() + Vec3(e.delta.x, e.delta.y, 0));
 }
 
 void registerVehiclePresentationTypes() {

@@ -125,7 +125,8 @@ void UpdateLogInText::onDrag(const PointerEvent& e) {
         if (auto* rt = parent->getComponent<RectTransform>())
             rt->translateScreen(e.delta);
         else
-            parent->transform().localPosition += Vec3(e.delta.x, e.delta.y, 0);
+            parent->transform().setLocalPosition(parent->transform().localPosition() +
+                                                 Vec3(e.delta.x, e.delta.y, 0));
     }
     Log::info("On Drag");
 }

@@ -33,16 +33,16 @@ TEST_F(AnimationTest, DefaultClipPlaysOnceOverItsLengthThenEnds) {
     ASSERT_TRUE(a.play());
     advance(0.5);
     EXPECT_TRUE(a.isPlaying("StripIn"));
-    EXPECT_NEAR(obj("/ObjectiveStrip/Strip").transform().localPosition.x, -5.0f, 1e-3f);
+    EXPECT_NEAR(obj("/ObjectiveStrip/Strip").transform().localPosition().x, -5.0f, 1e-3f);
     EXPECT_TRUE(obj("/ObjectiveStrip/Strip/Text").activeSelf()) << "the active track switched it on at 0.5 s";
     EXPECT_EQ(count("strip: strip in"), 0);
     advance(0.6);
     EXPECT_FALSE(a.isPlaying());
-    EXPECT_FLOAT_EQ(obj("/ObjectiveStrip/Strip").transform().localPosition.x, 0.0f) << "ends on its last key";
+    EXPECT_FLOAT_EQ(obj("/ObjectiveStrip/Strip").transform().localPosition().x, 0.0f) << "ends on its last key";
     EXPECT_EQ(count("strip: strip in"), 1) << "the event at the end fires once";
     // Played again, it starts over from its first key.
     a.play();
-    EXPECT_FLOAT_EQ(obj("/ObjectiveStrip/Strip").transform().localPosition.x, -10.0f);
+    EXPECT_FLOAT_EQ(obj("/ObjectiveStrip/Strip").transform().localPosition().x, -10.0f);
     EXPECT_FALSE(obj("/ObjectiveStrip/Strip/Text").activeSelf());
 }
 
@@ -52,13 +52,13 @@ TEST_F(AnimationTest, NamedClipLoopsUntilStoppedAndKeepsItsLastSample) {
     advance(2.25);
     EXPECT_TRUE(a.isPlaying("Move_Walk225"));
     EXPECT_FALSE(a.isPlaying("StripIn"));
-    EXPECT_NEAR(obj("/Passenger/Body").transform().localPosition.y, 0.05f, 1e-4f);
+    EXPECT_NEAR(obj("/Passenger/Body").transform().localPosition().y, 0.05f, 1e-4f);
     EXPECT_EQ(count("p: step"), 2) << "a looping clip fires its event once per pass";
     a.stop();
-    float y = obj("/Passenger/Body").transform().localPosition.y;
+    float y = obj("/Passenger/Body").transform().localPosition().y;
     advance(1.0);
     EXPECT_FALSE(a.isPlaying());
-    EXPECT_EQ(obj("/Passenger/Body").transform().localPosition.y, y);
+    EXPECT_EQ(obj("/Passenger/Body").transform().localPosition().y, y);
     EXPECT_EQ(count("p: step"), 2);
 }
 
@@ -78,7 +78,7 @@ TEST_F(AnimationTest, PlaysAutomaticallyWhenActivatedAndFreezesWhilePaused) {
     advance(0.25);
     Time::timeScale = 0;
     advance(3.0);
-    EXPECT_NEAR(obj("/Auto/Strip").transform().localPosition.x, -7.5f, 1e-3f);
+    EXPECT_NEAR(obj("/Auto/Strip").transform().localPosition().x, -7.5f, 1e-3f);
     Time::timeScale = 1;
     advance(1.0);
     EXPECT_FALSE(a.isPlaying());

@@ -47,7 +47,7 @@ TEST_F(AnimatorTest, LeavingTheClosingStateCallsItsExitHookOnce) {
         EXPECT_EQ(d.currentState(), "Opening") << "waits for its exit time";
         advance(0.2);
         EXPECT_EQ(d.currentState(), "Shown");
-        EXPECT_FLOAT_EQ(dialog.transform().localScale.x, 1.0f);
+        EXPECT_FLOAT_EQ(dialog.transform().localScale().x, 1.0f);
         d.setBool("Open", false);
         frames(1);
         EXPECT_EQ(d.currentState(), "Closing");
@@ -57,7 +57,7 @@ TEST_F(AnimatorTest, LeavingTheClosingStateCallsItsExitHookOnce) {
     openAndClose();
     advance(0.3);
     EXPECT_TRUE(dialog.activeSelf()) << "visible while the closing clip plays";
-    EXPECT_NEAR(dialog.transform().localScale.x, 0.4f, 0.05f);
+    EXPECT_NEAR(dialog.transform().localScale().x, 0.4f, 0.05f);
     EXPECT_EQ(g_hideExits, 0);
     advance(0.3);
     EXPECT_EQ(g_hideExits, 1);
@@ -95,7 +95,7 @@ TEST_F(AnimatorTest, OnlyUnscaledAnimatorsRunWhileTheGameIsPaused) {
         advance(1.0);
         // The transition on the parameter is taken either way; only time decides the clip's progress.
         EXPECT_EQ(d.currentState(), unscaled ? "Shown" : "Opening");
-        EXPECT_FLOAT_EQ(obj("/Dialog").transform().localScale.x, unscaled ? 1.0f : 0.0f);
+        EXPECT_FLOAT_EQ(obj("/Dialog").transform().localScale().x, unscaled ? 1.0f : 0.0f);
         Time::timeScale = 1;
     }
 }
@@ -159,7 +159,7 @@ TEST_F(AnimatorTest, BlendStateMixesItsClipsByTheParameter) {
     for (Case c : {Case{0, 0}, Case{0.25f, 0.5f}, Case{0.5f, 1}, Case{2, 1}, Case{-1, 0}}) {
         p.setFloat("Forward", c.forward);
         frames(1);
-        EXPECT_NEAR(obj("/Passenger").transform().localPosition.y, c.y, 1e-5f) << "Forward " << c.forward;
+        EXPECT_NEAR(obj("/Passenger").transform().localPosition().y, c.y, 1e-5f) << "Forward " << c.forward;
     }
 }
 

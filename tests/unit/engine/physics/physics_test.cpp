@@ -553,7 +553,7 @@ TEST_F(PhysicsTest, ShapesFollowSizeScaleAndKind) {
         {"box", [](SceneObject& o) { o.addComponent<BoxCollider>().size = Vec3(1, 1, 4); }, 8, true},
         {"scaled box",
          [](SceneObject& o) {
-             o.transform().localScale = Vec3(1, 1, 3);
+             o.transform().setLocalScale(Vec3(1, 1, 3));
              o.addComponent<BoxCollider>();
          },
          8.5f, true},

@@ -77,7 +77,7 @@ public:
     }
     // The wheel's own rotation as an angle about its x axis, in [0, 360).
     static float spin(SceneObject* o) {
-        Quat q = o->transform().localRotation;
+        Quat q = o->transform().localRotation();
         float a = glm::degrees(2 * std::atan2(q.x, q.w));
         return a < 0 ? a + 360 : a;
     }
@@ -110,7 +110,7 @@ TEST_F(DriverWheelScene, APlacementWhileSwitchedOffDoesNotSpinIt) {
     frames(10);
     const float before = wheel->angle;
     car->setActive(false);
-    car->transform().localPosition += Vec3(0, 0, 40);
+    car->transform().setLocalPosition(car->transform().localPosition() + Vec3(0, 0, 40));
     car->getComponent<WayPath>()->speed = 0;
     car->setActive(true);
     frames(3);
@@ -140,9 +140,9 @@ TEST_F(EngineFixture, ThePlayerTrainsWheelsTurnWithTheirCars) {
             ASSERT_GE(wheels->children().size(), 8u) << train << " " << car->name();
             for (auto& w : wheels->children()) {
                 // The wheel's own turn about x, with the angle the driver of its size has.
-                const float radius = w->transform().localScale.y / 2;
+                const float radius = w->transform().localScale().y / 2;
                 const float expected = driverwheel::rolled(0, 1.5f, radius);
-                const Quat q = w->transform().localRotation;
+                const Quat q = w->transform().localRotation();
                 EXPECT_NEAR(std::abs(q.y) + std::abs(q.z), 0, 1e-4)
                     << train << " " << car->name() << " " << w->name();
                 float a = glm::degrees(2 * std::atan2(q.x, q.w));

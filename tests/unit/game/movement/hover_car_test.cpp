@@ -45,7 +45,7 @@ public:
                          bool box = true) {
         SceneObject& v = SceneObject::create("Hover");
         v.transform().setPosition(at);
-        v.transform().localRotation = rot;
+        v.transform().setLocalRotation(rot);
         auto& rb = v.addComponent<RigidBody>();
         rb.useGravity = kind == Falling;
         rb.isKinematic = kind == Held;
@@ -53,7 +53,7 @@ public:
         auto& hc = v.addComponent<HoverCarControl>();
         for (size_t i = 0; i < points.size(); ++i) {
             SceneObject& p = SceneObject::create("Point" + std::to_string(i), &v);
-            p.transform().localPosition = points[i];
+            p.transform().setLocalPosition(points[i]);
             hc.HoverPoints.push_back(p.handle());
         }
         return v;

@@ -50,9 +50,9 @@ TEST_F(VehiclePresentation, WheelsCopyTheDriverWheelEveryFrame) {
         {"spun past a quarter turn while steering", {100, 20, 0}, {100, 0, 0}, {100, 20, 0}},
         {"roll goes to the front wheels only", {10, 0, 5}, {10, 0, 0}, {10, 0, 5}},
     };
-    auto rot = [](const char* name) { return SceneObject::find(name)->transform().localRotation; };
+    auto rot = [](const char* name) { return SceneObject::find(name)->transform().localRotation(); };
     for (auto& c : cases) {
-        SceneObject::find("Driver")->transform().localRotation = quatFromEuler(c.driver);
+        SceneObject::find("Driver")->transform().setLocalRotation(quatFromEuler(c.driver));
         frames(1);
         EXPECT_LT(degreesApart(rot("Rear1"), quatFromEuler(c.spin)), 1e-2f) << c.what;
         EXPECT_LT(degreesApart(rot("Rear2"), quatFromEuler(c.spin)), 1e-2f) << c.what;
