@@ -17,8 +17,8 @@ namespace ws::shaders {
 // Sources carry no version line: gl::buildProgram puts one in front (gl_util.h).
 
 // Flat shading: one normal per face, so the sun and the hemisphere ambient are the same all over
-// a face and are worked out per vertex; each pixel looks up the shadow, adds the lamps (when the
-// sky has them on) and fog. `flat` varyings cost the rasteriser no interpolation. Variants:
+// a face and are worked out per vertex; each pixel finds its place in the shadow map, looks it
+// up, adds the lamps (when the sky has them on) and fog. `flat` varyings cost the rasteriser no interpolation. Variants:
 //  - instanced (default): one primitive drawn many times, each instance with its own matrix and
 //    colour; normals go through the instance matrix's cofactor, right under any scale;
 //  - BAKED: static batches whose vertices are already in world space with their colours, so the
@@ -28,6 +28,9 @@ namespace ws::shaders {
 //  - LAMPS (with any of the above): adds the point and spot lights, for skies that turn them on;
 //    without lamps a pixel pays nothing for them.
 inline const char* kMeshVertex = R"(
+#if !defined(LAMPS) && !defined(TEXTURED)
+#define TONE_PER_FACE
+#endif
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 #ifndef BAKED
@@ -39,7 +42,6 @@ layout(location = 5) in vec4 iM3;
 layout(location = 6) in vec4 aColor;
 layout(location = 7) in vec3 aGlow;
 uniform mat4 uViewProj;
-uniform mat4 uShadowMatrix;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbSky;
@@ -47,21 +49,25 @@ uniform vec3 uAmbGround;
 uniform int uLit;
 uniform float uShadowTexel;
 uniform float uGlow;
+// Few varyings, most of them flat: the rasteriser sets up every smooth one per triangle on the
+// thread that submits, so the shadow map's coordinates are worked out per pixel from vWorld.
 out vec3 vWorld;
-out vec4 vShadow;
-flat out vec3 vAmbient; // surface colour times the ambient light (the colour itself when unlit)
-flat out vec3 vSun;     // surface colour times the sunlight on this face
+flat out vec4 vAmbient; // surface colour times the ambient light (the colour itself when unlit); alpha
+flat out vec4 vSun;     // surface colour times the sunlight on this face; shadow depth bias for the
+                        // face's slope to the sun, below 0 for unlit faces (shown as authored)
+// With neither lamps nor a texture a lit pixel is its face's ambient plus the share of its sun
+// that the shadow lets through: the tone curve is worked out per face for no sun and for all of
+// it (TONE_PER_FACE), and the pixel goes between the two by its shadow. The same colours in sun
+// and in shade; only the soft edge between them follows a straight line instead of the curve.
 #ifdef LAMPS
 flat out vec3 vBase;    // surface colour in linear terms, for the lamps
 flat out vec3 vNormal;
 #endif
-flat out float vAlpha;
-flat out float vBias;   // shadow depth bias for the face's slope to the sun
-flat out int vLit;      // lit faces go through the tone curve; unlit ones are shown as authored
 #ifdef TEXTURED
 out vec3 vObject;
 flat out vec3 vObjectNormal;
 #endif
+)" WS_SCENE_TONE_MAP R"(
 void main() {
 #ifdef BAKED
     vec4 w = vec4(aPos, 1.0);
@@ -71,9 +77,6 @@ void main() {
     vec3 n = normalize(mat3(cross(iM1.xyz, iM2.xyz), cross(iM2.xyz, iM0.xyz), cross(iM0.xyz, iM1.xyz)) * aNormal);
 #endif
     vWorld = w.xyz;
-    vShadow = uShadowMatrix * w;
-    vAlpha = aColor.a;
-    vLit = uLit;
 #ifdef LAMPS
     vNormal = n;
 #endif
@@ -87,40 +90,45 @@ void main() {
         vBase = base;
 #endif
         // Hemisphere ambient with a little wrap, so faces turned from the sky are not flat black.
-        vAmbient = base * mix(ground, sky, n.y * 0.5 + 0.5) + aGlow * aGlow * uGlow;
-        vSun = base * uSunColor * uSunColor * max(ndl, 0.0);
+        vAmbient = vec4(base * mix(ground, sky, n.y * 0.5 + 0.5) + aGlow * aGlow * uGlow, aColor.a);
         // Slope-scaled: faces that meet the sun at a grazing angle need more room before they
         // shadow themselves, capped so thin parts still cast.
         float c = max(ndl, 0.1);
-        vBias = uShadowTexel * min(1.5 + 2.5 * sqrt(max(1.0 - c * c, 0.0)) / c, 12.0);
+        vSun = vec4(base * uSunColor * uSunColor * max(ndl, 0.0),
+                    uShadowTexel * min(1.5 + 2.5 * sqrt(max(1.0 - c * c, 0.0)) / c, 12.0));
     } else {
-        vAmbient = aColor.rgb; // unlit: shown as authored, past the tone curve
-        vSun = vec3(0.0);
+        vAmbient = aColor; // unlit: shown as authored, past the tone curve
+        vSun = vec4(0.0, 0.0, 0.0, -1.0);
 #ifdef LAMPS
         vBase = vec3(0.0);
 #endif
-        vBias = 0.0;
     }
 #ifdef TEXTURED
     vObject = aPos;
     vObjectNormal = aNormal;
+#endif
+#ifdef TONE_PER_FACE
+    if (uLit != 0) {
+        vec3 shade = toneMap(vAmbient.rgb);
+        vSun.rgb = toneMap(vAmbient.rgb + vSun.rgb) - shade;
+        vAmbient.rgb = shade;
+    }
 #endif
     gl_Position = uViewProj * w;
 }
 )";
 
 inline const char* kMeshFragment = R"(
+#if !defined(LAMPS) && !defined(TEXTURED)
+#define TONE_PER_FACE
+#endif
 in vec3 vWorld;
-in vec4 vShadow;
-flat in vec3 vAmbient;
-flat in vec3 vSun;
+flat in vec4 vAmbient;
+flat in vec4 vSun;
 #ifdef LAMPS
 flat in vec3 vBase;
 flat in vec3 vNormal;
 #endif
-flat in float vAlpha;
-flat in float vBias;
-flat in int vLit;
 #ifdef TEXTURED
 in vec3 vObject;
 flat in vec3 vObjectNormal;
@@ -131,6 +139,7 @@ uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform int uShadows;
+uniform mat4 uShadowMatrix;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowFade;
 uniform float uShadowTexel;
@@ -147,11 +156,12 @@ out vec4 fragColor;
 )" WS_SCENE_TONE_MAP R"(
 
 float sunVisibility() {
-    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+    // The map is an orthographic projection: no division by w.
+    vec3 p = (uShadowMatrix * vec4(vWorld, 1.0)).xyz * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     // Two filtered taps a texel apart on the diagonal: each is a bilinear 2 x 2 comparison, so
     // the edge is a smooth ramp instead of a staircase, at twice the cost of one lookup.
-    float z = p.z - vBias;
+    float z = p.z - vSun.w;
     vec2 o = vec2(0.5, 0.5) * uShadowTexel;
     float s = 0.5 * (texture(uShadowMap, vec3(p.xy + o, z)) + texture(uShadowMap, vec3(p.xy - o, z)));
     // Fade out towards the edge of the shadowed range instead of a hard border.
@@ -179,12 +189,13 @@ vec3 lampLight() {
 #endif
 
 void main() {
-    vec3 c = vAmbient;
-    if (vSun != vec3(0.0)) c += vSun * (uShadows != 0 ? sunVisibility() : 1.0);
+    bool lit = vSun.w >= 0.0;
+    vec3 c = vAmbient.rgb;
+    if (vSun.rgb != vec3(0.0)) c += vSun.rgb * (uShadows != 0 ? sunVisibility() : 1.0);
 #ifdef LAMPS
-    if (vLit != 0) c += lampLight();
+    if (lit) c += lampLight();
 #endif
-    float a = vAlpha;
+    float a = vAmbient.a;
 #ifdef TEXTURED
     vec3 on = abs(vObjectNormal);
     vec2 uv = on.y >= on.x && on.y >= on.z ? vObject.xz : (on.x >= on.z ? vObject.zy : vObject.xy);
@@ -192,7 +203,9 @@ void main() {
     c *= t.rgb;
     a *= t.a;
 #endif
-    if (vLit != 0) c = toneMap(c);
+#ifndef TONE_PER_FACE
+    if (lit) c = toneMap(c);
+#endif
     // Fog after the curve, in the screen's terms, so that far away the ground meets the sky's
     // horizon colour exactly. exp(-t) for t = (density * distance)^2, as a short rational: no
     // sqrt, no exp.
