@@ -96,10 +96,11 @@ private:
     double wall() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
-    void line(const std::string& what) {
-        double w = wall();
-        std::printf("autoplay: %-36s game %8.2f s  wall %7.3f s  ratio %7.1f\n", what.c_str(), Time::time, w,
-                    w > 0 ? Time::time / w : 0.0);
+    // Game and wall time since the run began (a level's result line: since the previous one).
+    void line(const std::string& what, double gameFrom = 0, double wallFrom = 0) {
+        const double g = Time::time - gameFrom, w = wall() - wallFrom;
+        std::printf("autoplay: %-36s game %8.2f s  wall %7.3f s  ratio %7.1f\n", what.c_str(), g, w,
+                    w > 0 ? g / w : 0.0);
         std::fflush(stdout);
     }
     // Reports why the run cannot go on; false stops it.
@@ -347,11 +348,17 @@ private:
                 ++completed_;
             else
                 ++failed_;
+            // The level's own figures: everything since the previous result (its menus and its
+            // load included; for the first level the boot too).
+            const double gameNow = Time::time, wallNow = wall();
             line(fmt::format("level {} {} in {:.1f} s", prefs().getInt(keys::Level),
                              complete ? "completed"
                              : timeUp ? "failed (time up)"
                                       : "failed",
-                             levelTime_));
+                             levelTime_),
+                 lastResultGame_, lastResultWall_);
+            lastResultGame_ = gameNow;
+            lastResultWall_ = wallNow;
             if (!complete || played_ >= opts_.levels) {
                 done_ = true;
                 return true;
@@ -380,7 +387,8 @@ private:
     std::string buttonsScene_;
     double sceneSince_ = 0;
     double levelStart_ = 0;
-    double levelTime_ = 0; // game time from the level's start to its result screen
+    double levelTime_ = 0;                           // game time from the level's start to its result screen
+    double lastResultGame_ = 0, lastResultWall_ = 0; // when the previous level's result was reported
     double nextActionAt_ = 0;
     double adSince_ = -1;    // real time the ad on screen came up; -1 with none
     double closeSince_ = -1; // real time its Close appeared

@@ -277,8 +277,10 @@ void AnimPose::add(SceneObject& target, int property, const AnimValue& v, float 
 }
 
 void AnimPose::write() {
-    auto entries = std::move(entries_);
-    entries_.clear();
+    // Taken out first: a write may start other animation (an object switched on). The list's
+    // storage goes back for the next frame unless something was added meanwhile.
+    std::vector<Entry> entries;
+    entries.swap(entries_);
     for (auto& e : entries) {
         if (e.weight <= 0 || e.target->isDestroyed()) continue;
         const auto& prop = AnimProperties::get(e.property);
@@ -287,6 +289,8 @@ void AnimPose::write() {
             for (auto& x : v) x /= e.weight;
         prop.write(*e.target, v);
     }
+    entries.clear();
+    if (entries_.empty()) entries_.swap(entries);
 }
 
 // ---- events ---------------------------------------------------------------------------------

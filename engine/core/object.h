@@ -5,6 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,21 +51,14 @@ public:
 
     // The local values are written only through their setters, so that a change marks the world
     // poses below it out of date and every read of a pose that did not change is a plain load.
+    // Writing the value already there (bit for bit: a sign of zero or a NaN is a change) changes
+    // nothing, so the poses below keep their stamps.
     const Vec3& localPosition() const { return localPosition_; }
-    void setLocalPosition(const Vec3& p) {
-        localPosition_ = p;
-        invalidate();
-    }
+    void setLocalPosition(const Vec3& p) { assign(localPosition_, p); }
     const Quat& localRotation() const { return localRotation_; }
-    void setLocalRotation(const Quat& q) {
-        localRotation_ = q;
-        invalidate();
-    }
+    void setLocalRotation(const Quat& q) { assign(localRotation_, q); }
     const Vec3& localScale() const { return localScale_; }
-    void setLocalScale(const Vec3& s) {
-        localScale_ = s;
-        invalidate();
-    }
+    void setLocalScale(const Vec3& s) { assign(localScale_, s); }
 
     Vec3 position() const;
     void setPosition(const Vec3& world);
@@ -117,6 +111,12 @@ private:
         return remake();
     }
     const Pose& remake() const;
+    template <class V>
+    void assign(V& field, const V& value) {
+        if (std::memcmp(&field, &value, sizeof value) == 0) return;
+        field = value;
+        invalidate();
+    }
     SceneObject& owner_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};

@@ -543,13 +543,13 @@ void SceneLoader::prefetch(const std::string& name) {
         if (k.path == path) return;
     // Only a good parse is kept; a file that fails is read again by its load, which reports why.
     cache.ahead[path] =
-        std::async(std::launch::async, [path] {
+        std::async(std::launch::async, [path, &cache] {
             try {
                 const JsonLimits limits;
                 std::string text, why;
                 auto doc = std::make_shared<nlohmann::json>();
                 if (readSmallFile(path, limits.maxBytes, text, why) && parseJsonText(text, *doc, why, limits))
-                    parseCache().keep(ParsedScene{path, std::move(text), std::move(doc)});
+                    cache.keep(ParsedScene{path, std::move(text), std::move(doc)});
             } catch (const std::exception&) {
                 // out of memory: the load parses it again and says so
             }

@@ -8,6 +8,7 @@
 #include "engine/ui/rect_transform.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace ws {
 
@@ -38,13 +39,17 @@ Vec3 localAngles(const Quat& q) {
 void RotationForWheel::onUpdate() {
     SceneObject* driver = Wheeeel.get();
     if (!driver) return;
-    const Vec3 a = wheels::localAngles(driver->transform().localRotation());
-    const Quat spin = quatFromEuler(Vec3(a.x, 0, 0));
-    const Quat whole = quatFromEuler(a);
+    const Quat& q = driver->transform().localRotation();
+    if (std::memcmp(&q, &seen_, sizeof q) != 0) {
+        seen_ = q;
+        const Vec3 a = wheels::localAngles(q);
+        spin_ = quatFromEuler(Vec3(a.x, 0, 0));
+        whole_ = quatFromEuler(a);
+    }
     for (auto& h : wheeelarray)
-        if (SceneObject* w = h.get()) w->transform().setLocalRotation(spin);
+        if (SceneObject* w = h.get()) w->transform().setLocalRotation(spin_);
     for (auto& h : FrontWheelArray)
-        if (SceneObject* w = h.get()) w->transform().setLocalRotation(whole);
+        if (SceneObject* w = h.get()) w->transform().setLocalRotation(whole_);
 }
 
 void VehicleSound::onStart() {

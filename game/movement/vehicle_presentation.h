@@ -17,6 +17,10 @@ public:
     std::vector<Handle<SceneObject>> FrontWheelArray; // copy spin and steering
 
     void onUpdate() override;
+
+private:
+    // The rotations made from the driver's last seen one (a standing train's wheels do not turn).
+    Quat seen_{0, 0, 0, 0}, spin_{1, 0, 0, 0}, whole_{1, 0, 0, 0};
 };
 
 // Raises the engine's pitch with the speed of the object's rigid body, without an upper limit.

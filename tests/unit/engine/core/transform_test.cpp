@@ -159,6 +159,11 @@ TEST_F(TransformTest, TheStampMovesWithEveryChangeAboveAndStaysWhenOnlyOthersMov
     unsigned long long s1 = leaf.transform().poseStamp();
     EXPECT_NE(s1, s0) << "the parent turned";
     EXPECT_EQ(leaf.transform().poseStamp(), s1) << "read twice";
+    root.transform().setLocalRotation(quatFromEuler({0, 10, 0}));
+    root.transform().setLocalPosition(root.transform().localPosition());
+    EXPECT_EQ(leaf.transform().poseStamp(), s1) << "the same values written again";
+    root.transform().setLocalPosition({-0.0f, 0, 0});
+    EXPECT_NE(leaf.transform().poseStamp(), s1) << "a negative zero is a change";
 }
 
 } // namespace
