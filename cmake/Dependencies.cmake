@@ -15,6 +15,17 @@ find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 
+# The process allocator. A level start builds some 7,000 objects and a frame still makes short-lived
+# strings and vectors; mimalloc keeps them in thread-local pages, asks the kernel for memory in large
+# segments (fewer page faults) and is noticeably quicker than glibc's malloc for both. Linking it
+# replaces malloc/free and new/delete for the whole process (mimalloc's override build).
+add_library(ws_allocator INTERFACE)
+if(WS_MIMALLOC)
+  find_package(mimalloc 2.0 REQUIRED CONFIG)
+  target_link_libraries(ws_allocator INTERFACE mimalloc)
+  target_compile_definitions(ws_allocator INTERFACE WS_MIMALLOC)
+endif()
+
 # Debian's BulletConfig.cmake is broken; pkg-config works.
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
