@@ -30,6 +30,7 @@
 #include <map>
 #include <optional>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace ws {
@@ -147,6 +148,7 @@ private:
     const std::vector<Handle<SceneObject>>& sceneButtons() {
         if (buttonsVersion_ != engine_.hierarchyVersion() || buttonsScene_ != scene_) {
             buttons_.clear();
+            buttonsByOp_.clear();
             engine_.forEachObject([&](SceneObject& o) {
                 if (o.getComponent<Button>()) buttons_.push_back(o.handle());
             });
@@ -155,9 +157,23 @@ private:
         }
         return buttons_;
     }
+    // Those of them with a click binding that runs the operation (bindings come with the scene
+    // data): the player looks for the promotion's close button every frame.
+    const std::vector<Handle<SceneObject>>& buttonsRunning(const std::string& op) {
+        auto& all = sceneButtons();
+        auto [it, fresh] = buttonsByOp_.try_emplace(op);
+        if (fresh)
+            for (auto& h : all) {
+                auto* b = h ? h->getComponent<Button>() : nullptr;
+                if (b && std::any_of(b->onClick.begin(), b->onClick.end(),
+                                     [&](auto& bind) { return bind.op == op; }))
+                    it->second.push_back(h);
+            }
+        return it->second;
+    }
     // The button on screen whose click runs this operation (of this component, unless null).
     SceneObject* buttonFor(Component* c, const std::string& op, const nlohmann::json* arg) {
-        for (auto& h : sceneButtons()) {
+        for (auto& h : buttonsRunning(op)) {
             SceneObject* o = h.get();
             if (!o || !o->activeInHierarchy()) continue;
             auto* b = o->getComponent<Button>();
@@ -383,6 +399,7 @@ private:
     std::string scene_;
     std::map<std::type_index, Handle<SceneObject>> found_; // find() results in this scene, by type
     std::vector<Handle<SceneObject>> buttons_;             // objects with a button, in scene order
+    std::unordered_map<std::string, std::vector<Handle<SceneObject>>> buttonsByOp_;
     unsigned long long buttonsVersion_ = ~0ull;
     std::string buttonsScene_;
     double sceneSince_ = 0;
