@@ -8,6 +8,7 @@
 #include "engine/core/frame_times.h"
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
+#include "engine/nav/nav_module.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/button.h"
@@ -87,6 +88,10 @@ public:
 
     int finish() {
         line(fmt::format("{} of {} level(s) completed", completed_, played_));
+        if (auto* nav = NavModule::get())
+            std::printf("autoplay: navigation meshes %llu baked, %llu reused, %llu voxelised\n",
+                        (unsigned long long)nav->bakedBuilds(), (unsigned long long)nav->reusedBuilds(),
+                        (unsigned long long)nav->voxelisedBuilds());
         std::printf("autoplay: peak memory %.1f MiB\n", peakMemoryMiB());
         std::fflush(stdout);
         return failed_ || errors_ ? 1 : 0;
