@@ -2,10 +2,12 @@
 #include "app/app_options.h"
 #include "app/window_app.h"
 #include "engine/core/engine.h"
+#include "engine/core/json_file.h"
 #include "engine/core/layers.h"
 #include "engine/core/registry.h"
 #include "engine/engine_types.h"
 #include "engine/log/log.h"
+#include "engine/nav/nav_module.h"
 #include "engine/platform/install_paths.h"
 #include "engine/platform/platform_services.h"
 #include "engine/prefs/preference_store.h"
@@ -18,6 +20,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -134,6 +137,26 @@ Exit status: 0 done (the demo: every level completed), 1 failed, 2 bad command l
 
 } // namespace
 
+// What a game reads before its first level is under way: the menu screens, the gameplay scene
+// (the one large file, some 20 ms of parsing on its own thread) and the prefabs, materials and
+// models they are made of. Anything not needed by the time it is parsed waits until it is.
+static void prefetchStartupData() {
+    namespace sc = ws::scenes;
+    for (const char* name : {sc::GamePlay, sc::MainMenu, sc::CarChoose, sc::LevelSelection, sc::LevelEnd})
+        ws::SceneLoader::prefetch(name);
+    std::vector<std::string> files;
+    for (const char* folder : {"prefabs", "materials", "models"}) {
+        std::error_code ec;
+        std::vector<std::string> names;
+        for (fs::directory_iterator it(fs::path(ws::Assets::root()) / folder, ec), end; !ec && it != end;
+             it.increment(ec))
+            if (it->path().extension() == ".json") names.push_back(it->path().filename().string());
+        std::sort(names.begin(), names.end());
+        for (auto& n : names) files.push_back(ws::Assets::path(std::string(folder) + "/" + n));
+    }
+    ws::prefetchJsonFiles(files);
+}
+
 // The allocator's segments on transparent huge pages where the system offers them (the Linux
 // default "madvise" mode): a level start touches some 20 MB of new objects, and with 4 KiB pages
 // that is thousands of page faults. MIMALLOC_LARGE_OS_PAGES=0 in the environment turns it off.
@@ -179,6 +202,11 @@ int main(int argc, char** argv) {
         "Print the queued analytics events of the data folder (a summary per event, then each) and exit");
     std::string logFile;
     cli.add_option("--log-file", logFile, "Also write the log to this file")->type_name("FILE");
+    std::string bakeNavmesh;
+    cli.add_option(
+           "--bake-navmesh", bakeNavmesh,
+           "Voxelise every navigation mesh (no baked ones) and write each into DIR (scripts/bake-navmesh)")
+        ->type_name("DIR");
     cli.add_option("--bench", o.bench, "Run a benchmark workload headless (workload)")->type_name("NAME");
     cli.add_option("--traffic", o.benchTraffic, "Bench: traffic cars")
         ->type_name("N")
@@ -311,9 +339,14 @@ int main(int argc, char** argv) {
         ws::Engine engine;
         ws::installEngineModules(engine, o.headless);
         ws::installGameModules(engine);
-        // Every game reaches the gameplay scene, the one large file: its text is parsed on another
-        // thread while the first screens run (scenarios and benchmarks load what they name).
-        if (o.scenario.empty() && o.bench.empty()) ws::SceneLoader::prefetch(ws::scenes::GamePlay);
+        if (!bakeNavmesh.empty())
+            if (auto* nav = engine.module<ws::NavModule>()) {
+                nav->settings().useBaked = false;
+                nav->settings().bakeDir = bakeNavmesh;
+            }
+        // Scenarios and benchmarks load what they name; a game reads the same files on its way to
+        // the first level, and they are parsed on other threads while the first screens run.
+        if (o.scenario.empty() && o.bench.empty()) prefetchStartupData();
 
         if (!o.scenario.empty()) {
             ws::registerCoreScenarioCommands();

@@ -2,10 +2,17 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
 #include <vector>
 
 namespace ws {
@@ -165,9 +172,120 @@ bool readSmallFile(const std::string& path, std::size_t maxBytes, std::string& t
     return true;
 }
 
+namespace {
+
+bool defaultLimits(const JsonLimits& l) {
+    const JsonLimits d;
+    return l.maxBytes == d.maxBytes && l.maxDepth == d.maxDepth && l.maxString == d.maxString &&
+           l.maxElements == d.maxElements;
+}
+
+// Parses made ahead, by path. An entry is taken out by the first read of its file.
+struct ParsedAhead {
+    struct Entry {
+        bool done = false, ok = false;
+        std::string text;
+        json doc;
+    };
+    std::mutex lock;
+    std::condition_variable finished;
+    std::unordered_map<std::string, std::shared_ptr<Entry>> entries;
+    std::vector<std::future<void>> workers; // joined at exit
+
+    // The entry of `path` once its parse is over, removed from the table; null when there is none.
+    std::shared_ptr<Entry> take(const std::string& path) {
+        std::unique_lock g(lock);
+        if (entries.empty()) return nullptr;
+        auto it = entries.find(path);
+        if (it == entries.end()) return nullptr;
+        auto e = it->second;
+        finished.wait(g, [&] { return e->done; });
+        entries.erase(path);
+        return e;
+    }
+
+    void parse(const std::vector<std::pair<std::string, std::shared_ptr<Entry>>>& batch) {
+        const JsonLimits limits;
+        for (auto& [path, e] : batch) {
+            std::string text, why;
+            json doc;
+            bool ok = false;
+            try {
+                ok = readSmallFile(path, limits.maxBytes, text, why) && parseJsonText(text, doc, why, limits);
+            } catch (const std::exception&) {
+                ok = false; // out of memory: the reader parses it again and says so
+            }
+            std::lock_guard g(lock);
+            e->ok = ok;
+            if (ok) {
+                e->text = std::move(text);
+                e->doc = std::move(doc);
+            }
+            e->done = true;
+            finished.notify_all();
+        }
+    }
+};
+
+ParsedAhead& parsedAhead() {
+    static ParsedAhead p;
+    return p;
+}
+
+} // namespace
+
+void prefetchJsonFiles(const std::vector<std::string>& paths, int threads) {
+#ifndef __EMSCRIPTEN__
+    auto& ahead = parsedAhead();
+    threads = std::max(1, threads);
+    std::vector<std::vector<std::pair<std::string, std::shared_ptr<ParsedAhead::Entry>>>> batches(threads);
+    {
+        std::lock_guard g(ahead.lock);
+        int next = 0;
+        for (auto& p : paths) {
+            if (ahead.entries.count(p)) continue;
+            auto e = std::make_shared<ParsedAhead::Entry>();
+            ahead.entries[p] = e;
+            // Dealt in turn, so each worker starts with the files needed first.
+            batches[next++ % threads].emplace_back(p, e);
+        }
+    }
+    for (auto& b : batches) {
+        if (b.empty()) continue;
+        auto work = [&ahead, batch = std::move(b)] { ahead.parse(batch); };
+        try {
+            auto f = std::async(std::launch::async, std::move(work));
+            std::lock_guard g(ahead.lock);
+            ahead.workers.push_back(std::move(f));
+        } catch (const std::system_error&) {
+            work(); // no thread to be had: parse here and now
+        }
+    }
+#else
+    (void)paths;
+    (void)threads;
+#endif
+}
+
 bool readJsonFile(const std::string& path, const std::string& shownAs, nlohmann::json& out, std::string& error,
                   const JsonLimits& limits) {
     std::string text, why;
+    auto ahead = defaultLimits(limits) ? parsedAhead().take(path) : nullptr;
+    if (ahead && ahead->ok) {
+        if (!readSmallFile(path, limits.maxBytes, text, why)) {
+            error = shownAs + ": " + why;
+            return false;
+        }
+        if (text == ahead->text) {
+            out = std::move(ahead->doc);
+            return true;
+        }
+        if (!parseJsonText(text, out, why, limits)) {
+            error = shownAs + ": " + why;
+            return false;
+        }
+        return true;
+    }
     if (!readSmallFile(path, limits.maxBytes, text, why) || !parseJsonText(text, out, why, limits)) {
         error = shownAs + ": " + why;
         return false;

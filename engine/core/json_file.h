@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ws {
 
@@ -29,6 +30,15 @@ bool readJsonFile(const std::string& path, nlohmann::json& out, std::string& err
 // The same, naming the file in errors as `shownAs` (an asset's path inside the assets folder).
 bool readJsonFile(const std::string& path, const std::string& shownAs, nlohmann::json& out, std::string& error,
                   const JsonLimits& limits = {});
+
+// Parses these files ahead on other threads, for a caller that knows what will be read soon (the
+// game at start-up: its prefabs, models and materials). A later readJsonFile of one of them with
+// the default limits takes the parse made ahead, once, when the file still holds the text that was
+// parsed (it is read again to compare); otherwise, and after a failed parse ahead, it reads and
+// parses as always and reports as always. A read that comes while its file is being parsed waits
+// for that parse. Paths are compared as given: pass them as the readers will (Assets::path).
+// The browser build runs on one thread and ignores this.
+void prefetchJsonFiles(const std::vector<std::string>& paths, int threads = 2);
 
 // Reads a whole regular file of at most maxBytes; a folder, a device or a larger file is refused.
 // `error` says why, without the path.

@@ -471,7 +471,7 @@ struct ParsedScene {
 };
 
 struct ParseCache {
-    static constexpr size_t kKept = 4;
+    static constexpr size_t kKept = 8; // the game's start-up prefetches five
     std::mutex lock;
     std::deque<ParsedScene> kept;                          // the most recent first
     std::map<std::string, std::shared_future<void>> ahead; // parses under way, by path

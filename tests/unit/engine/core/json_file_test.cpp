@@ -88,6 +88,71 @@ TEST(JsonFile, OnlyRegularFilesAreRead) {
     std::filesystem::remove_all(dir);
 }
 
+// A file parsed ahead reads exactly as one that was not: its parse is taken once, and only while
+// the file still holds the text that was parsed; a file that changed, failed or went away in
+// between is read and reported as always.
+TEST(JsonFile, AParseMadeAheadIsTakenOnlyWhileTheFileIsUnchanged) {
+    namespace fs = std::filesystem;
+    auto dir = fs::temp_directory_path() / ("ws-json-ahead-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    auto file = [&](const char* name) { return (dir / name).string(); };
+    std::ofstream(file("same.json")) << R"({"v": 1})";
+    std::ofstream(file("changed.json")) << R"({"v": 1})";
+    std::ofstream(file("broken.json")) << R"({"v": )";
+    std::ofstream(file("mended.json")) << R"({"v": )";
+    std::ofstream(file("gone.json")) << R"({"v": 1})";
+    std::ofstream(file("twice.json")) << R"({"v": 1})";
+    std::ofstream(file("last.json")) << R"([])";
+    // One worker parses in the order given, so once the last file is read every other parse ahead
+    // is over, and the edits below come after it.
+    prefetchJsonFiles({file("same.json"), file("changed.json"), file("broken.json"), file("mended.json"),
+                       file("gone.json"), file("twice.json"), file("last.json")},
+                      1);
+    {
+        nlohmann::json doc;
+        std::string error;
+        ASSERT_TRUE(readJsonFile(file("last.json"), doc, error)) << error;
+    }
+    std::ofstream(file("changed.json")) << R"({"v": 2})";
+    std::ofstream(file("mended.json")) << R"({"v": 3})";
+    fs::remove(file("gone.json"));
+
+    struct Case {
+        const char* name;
+        int v;             // expected member, when the read succeeds
+        const char* error; // expected error after the path, when it fails
+    };
+    const Case cases[] = {
+        {"same.json", 1, nullptr},
+        {"changed.json", 2, nullptr},
+        {"broken.json", 0, ": malformed JSON"},
+        {"mended.json", 3, nullptr},
+        {"gone.json", 0, ": file not found"},
+        {"twice.json", 1, nullptr},
+        {"twice.json", 1, nullptr}, // the second read parses on its own
+        {"never.json", 0, ": file not found"},
+    };
+    for (auto& c : cases) {
+        nlohmann::json doc;
+        std::string error;
+        bool ok = readJsonFile(file(c.name), doc, error);
+        EXPECT_EQ(ok, c.error == nullptr) << c.name << ": " << error;
+        if (c.error) {
+            EXPECT_EQ(error.rfind(file(c.name) + c.error, 0), 0u) << error;
+        } else {
+            EXPECT_EQ(doc.value("v", -1), c.v) << c.name;
+        }
+    }
+
+    // The parse ahead is consumed by the first read: editing the file afterwards is seen.
+    std::ofstream(file("same.json")) << R"({"v": 5})";
+    nlohmann::json doc;
+    std::string error;
+    ASSERT_TRUE(readJsonFile(file("same.json"), doc, error)) << error;
+    EXPECT_EQ(doc["v"], 5);
+    fs::remove_all(dir);
+}
+
 TEST(JsonFile, MembersOfTheWrongTypeAreNamed) {
     auto doc = nlohmann::json::parse(R"({"shader": 1, "speed": 1e300, "tracks": {}, "name": "x", "f": 2.5})");
     auto message = [](auto&& f) {
