@@ -115,7 +115,7 @@ struct PhysicsModule::Impl : TransformWatch {
         bool gravity = true;
         RigidBodyConstraints constraints = RigidBodyConstraints::None;
         bool settingsKnown = false;
-        bool queued = false; // on the list of objects the running sync looks at
+        uint32_t order = 0; // its place in entryList
     };
 
     // The transforms of registered colliders and bodies are watched: a sync learns from them
@@ -183,7 +183,9 @@ struct PhysicsModule::Impl : TransformWatch {
     std::vector<Watched> watched;
     std::vector<uint32_t> freeWatched;
     std::vector<Transform*> movedNow; // the watch list being worked through
-    std::vector<Entry*> syncList;     // the objects the running sync looks at
+    // The objects the running sync looks at, one bit for each in entryList: in list order
+    // without a sort.
+    std::vector<uint64_t> syncBits;
 
     // Ray casts find their candidates in a grid of square cells over the ground plane (x, z),
     // each holding the objects whose bounds overlap it, instead of walking the library's trees:
@@ -421,11 +423,7 @@ struct PhysicsModule::Impl : TransformWatch {
         }
     }
 
-    void queue(Entry& e) {
-        if (e.queued) return;
-        e.queued = true;
-        syncList.push_back(&e);
-    }
+    void queue(const Entry& e) { syncBits[e.order >> 6] |= uint64_t(1) << (e.order & 63); }
 
     // Empties the watch list onto the list of objects to look at. Every pose taken off is made
     // anew, so that its next change is reported again.
@@ -563,7 +561,6 @@ struct PhysicsModule::Impl : TransformWatch {
         if (e->single) e->single->entry = nullptr;
         if (e->main && e->body)
             if (auto bi = bodyByPtr.find(e->body); bi != bodyByPtr.end()) bodies[bi->second].entry = nullptr;
-        if (e->queued) std::erase(syncList, e);
         entries.erase(e->id);
         listsDirty = true;
     }
@@ -583,6 +580,7 @@ struct PhysicsModule::Impl : TransformWatch {
         mainList.clear();
         bodyEntryList.clear();
         for (auto& [id, e] : entries) {
+            e->order = uint32_t(entryList.size());
             entryList.push_back(e.get());
             if (e->main) mainList.push_back(e.get());
             if (e->body) bodyEntryList.push_back(e.get());
@@ -1034,18 +1032,15 @@ struct PhysicsModule::Impl : TransformWatch {
             return;
         }
         if (topologyDirty) place();
+        syncBits.assign((entryList.size() + 63) / 64, 0);
         takeMoved();
         // In id order, as a full sync goes (the order objects are refiled in decides the order
         // of the pairs the library finds).
-        auto byId = [](Entry* x, Entry* y) { return x->id < y->id; };
-        if (!std::is_sorted(syncList.begin(), syncList.end(), byId))
-            std::sort(syncList.begin(), syncList.end(), byId);
         bool reshaped = false;
-        for (Entry* ep : syncList) {
-            ep->queued = false;
-            reshaped = !syncEntry(*ep, refreshBounds) || reshaped;
-        }
-        syncList.clear();
+        for (size_t w = 0; w < syncBits.size(); ++w)
+            for (uint64_t bits = syncBits[w]; bits; bits &= bits - 1)
+                reshaped =
+                    !syncEntry(*entryList[w * 64 + size_t(std::countr_zero(bits))], refreshBounds) || reshaped;
         if (reshaped) place();
     }
 
