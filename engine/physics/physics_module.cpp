@@ -51,34 +51,39 @@ struct PhysicsModule::Impl : TransformWatch {
         Vec3 dims{0};
         Vec3 center{0};
         Vec3 scale{1};
+        uint32_t vertexCount = 0, indexCount = 0;
         int direction = 1;
-        size_t vertexCount = 0, indexCount = 0;
         bool trigger = false;
         bool operator==(const ShapeSig&) const = default;
     };
 
-    struct ColliderRec {
+    // The records the passes of every step and ray read are laid out in whole cache lines, with
+    // what a pass reads together side by side: with many cars in the world none of them stays
+    // in the cache from one frame to the next, so every line read is a miss.
+    struct alignas(64) ColliderRec {
+        // What a sync's shape check and a ray's test read.
         Collider* c = nullptr;
         SceneObject* obj = nullptr; // the collider's object (for its layer)
-        uint64_t id = 0;
-        ShapeSig sig;
-        bool shapeDirty = true;
-        std::unique_ptr<btCollisionShape> shape; // null when the collider has no usable shape
-        std::unique_ptr<btTriangleMesh> mesh;
-        RigidBody* owner = nullptr; // at the last placement
         Entry* entry = nullptr;     // where it lives in the world
-        int child = -1;             // index in the owner's compound, or -1 when it is standalone
-        bool atBodyOrigin = false;  // a compound child on the body's own object, not offset
-        btTransform childLocal;     // for a compound child: the pose relative to the body
-        // The collider's pose stamps when its scale was last compared and, for a compound child,
-        // when its pose relative to the body was last worked out: an unchanged stamp means an
-        // unchanged pose, so neither is looked at again.
-        uint64_t scaleStamp = 0, childStamp = 0;
+        uint64_t id = 0;
+        // The collider's pose stamp when its scale was last compared: an unchanged stamp means
+        // an unchanged pose, so it is not looked at again.
+        uint64_t scaleStamp = 0;
         // Scaled extents for exact ray tests: box half extents; sphere and capsule radius; the
         // capsule's axis and half segment.
         Vec3 half{0};
         float radius = 0, halfSegment = 0;
         int axis = 1;
+        ShapeSig sig;
+        bool shapeDirty = true;
+        bool atBodyOrigin = false;  // a compound child on the body's own object, not offset
+        RigidBody* owner = nullptr; // at the last placement
+        // The rest is read when the collider moved or its shape changed.
+        int child = -1;          // index in the owner's compound, or -1 when it is standalone
+        uint64_t childStamp = 0; // for a compound child: the pose stamp when childLocal was made
+        btTransform childLocal;  // for a compound child: the pose relative to the body
+        std::unique_ptr<btCollisionShape> shape; // null when the collider has no usable shape
+        std::unique_ptr<btTriangleMesh> mesh;
     };
 
     struct BodyRec {
@@ -87,38 +92,39 @@ struct PhysicsModule::Impl : TransformWatch {
         Entry* entry = nullptr;
     };
 
-    struct Entry {
-        uint64_t id = 0;
-        RigidBody* body = nullptr;          // the body this object is or follows, or null (static)
-        const Transform* tf = nullptr;      // whose pose it takes: the body's, or its collider's
-        bool main = false;                  // the body's own simulated object
+    struct alignas(64) Entry {
+        // The first two lines hold what every sync reads of an object.
+        RigidBody* body = nullptr;     // the body this object is or follows, or null (static)
+        const Transform* tf = nullptr; // whose pose it takes: the body's, or its collider's
+        btRigidBody* rb = nullptr;
         ColliderRec* single = nullptr;      // the one collider of a standalone object
         std::vector<ColliderRec*> children; // the compound's children of a main object
-        std::unique_ptr<btCompoundShape> compound;
-        std::unique_ptr<btEmptyShape> empty;
-        std::unique_ptr<btCollisionObject> co; // a btRigidBody for main objects
-        btRigidBody* rb = nullptr;
-        int group = 0, mask = 0;
-        bool inWorld = false;
-        bool needsRebuild = false; // a main object whose compound lost a child
+        uint32_t order = 0;                 // its place in entryList
+        uint32_t slot = 0;                  // its slot in the ray index
         // Last pose pushed into or read from the world, to see when game code moved the object.
-        bool hasPose = false;
         Vec3 pos{0};
         Quat rot{1, 0, 0, 0};
-        uint64_t stamp = 0;          // the pose stamp of the body's (or the collider's) transform then
-        bool movedSinceStep = false; // a kinematic body pushed to a new pose since the last step
-        // In the ray index: its slot there (bounds as last filed) and the cells it covers (x and
-        // z, inclusive), or the list of objects too large for cells.
-        bool indexed = false, large = false;
-        uint32_t slot = 0;
-        int cell0x = 0, cell0z = 0, cell1x = -1, cell1z = -1;
+        uint64_t stamp = 0; // the pose stamp of the body's (or the collider's) transform then
         // Body settings applied to the world object.
-        bool kinematic = false;
         float mass = 0;
-        bool gravity = true;
         RigidBodyConstraints constraints = RigidBodyConstraints::None;
+        bool kinematic = false;
+        bool gravity = true;
         bool settingsKnown = false;
-        uint32_t order = 0; // its place in entryList
+        bool main = false; // the body's own simulated object
+        bool hasPose = false;
+        bool movedSinceStep = false; // a kinematic body pushed to a new pose since the last step
+        bool inWorld = false;
+        // In the ray index: the cells it covers (x and z, inclusive), or the list of objects too
+        // large for cells.
+        bool indexed = false, large = false;
+        std::unique_ptr<btCollisionObject> co; // a btRigidBody for main objects
+        int cell0x = 0, cell0z = 0, cell1x = -1, cell1z = -1;
+        uint64_t id = 0;
+        int group = 0, mask = 0;
+        bool needsRebuild = false; // a main object whose compound lost a child
+        std::unique_ptr<btCompoundShape> compound;
+        std::unique_ptr<btEmptyShape> empty;
     };
 
     // The transforms of registered colliders and bodies are watched: a sync learns from them
@@ -679,8 +685,8 @@ struct PhysicsModule::Impl : TransformWatch {
         case Collider::Shape::Mesh: {
             auto& m = static_cast<const MeshCollider&>(c);
             s.dims = Vec3(m.size.x, 0, m.size.y);
-            s.vertexCount = m.vertices.size();
-            s.indexCount = m.triangles.size();
+            s.vertexCount = uint32_t(m.vertices.size());
+            s.indexCount = uint32_t(m.triangles.size());
             break;
         }
         }
