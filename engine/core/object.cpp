@@ -48,7 +48,26 @@ const Transform::Pose& Transform::remake() const {
 void Transform::invalidate() {
     if (dirty_) return; // and so is everything below
     dirty_ = true;
+    if (watch_ && !queued_) {
+        queued_ = true;
+        watch_->moved.push_back(this);
+    }
     for (auto& c : owner_.children()) c->transform().invalidate();
+}
+
+void Transform::setWatch(TransformWatch* w, uint32_t tag) {
+    if (watch_ == w) {
+        watchTag_ = tag;
+        return;
+    }
+    if (watch_ && queued_) std::erase(watch_->moved, this);
+    queued_ = false;
+    watch_ = w;
+    watchTag_ = tag;
+    if (w) {
+        queued_ = true;
+        w->moved.push_back(this);
+    }
 }
 
 Vec3 Transform::position() const { return cachedPose().position; }

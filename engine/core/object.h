@@ -5,6 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 namespace ws {
 
 class SceneObject;
+class Transform;
 class Component;
 class Behaviour;
 class Scene;
@@ -42,9 +44,25 @@ constexpr unsigned overriddenFrameHooks();
 template <class T>
 T* componentAs(Component* c);
 
+// Learns which of the transforms it watches moved, without looking at the others: a watched
+// transform puts itself on `moved` once when its world pose goes out of date (a write to it or to
+// a parent, or a new place in the hierarchy), and is taken off again when it is destroyed. The
+// watcher empties the list and reads the poses it needs, which lets the transforms report again.
+struct TransformWatch {
+    std::vector<Transform*> moved;
+    virtual void forget(Transform& t) = 0; // t is being destroyed while watched
+protected:
+    ~TransformWatch() = default;
+};
+
 class Transform {
 public:
     explicit Transform(SceneObject& owner) : owner_(owner) {}
+    ~Transform() {
+        if (watch_) watch_->forget(*this);
+    }
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
 
     SceneObject& object() const { return owner_; }
     Transform* parent() const;
@@ -102,6 +120,14 @@ public:
     // Marks this world pose and those of the whole subtree out of date (also after reparenting).
     void invalidate();
 
+    // One watcher at a time, with a number of its own choosing; null stops watching. A transform
+    // starts out on the list of its new watcher (its pose is news to it).
+    void setWatch(TransformWatch* w, uint32_t tag);
+    TransformWatch* watch() const { return watch_; }
+    uint32_t watchTag() const { return watchTag_; }
+    // Called by the watcher for each transform it takes off its list.
+    void clearMoved() const { queued_ = false; }
+
 private:
     // A kept pose is out of date exactly when `dirty_` is set. A clean pose has clean parents all
     // the way up (a pose is made from its parent's), so a dirty one has a dirty subtree and the
@@ -123,6 +149,11 @@ private:
     Vec3 localScale_{1, 1, 1};
     mutable Pose world_{};
     mutable bool dirty_ = true;
+    // On its watcher's list. A watched pose that is out of date is always on the list (or being
+    // taken off it): the marking stops at poses already marked, so it reports only clean ones.
+    mutable bool queued_ = false;
+    uint32_t watchTag_ = 0;
+    TransformWatch* watch_ = nullptr;
     mutable unsigned long long stamp_ = 0; // 0: never made
 };
 

@@ -42,7 +42,7 @@ Vec3 absVec(const Vec3& v) { return Vec3(std::abs(v.x), std::abs(v.y), std::abs(
 
 } // namespace
 
-struct PhysicsModule::Impl {
+struct PhysicsModule::Impl : TransformWatch {
     struct Entry;
 
     // What a collider's shape was built from; a change rebuilds it.
@@ -115,6 +115,16 @@ struct PhysicsModule::Impl {
         bool gravity = true;
         RigidBodyConstraints constraints = RigidBodyConstraints::None;
         bool settingsKnown = false;
+        bool queued = false; // on the list of objects the running sync looks at
+    };
+
+    // The transforms of registered colliders and bodies are watched: a sync learns from them
+    // which moved and looks at nothing else. Each watched transform has a record here, its watch
+    // tag being the record's index.
+    struct Watched {
+        Transform* t = nullptr;
+        std::vector<ColliderRec*> colliders;
+        std::vector<BodyRec*> bodies;
     };
 
     // Every pair is kept by its colliders' ids, lower first.
@@ -167,7 +177,13 @@ struct PhysicsModule::Impl {
     std::vector<ColliderRec*> colliderList, looseList; // looseList: those in no world object
     std::vector<RigidBody*> bodyList;
     std::vector<Entry*> entryList, mainList; // mainList: the bodies' own objects
+    std::vector<Entry*> bodyEntryList;       // the objects that are or follow a body
     bool listsDirty = true;
+
+    std::vector<Watched> watched;
+    std::vector<uint32_t> freeWatched;
+    std::vector<Transform*> movedNow; // the watch list being worked through
+    std::vector<Entry*> syncList;     // the objects the running sync looks at
 
     // Ray casts find their candidates in a grid of square cells over the ground plane (x, z),
     // each holding the objects whose bounds overlap it, instead of walking the library's trees:
@@ -362,6 +378,79 @@ struct PhysicsModule::Impl {
     ~Impl() {
         for (auto& [id, e] : entries) leaveWorld(*e);
         entries.clear();
+        for (Watched& w : watched)
+            if (w.t) w.t->setWatch(nullptr, 0);
+    }
+
+    // ---- watched transforms -------------------------------------------------------------------
+
+    Watched& watchedOf(Transform& t) {
+        if (t.watch() == this) return watched[t.watchTag()];
+        uint32_t tag;
+        if (freeWatched.empty()) {
+            tag = uint32_t(watched.size());
+            watched.emplace_back();
+        } else {
+            tag = freeWatched.back();
+            freeWatched.pop_back();
+        }
+        watched[tag].t = &t;
+        t.setWatch(this, tag);
+        return watched[tag];
+    }
+
+    void unwatch(Transform& t, ColliderRec* c, BodyRec* b) {
+        if (t.watch() != this) return;
+        uint32_t tag = t.watchTag();
+        Watched& w = watched[tag];
+        if (c) std::erase(w.colliders, c);
+        if (b) std::erase(w.bodies, b);
+        if (!w.colliders.empty() || !w.bodies.empty()) return;
+        t.setWatch(nullptr, 0);
+        w.t = nullptr;
+        freeWatched.push_back(tag);
+    }
+
+    // A watched transform destroyed before its collider or body left (it should not be).
+    void forget(Transform& t) override {
+        std::erase(moved, &t);
+        if (t.watchTag() < watched.size() && watched[t.watchTag()].t == &t) {
+            Watched& w = watched[t.watchTag()];
+            w = Watched{};
+            freeWatched.push_back(t.watchTag());
+        }
+    }
+
+    void queue(Entry& e) {
+        if (e.queued) return;
+        e.queued = true;
+        syncList.push_back(&e);
+    }
+
+    // Empties the watch list onto the list of objects to look at. Every pose taken off is made
+    // anew, so that its next change is reported again.
+    void takeMoved() {
+        movedNow.swap(moved);
+        for (Transform* t : movedNow) {
+            t->clearMoved();
+            t->poseStamp();
+            const Watched& w = watched[t->watchTag()];
+            for (ColliderRec* r : w.colliders)
+                if (r->entry) queue(*r->entry);
+            for (BodyRec* b : w.bodies)
+                if (b->entry) queue(*b->entry);
+        }
+        movedNow.clear();
+    }
+
+    // Empties the watch list after a full sync read every watched pose.
+    void dropMoved() {
+        movedNow.swap(moved);
+        for (Transform* t : movedNow) {
+            t->clearMoved();
+            t->poseStamp();
+        }
+        movedNow.clear();
     }
 
     void enterWorld(Entry& e) {
@@ -404,6 +493,7 @@ struct PhysicsModule::Impl {
         rec->c = &c;
         rec->id = nextId++;
         colliderByPtr[&c] = rec.get();
+        watchedOf(c.transform()).colliders.push_back(rec.get());
         colliders[rec->id] = std::move(rec);
         topologyDirty = listsDirty = true;
     }
@@ -414,6 +504,7 @@ struct PhysicsModule::Impl {
         ColliderRec* rec = it->second;
         endPairsOf(*rec);
         detach(*rec);
+        unwatch(c.transform(), rec, nullptr);
         colliderByPtr.erase(it);
         colliders.erase(rec->id);
         topologyDirty = listsDirty = true;
@@ -422,8 +513,9 @@ struct PhysicsModule::Impl {
     void addBody(RigidBody& b) {
         if (bodyByPtr.count(&b)) return;
         uint64_t id = nextId++;
-        bodies[id] = BodyRec{&b, id, nullptr};
+        BodyRec& br = bodies[id] = BodyRec{&b, id, nullptr};
         bodyByPtr[&b] = id;
+        watchedOf(b.transform()).bodies.push_back(&br);
         topologyDirty = listsDirty = true;
     }
 
@@ -439,6 +531,7 @@ struct PhysicsModule::Impl {
             }
         BodyRec& br = bodies[it->second];
         if (br.entry) destroyEntry(br.entry);
+        unwatch(b.transform(), nullptr, &br);
         bodies.erase(it->second);
         bodyByPtr.erase(it);
         topologyDirty = listsDirty = true;
@@ -470,6 +563,7 @@ struct PhysicsModule::Impl {
         if (e->single) e->single->entry = nullptr;
         if (e->main && e->body)
             if (auto bi = bodyByPtr.find(e->body); bi != bodyByPtr.end()) bodies[bi->second].entry = nullptr;
+        if (e->queued) std::erase(syncList, e);
         entries.erase(e->id);
         listsDirty = true;
     }
@@ -487,9 +581,11 @@ struct PhysicsModule::Impl {
         for (auto& [id, br] : bodies) bodyList.push_back(br.b);
         entryList.clear();
         mainList.clear();
+        bodyEntryList.clear();
         for (auto& [id, e] : entries) {
             entryList.push_back(e.get());
             if (e->main) mainList.push_back(e.get());
+            if (e->body) bodyEntryList.push_back(e.get());
         }
     }
 
@@ -893,11 +989,6 @@ struct PhysicsModule::Impl {
         return false;
     }
 
-    // Pushes what game code changed (shapes, settings, transforms) into the world. A transform
-    // whose pose stamp is the one seen last time has not moved, so only what moved since the last
-    // sync is read and pushed. A full step refreshes the bounds of every awake object itself;
-    // otherwise (refreshBounds: a query, or a step without dynamic bodies) those that moved get
-    // theirs here, so neither needs a pass over the whole world.
     // Whether a collider's shape still matches what it was built from; marks it for a rebuild
     // when not.
     bool shapeHolds(ColliderRec& rec) {
@@ -915,86 +1006,120 @@ struct PhysicsModule::Impl {
         return same;
     }
 
-    void sync(bool refreshBounds) {
+    static bool settingsDiffer(const Entry& e) {
+        const RigidBody& b = *e.body;
+        return !e.settingsKnown || e.kinematic != b.isKinematic || e.gravity != b.useGravity ||
+               e.constraints != b.constraints || (!b.isKinematic && e.mass != std::max(b.mass, 1e-4f));
+    }
+
+    // Pushes what game code changed (shapes, settings, transforms) into the world. A full sync
+    // (at each step, and when game code asks for one) looks at every world object: the shape
+    // fields of colliders and the settings of bodies are plain fields that nothing reports, and
+    // it reads each object together with its colliders' shapes. Between steps (a query) only the
+    // objects whose transforms reported a move are looked at. Either way a pose whose stamp is
+    // the one seen last time is not read again. A full step refreshes the bounds of every awake
+    // object itself; otherwise (refreshBounds: a query, or a step without dynamic bodies) those
+    // that moved get theirs here.
+    void sync(bool refreshBounds, bool full) {
         refreshLists();
-        for (ColliderRec* rec : looseList) shapeHolds(*rec);
-        if (topologyDirty) place();
-        // One pass over the world objects, each with its colliders' shapes, so that what belongs
-        // to one object is read together. An object whose shape changed is left to place(),
-        // which builds it anew at its current pose.
-        bool reshaped = false;
-        for (Entry* ep : entryList) {
-            Entry& e = *ep;
-            bool shapesHold = true;
-            if (e.single)
-                shapesHold = shapeHolds(*e.single);
-            else
-                for (ColliderRec* r : e.children) shapesHold = shapeHolds(*r) && shapesHold;
-            if (!shapesHold) {
-                reshaped = true;
-                continue;
-            }
-            if (e.main) {
-                RigidBody& b = *e.body;
-                if (!e.settingsKnown || e.kinematic != b.isKinematic || e.gravity != b.useGravity ||
-                    e.constraints != b.constraints || (!b.isKinematic && e.mass != std::max(b.mass, 1e-4f)))
-                    applySettings(e);
-                const Transform& bt = b.transform();
-                uint64_t stamp = bt.poseStamp();
-                bool bodyStampChanged = stamp != e.stamp || !e.hasPose;
-                bool moved = false;
-                if (bodyStampChanged) {
-                    e.stamp = stamp;
-                    const Transform::Pose& w = bt.worldPose();
-                    const Vec3 p = w.position;
-                    const Quat q = w.rotation;
-                    if (!e.hasPose || p != e.pos || q != e.rot) {
-                        // Kinematic: the transform leads. Dynamic: game code teleported it.
-                        btTransform t = toBt(p, q);
-                        e.rb->setWorldTransform(t);
-                        if (!e.kinematic) e.rb->setInterpolationWorldTransform(t);
-                        e.pos = p;
-                        e.rot = q;
-                        e.hasPose = true;
-                        e.movedSinceStep = true;
-                        moved = true;
-                    }
-                }
-                for (ColliderRec* r : e.children) {
-                    if (&r->c->object() == &b.object() && r->c->center == Vec3(0)) continue;
-                    uint64_t childStamp = r->c->transform().poseStamp();
-                    if (!bodyStampChanged && childStamp == r->childStamp) continue;
-                    r->childStamp = childStamp;
-                    btTransform local = childLocalPose(*r, b);
-                    if (!(local == r->childLocal)) {
-                        r->childLocal = local;
-                        e.compound->updateChildTransform(r->child, local, true);
-                        moved = true;
-                    }
-                }
-                // Active bodies get fresh bounds from every step and query; the rest only when moved.
-                if (moved && e.rb->isInWorld() && (refreshBounds || !e.rb->isActive())) updateBounds(e.rb, e);
-            } else {
-                const Transform& t = e.single->c->transform();
-                uint64_t stamp = t.poseStamp();
-                if (stamp == e.stamp && e.hasPose) continue;
-                e.stamp = stamp;
-                const Transform::Pose& w = t.worldPose();
-                const Vec3 p = w.position;
-                const Quat q = w.rotation;
-                if (!e.hasPose || p != e.pos || q != e.rot) {
-                    e.co->setWorldTransform(colliderPose(*e.single));
-                    e.pos = p;
-                    e.rot = q;
-                    e.hasPose = true;
-                    if (e.co->getBroadphaseHandle()) updateBounds(e.co.get(), e);
-                }
-            }
+        if (full) {
+            for (ColliderRec* rec : looseList) shapeHolds(*rec);
+            if (topologyDirty) place();
+            bool reshaped = false;
+            for (Entry* ep : entryList) reshaped = !syncEntry(*ep, refreshBounds) || reshaped;
+            // Everything watched was read above (or is built anew by place()): what the
+            // transforms reported is known already.
+            dropMoved();
+            if (reshaped) place();
+            return;
         }
+        if (topologyDirty) place();
+        takeMoved();
+        // In id order, as a full sync goes (the order objects are refiled in decides the order
+        // of the pairs the library finds).
+        auto byId = [](Entry* x, Entry* y) { return x->id < y->id; };
+        if (!std::is_sorted(syncList.begin(), syncList.end(), byId))
+            std::sort(syncList.begin(), syncList.end(), byId);
+        bool reshaped = false;
+        for (Entry* ep : syncList) {
+            ep->queued = false;
+            reshaped = !syncEntry(*ep, refreshBounds) || reshaped;
+        }
+        syncList.clear();
         if (reshaped) place();
     }
 
-    void syncForQuery() {
+    // One world object: its colliders' shapes, its body's settings, its pose. False when a shape
+    // changed: the object is left to place(), which builds it anew at its current pose.
+    bool syncEntry(Entry& e, bool refreshBounds) {
+        bool shapesHold = true;
+        if (e.single)
+            shapesHold = shapeHolds(*e.single);
+        else
+            for (ColliderRec* r : e.children) shapesHold = shapeHolds(*r) && shapesHold;
+        if (!shapesHold) return false;
+        if (e.main && settingsDiffer(e)) applySettings(e);
+        syncPose(e, refreshBounds);
+        return true;
+    }
+
+    void syncPose(Entry& e, bool refreshBounds) {
+        if (e.main) {
+            RigidBody& b = *e.body;
+            const Transform& bt = b.transform();
+            uint64_t stamp = bt.poseStamp();
+            bool bodyStampChanged = stamp != e.stamp || !e.hasPose;
+            bool moved = false;
+            if (bodyStampChanged) {
+                e.stamp = stamp;
+                const Transform::Pose& w = bt.worldPose();
+                const Vec3 p = w.position;
+                const Quat q = w.rotation;
+                if (!e.hasPose || p != e.pos || q != e.rot) {
+                    // Kinematic: the transform leads. Dynamic: game code teleported it.
+                    btTransform t = toBt(p, q);
+                    e.rb->setWorldTransform(t);
+                    if (!e.kinematic) e.rb->setInterpolationWorldTransform(t);
+                    e.pos = p;
+                    e.rot = q;
+                    e.hasPose = true;
+                    e.movedSinceStep = true;
+                    moved = true;
+                }
+            }
+            for (ColliderRec* r : e.children) {
+                if (&r->c->object() == &b.object() && r->c->center == Vec3(0)) continue;
+                uint64_t childStamp = r->c->transform().poseStamp();
+                if (!bodyStampChanged && childStamp == r->childStamp) continue;
+                r->childStamp = childStamp;
+                btTransform local = childLocalPose(*r, b);
+                if (!(local == r->childLocal)) {
+                    r->childLocal = local;
+                    e.compound->updateChildTransform(r->child, local, true);
+                    moved = true;
+                }
+            }
+            // Active bodies get fresh bounds from every step and query; the rest only when moved.
+            if (moved && e.rb->isInWorld() && (refreshBounds || !e.rb->isActive())) updateBounds(e.rb, e);
+        } else {
+            const Transform& t = e.single->c->transform();
+            uint64_t stamp = t.poseStamp();
+            if (stamp == e.stamp && e.hasPose) return;
+            e.stamp = stamp;
+            const Transform::Pose& w = t.worldPose();
+            const Vec3 p = w.position;
+            const Quat q = w.rotation;
+            if (!e.hasPose || p != e.pos || q != e.rot) {
+                e.co->setWorldTransform(colliderPose(*e.single));
+                e.pos = p;
+                e.rot = q;
+                e.hasPose = true;
+                if (e.co->getBroadphaseHandle()) updateBounds(e.co.get(), e);
+            }
+        }
+    }
+
+    void syncForQuery(bool full = false) {
         uint64_t frame = Time::frameCount;
         if (!topologyDirty && frame == syncedFrame && steps == syncedStep) return;
         refreshLists();
@@ -1002,14 +1127,14 @@ struct PhysicsModule::Impl {
         // once here. Everything else kept its bounds from the step or gets them from sync().
         // The step refreshed every awake object's bounds in the library: the index follows.
         if (steps != syncedStep && dynamicsStepped)
-            for (Entry* ep : entryList) {
+            for (Entry* ep : bodyEntryList) {
                 if (ep->main && !ep->kinematic && ep->rb && ep->rb->isInWorld())
                     updateBounds(ep->rb, *ep);
                 else if (ep->body)
                     refile(*ep);
             }
         dynamicsStepped = false;
-        sync(true);
+        sync(true, full);
         syncedFrame = frame;
         syncedStep = steps;
     }
@@ -1135,7 +1260,7 @@ struct PhysicsModule::Impl {
 
     void step(float dt) {
         bool dynamic = anyDynamicBody();
-        sync(!dynamic);
+        sync(!dynamic, true);
         pushMotion(dt);
         // Cleared manifolds hold only this step's points, so trigger exits are not a step late.
         // Those the solver uses (a dynamic body against something solid) keep their points: a
@@ -1459,7 +1584,7 @@ void PhysicsModule::setGravity(const Vec3& g) {
 
 void PhysicsModule::syncTransforms() {
     impl_->syncedFrame = ~0ull;
-    impl_->syncForQuery();
+    impl_->syncForQuery(true);
 }
 
 size_t PhysicsModule::colliderCount() const { return impl_->colliders.size(); }

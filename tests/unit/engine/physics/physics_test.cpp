@@ -371,6 +371,160 @@ TEST_F(PhysicsTest, RayCastsSeeObjectsMovedSinceTheLastStep) {
     EXPECT_FALSE(Physics::raycast(Vec3(0), Vec3(0, 0, 1), 10));
 }
 
+// Between steps a query looks only at what the transforms reported as moved. Every way a
+// collider's world pose can change has to reach the first query of the next frame without a
+// step, and a second move after that query has to be reported again.
+TEST_F(PhysicsTest, QueriesBetweenStepsSeeEveryWayAColliderMoves) {
+    struct Case {
+        const char* what;
+        // Builds a box out of the ray's reach and returns the moves that bring it to z 5 and
+        // take it away again.
+        std::function<std::pair<std::function<void()>, std::function<void()>>(PhysicsTest&)> build;
+        const char* hitObject;
+        float hitDistance;
+    };
+    const Case cases[] = {
+        {"its own local position written",
+         [](PhysicsTest& t) {
+             Transform* tr = &t.make("Box", Kind::Static, Vec3(0, 0, 20)).transform();
+             return std::pair{std::function<void()>([=] { tr->setLocalPosition(Vec3(0, 0, 5)); }),
+                              std::function<void()>([=] { tr->setLocalPosition(Vec3(0, 0, 30)); })};
+         },
+         "Box", 4.5f},
+        {"a grandparent moved",
+         [](PhysicsTest& t) {
+             SceneObject& top = SceneObject::create("Top");
+             top.transform().setPosition(Vec3(0, 0, 15));
+             SceneObject& mid = SceneObject::create("Mid", &top);
+             t.make("Box", Kind::Static, Vec3(0, 0, 20), Vec3(1), &mid)
+                 .transform()
+                 .setLocalPosition(Vec3(0, 0, 5));
+             Transform* tr = &top.transform();
+             return std::pair{std::function<void()>([=] { tr->setPosition(Vec3(0)); }),
+                              std::function<void()>([=] { tr->setPosition(Vec3(0, 0, -20)); })};
+         },
+         "Box", 4.5f},
+        {"a parent scaled (the shape grows too)",
+         [](PhysicsTest& t) {
+             SceneObject& top = SceneObject::create("Top");
+             t.make("Box", Kind::Static, Vec3(0, 0, 20), Vec3(1), &top);
+             Transform* tr = &top.transform();
+             return std::pair{std::function<void()>([=] { tr->setLocalScale(Vec3(0.25f)); }),
+                              std::function<void()>([=] { tr->setLocalScale(Vec3(2)); })};
+         },
+         "Box", 4.875f},
+        {"moved to a new parent",
+         [](PhysicsTest& t) {
+             SceneObject& box = t.make("Box", Kind::Static, Vec3(0, 0, 20));
+             SceneObject& holder = SceneObject::create("Holder");
+             holder.transform().setPosition(Vec3(0, 0, -15));
+             SceneObject *b = &box, *h = &holder;
+             return std::pair{std::function<void()>([=] { b->setParent(h, false); }),
+                              std::function<void()>([=] { b->setParent(nullptr, false); })};
+         },
+         "Box", 4.5f},
+        {"its body moved (a child collider of a kinematic body)",
+         [](PhysicsTest& t) {
+             SceneObject& bus = SceneObject::create("Bus");
+             bus.transform().setPosition(Vec3(0, 0, 30));
+             bus.addComponent<RigidBody>().isKinematic = true;
+             t.make("Shell", Kind::Static, Vec3(0, 0, 20), Vec3(1), &bus);
+             Transform* tr = &bus.transform();
+             return std::pair{std::function<void()>([=] { tr->setPosition(Vec3(0, 0, 15)); }),
+                              std::function<void()>([=] { tr->setPosition(Vec3(0, 0, 30)); })};
+         },
+         "Bus", 4.5f},
+        {"moved on its own under its body",
+         [](PhysicsTest& t) {
+             SceneObject& bus = SceneObject::create("Bus");
+             bus.transform().setPosition(Vec3(0, 0, 40));
+             bus.addComponent<RigidBody>().isKinematic = true;
+             Transform* tr = &t.make("Shell", Kind::Static, Vec3(0, 0, 20), Vec3(1), &bus).transform();
+             return std::pair{std::function<void()>([=] { tr->setPosition(Vec3(0, 0, 5)); }),
+                              std::function<void()>([=] { tr->setPosition(Vec3(0, 0, 20)); })};
+         },
+         "Bus", 4.5f},
+        {"a trigger following its body",
+         [](PhysicsTest& t) {
+             SceneObject& bus = t.make("Bus", Kind::KinematicTrigger, Vec3(0, 0, 20));
+             Transform* tr = &bus.transform();
+             return std::pair{std::function<void()>([=] { tr->setPosition(Vec3(0, 0, 5)); }),
+                              std::function<void()>([=] { tr->setPosition(Vec3(0, 0, 20)); })};
+         },
+         "Bus", 4.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto [in, out] = c.build(*this);
+        steps(1);
+        RaycastHit hit;
+        auto ray = [&] { return Physics::raycast(Vec3(0), Vec3(0, 0, 1), 10, hit, Physics::AllLayers, true); };
+        EXPECT_FALSE(ray());
+        for (int round = 0; round < 2; ++round) {
+            in();
+            frames(1, 0.001f); // no step
+            ASSERT_TRUE(ray()) << "round " << round;
+            EXPECT_EQ(hit.object->name(), c.hitObject);
+            EXPECT_NEAR(hit.distance, c.hitDistance, 1e-3f);
+            out();
+            frames(1, 0.001f);
+            EXPECT_FALSE(ray()) << "moved away again, round " << round;
+        }
+        // A move after the frame's first query waits for the next frame, or for a sync asked for.
+        in();
+        EXPECT_FALSE(ray());
+        Physics::syncTransforms();
+        EXPECT_TRUE(ray());
+        out();
+        steps(1);
+        EXPECT_FALSE(ray()) << "the step sees the last move";
+        auto roots = engine->activeScene().roots();
+        for (auto& o : roots) SceneObject::destroy(*o);
+        steps(1);
+        EXPECT_EQ(physics().colliderCount(), 0u);
+    }
+}
+
+// A collider added or destroyed in the middle of a frame, after the frame's first query; objects
+// destroyed right after they moved (before any sync read the move), with their children.
+TEST_F(PhysicsTest, CollidersAddedOrDestroyedBetweenQueriesAndMovedObjectsDestroyed) {
+    RaycastHit hit;
+    auto ray = [&] { return Physics::raycast(Vec3(0), Vec3(0, 0, 1), 10, hit); };
+    steps(1);
+    EXPECT_FALSE(ray());
+    SceneObject& wall = make("Wall", Kind::Static, Vec3(0, 0, 6));
+    ASSERT_TRUE(ray()) << "a collider added after the frame's first query is seen at once";
+    EXPECT_NEAR(hit.distance, 5.5f, 1e-3f);
+
+    SceneObject& bus = make("Bus", Kind::Kinematic, Vec3(0, 0, 30));
+    SceneObject& mirror = make("Mirror", Kind::Static, Vec3(0, 0, 40), Vec3(1), &bus);
+    steps(1);
+    ASSERT_TRUE(ray());
+    EXPECT_EQ(hit.object, &wall);
+    // Move the bus in front of the wall, then destroy it and the wall before anything reads them.
+    bus.transform().setPosition(Vec3(0, 0, 3));
+    mirror.transform().setLocalPosition(Vec3(0, 0, 1));
+    ASSERT_TRUE(ray());
+    EXPECT_EQ(hit.object, &wall) << "the move waits for the next frame";
+    engine->post([&] {
+        bus.transform().setPosition(Vec3(0, 0, 2));
+        SceneObject::destroy(bus);
+        wall.transform().setPosition(Vec3(0, 0, 4));
+        SceneObject::destroy(wall);
+    });
+    frames(1, 0.001f);
+    EXPECT_FALSE(ray());
+    EXPECT_EQ(physics().colliderCount(), 0u);
+    // A new object (perhaps where a freed one was) is watched afresh.
+    SceneObject& post = make("Post", Kind::Static, Vec3(0, 0, 20));
+    steps(1);
+    post.transform().setPosition(Vec3(0, 0, 8));
+    frames(1, 0.001f);
+    ASSERT_TRUE(ray());
+    EXPECT_EQ(hit.object, &post);
+    EXPECT_NEAR(hit.distance, 7.5f, 1e-3f);
+}
+
 // Static colliders are left asleep by the world, and a world without dynamic bodies steps
 // without the solver: game code moving a static collider, and a dynamic body moved by the
 // step, must still be seen by the next ray and the next step, with and without a dynamic body.
