@@ -8,6 +8,7 @@
 #include "engine/core/frame_times.h"
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
+#include "engine/nav/nav_module.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/button.h"
@@ -30,6 +31,7 @@
 #include <map>
 #include <optional>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace ws {
@@ -86,6 +88,10 @@ public:
 
     int finish() {
         line(fmt::format("{} of {} level(s) completed", completed_, played_));
+        if (auto* nav = NavModule::get())
+            std::printf("autoplay: navigation meshes %llu baked, %llu reused, %llu voxelised\n",
+                        (unsigned long long)nav->bakedBuilds(), (unsigned long long)nav->reusedBuilds(),
+                        (unsigned long long)nav->voxelisedBuilds());
         std::printf("autoplay: peak memory %.1f MiB\n", peakMemoryMiB());
         std::fflush(stdout);
         return failed_ || errors_ ? 1 : 0;
@@ -147,6 +153,7 @@ private:
     const std::vector<Handle<SceneObject>>& sceneButtons() {
         if (buttonsVersion_ != engine_.hierarchyVersion() || buttonsScene_ != scene_) {
             buttons_.clear();
+            buttonsByOp_.clear();
             engine_.forEachObject([&](SceneObject& o) {
                 if (o.getComponent<Button>()) buttons_.push_back(o.handle());
             });
@@ -155,9 +162,23 @@ private:
         }
         return buttons_;
     }
+    // Those of them with a click binding that runs the operation (bindings come with the scene
+    // data): the player looks for the promotion's close button every frame.
+    const std::vector<Handle<SceneObject>>& buttonsRunning(const std::string& op) {
+        auto& all = sceneButtons();
+        auto [it, fresh] = buttonsByOp_.try_emplace(op);
+        if (fresh)
+            for (auto& h : all) {
+                auto* b = h ? h->getComponent<Button>() : nullptr;
+                if (b && std::any_of(b->onClick.begin(), b->onClick.end(),
+                                     [&](auto& bind) { return bind.op == op; }))
+                    it->second.push_back(h);
+            }
+        return it->second;
+    }
     // The button on screen whose click runs this operation (of this component, unless null).
     SceneObject* buttonFor(Component* c, const std::string& op, const nlohmann::json* arg) {
-        for (auto& h : sceneButtons()) {
+        for (auto& h : buttonsRunning(op)) {
             SceneObject* o = h.get();
             if (!o || !o->activeInHierarchy()) continue;
             auto* b = o->getComponent<Button>();
@@ -383,6 +404,7 @@ private:
     std::string scene_;
     std::map<std::type_index, Handle<SceneObject>> found_; // find() results in this scene, by type
     std::vector<Handle<SceneObject>> buttons_;             // objects with a button, in scene order
+    std::unordered_map<std::string, std::vector<Handle<SceneObject>>> buttonsByOp_;
     unsigned long long buttonsVersion_ = ~0ull;
     std::string buttonsScene_;
     double sceneSince_ = 0;

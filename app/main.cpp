@@ -7,6 +7,7 @@
 #include "engine/core/registry.h"
 #include "engine/engine_types.h"
 #include "engine/log/log.h"
+#include "engine/nav/nav_module.h"
 #include "engine/platform/install_paths.h"
 #include "engine/platform/platform_services.h"
 #include "engine/prefs/preference_store.h"
@@ -201,6 +202,11 @@ int main(int argc, char** argv) {
         "Print the queued analytics events of the data folder (a summary per event, then each) and exit");
     std::string logFile;
     cli.add_option("--log-file", logFile, "Also write the log to this file")->type_name("FILE");
+    std::string bakeNavmesh;
+    cli.add_option(
+           "--bake-navmesh", bakeNavmesh,
+           "Voxelise every navigation mesh (no baked ones) and write each into DIR (scripts/bake-navmesh)")
+        ->type_name("DIR");
     cli.add_option("--bench", o.bench, "Run a benchmark workload headless (workload)")->type_name("NAME");
     cli.add_option("--traffic", o.benchTraffic, "Bench: traffic cars")
         ->type_name("N")
@@ -333,6 +339,11 @@ int main(int argc, char** argv) {
         ws::Engine engine;
         ws::installEngineModules(engine, o.headless);
         ws::installGameModules(engine);
+        if (!bakeNavmesh.empty())
+            if (auto* nav = engine.module<ws::NavModule>()) {
+                nav->settings().useBaked = false;
+                nav->settings().bakeDir = bakeNavmesh;
+            }
         // Scenarios and benchmarks load what they name; a game reads the same files on its way to
         // the first level, and they are parsed on other threads while the first screens run.
         if (o.scenario.empty() && o.bench.empty()) prefetchStartupData();

@@ -253,6 +253,7 @@ void Input::useKeyDown(std::string_view name) {
 }
 bool Input::anyKey() { return !st().keysHeld.empty() || !st().keysDown.empty(); }
 bool Input::anyKeyDown() { return !st().keysDown.empty(); }
+bool Input::keysIdle() { return st().keysHeld.empty() && st().keysDown.empty() && st().keysUp.empty(); }
 
 float Input::getAxis(std::string_view name) {
     float best = keyboardAxis(name);

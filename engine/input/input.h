@@ -50,6 +50,8 @@ public:
     static void useKeyDown(std::string_view name);
     static bool anyKey();
     static bool anyKeyDown();
+    // No key held, none went down or up this frame: every key query answers false.
+    static bool keysIdle();
 
     // Named axes in -1..1. "Horizontal" and "Vertical" combine the arrow keys and WASD, the game
     // controller's left stick and d-pad, on-screen joysticks and injected values; the source with

@@ -1,5 +1,6 @@
 #include "engine/nav/nav_module.h"
 
+#include "engine/core/json_file.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/log/log.h"
@@ -21,6 +22,8 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <thread>
 
@@ -114,7 +117,7 @@ struct NavModule::Impl : NavRegistrations {
         std::vector<BuiltTile> tiles;
     };
     std::deque<BuiltMesh> builds;
-    uint64_t buildsReused = 0;
+    uint64_t buildsReused = 0, buildsBaked = 0, buildsVoxelised = 0;
     int tiles = 0;
     int polys = 0;
     double buildSeconds = 0;
@@ -125,6 +128,11 @@ struct NavModule::Impl : NavRegistrations {
                    const std::vector<int>& tris, const std::vector<NavBox>& block, rcContext& ctx,
                    BuiltTile& out) const;
     bool addTile(const BuiltTile& t);
+    // Baked meshes: the file of a key in the assets' "navmesh" folder, read back only when it
+    // holds that very key and its checksum adds up.
+    static std::string bakedName(const std::vector<unsigned char>& key);
+    static bool readBaked(const std::vector<unsigned char>& key, BuiltMesh& out);
+    static void writeBaked(const std::string& dir, const BuiltMesh& built);
     void clear();
     void place(NavMeshAgent& a);
     void unplace(NavMeshAgent& a);
@@ -179,6 +187,8 @@ int NavModule::tileCount() const { return impl_->tiles; }
 int NavModule::polygonCount() const { return impl_->polys; }
 double NavModule::lastBuildSeconds() const { return impl_->buildSeconds; }
 uint64_t NavModule::reusedBuilds() const { return impl_->buildsReused; }
+uint64_t NavModule::bakedBuilds() const { return impl_->buildsBaked; }
+uint64_t NavModule::voxelisedBuilds() const { return impl_->buildsVoxelised; }
 
 void NavModule::beginFrame() {
     if (impl_->dirty) build();
@@ -270,11 +280,36 @@ bool NavModule::build() {
     put(walk.data(), walk.size() * sizeof(NavBox));
     put(block.data(), block.size() * sizeof(NavBox));
     if (st.keptBuilds <= 0) m.builds.clear();
+    auto keep = [&](Impl::BuiltMesh&& record) {
+        if (st.keptBuilds <= 0) return;
+        while (m.builds.size() >= size_t(st.keptBuilds)) m.builds.pop_front();
+        m.builds.push_back(std::move(record));
+    };
     auto kept =
         std::find_if(m.builds.begin(), m.builds.end(), [&](const Impl::BuiltMesh& b) { return b.key == key; });
+    Impl::BuiltMesh baked;
+    bool fromBake = false;
+    if (kept == m.builds.end() && st.useBaked && Impl::readBaked(key, baked)) {
+        fromBake = std::all_of(baked.tiles.begin(), baked.tiles.end(), [&](auto& t) { return m.addTile(t); });
+        if (!fromBake) {
+            // Tiles the mesh refused: start the mesh again and voxelise.
+            logError("navigation: baked mesh {} does not fit this build; voxelising instead",
+                     Assets::shownPath(Impl::bakedName(key)));
+            m.mesh.reset(dtAllocNavMesh());
+            m.tiles = m.polys = 0;
+            if (!m.mesh || dtStatusFailed(m.mesh->init(&np))) {
+                logError("navigation: could not set up the mesh");
+                m.mesh.reset();
+                return false;
+            }
+        }
+    }
     if (kept != m.builds.end()) {
         for (const auto& t : kept->tiles) m.addTile(t);
         ++m.buildsReused;
+    } else if (fromBake) {
+        ++m.buildsBaked;
+        keep(std::move(baked));
     } else {
         Impl::BuiltMesh record;
         record.key = std::move(key);
@@ -324,10 +359,9 @@ bool NavModule::build() {
             if (!made[i] || !m.addTile(out[i])) continue;
             record.tiles.push_back(std::move(out[i]));
         }
-        if (st.keptBuilds > 0) {
-            while (m.builds.size() >= size_t(st.keptBuilds)) m.builds.pop_front();
-            m.builds.push_back(std::move(record));
-        }
+        ++m.buildsVoxelised;
+        if (!st.bakeDir.empty()) Impl::writeBaked(st.bakeDir, record);
+        keep(std::move(record));
     }
     if (m.polys == 0) {
         logError("navigation: the walkable boxes gave no walkable polygons");
@@ -479,6 +513,134 @@ bool NavModule::Impl::addTile(const BuiltTile& t) {
     ++tiles;
     polys += t.polys;
     return true;
+}
+
+// ---- baked meshes ---------------------------------------------------------------------------
+// A file: "WSNAVMSH", then little-endian u32s: file format, the navigation library's tile format,
+// the size of a polygon reference, the key's length; the key; the tile count; per tile tx, ty,
+// polygons, size and the tile's bytes; last a 64-bit FNV-1a of everything before it.
+
+namespace {
+
+constexpr char kBakeMagic[8] = {'W', 'S', 'N', 'A', 'V', 'M', 'S', 'H'};
+constexpr uint32_t kBakeFormat = 1;
+
+uint64_t fnv1a(const unsigned char* p, size_t n, uint64_t h = 0xcbf29ce484222325ull) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+
+struct BakeReader {
+    const unsigned char* p;
+    size_t left;
+    bool take(void* out, size_t n) {
+        if (n > left) return false;
+        std::memcpy(out, p, n);
+        p += n;
+        left -= n;
+        return true;
+    }
+    bool u32(uint32_t& v) { return take(&v, sizeof v); }
+};
+
+} // namespace
+
+std::string NavModule::Impl::bakedName(const std::vector<unsigned char>& key) {
+    return fmt::format("navmesh/{:016x}.nav", fnv1a(key.data(), key.size()));
+}
+
+bool NavModule::Impl::readBaked(const std::vector<unsigned char>& key, BuiltMesh& out) {
+    const std::string name = bakedName(key);
+    const std::string path = Assets::path(name);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false; // not baked: the usual case for tests
+    std::string bytes, why;
+    if (!readSmallFile(path, size_t(256) << 20, bytes, why)) {
+        logError("navigation: baked mesh {}: {}; voxelising instead", Assets::shownPath(name), why);
+        return false;
+    }
+    auto damaged = [&](const char* what) {
+        logError("navigation: baked mesh {} {}; voxelising instead", Assets::shownPath(name), what);
+        return false;
+    };
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() < sizeof kBakeMagic + 8) return damaged("is cut short");
+    uint64_t sum = 0;
+    std::memcpy(&sum, data + bytes.size() - 8, 8);
+    if (sum != fnv1a(data, bytes.size() - 8)) return damaged("is damaged (checksum)");
+    BakeReader r{data, bytes.size() - 8};
+    char magic[8];
+    uint32_t format = 0, tileVersion = 0, refSize = 0, keySize = 0, count = 0;
+    if (!r.take(magic, 8) || std::memcmp(magic, kBakeMagic, 8) != 0 || !r.u32(format) || !r.u32(tileVersion) ||
+        !r.u32(refSize) || !r.u32(keySize))
+        return damaged("is not a baked mesh");
+    // Another format, or another build of the navigation library: not an error, just not usable.
+    if (format != kBakeFormat || tileVersion != uint32_t(DT_NAVMESH_VERSION) || refSize != sizeof(dtPolyRef))
+        return false;
+    // A file under the same name made from other boxes (a clash of the name's hash).
+    if (keySize != key.size() || r.left < keySize || std::memcmp(r.p, key.data(), keySize) != 0) return false;
+    r.p += keySize;
+    r.left -= keySize;
+    if (!r.u32(count) || count > 1u << 14) return damaged("is not a baked mesh");
+    BuiltMesh mesh;
+    mesh.key = key;
+    mesh.tiles.resize(count);
+    for (auto& t : mesh.tiles) {
+        uint32_t size = 0;
+        if (!r.take(&t.tx, 4) || !r.take(&t.ty, 4) || !r.take(&t.polys, 4) || !r.u32(size) || size > r.left ||
+            size < sizeof(dtMeshHeader))
+            return damaged("is cut short");
+        t.data.assign(r.p, r.p + size);
+        r.p += size;
+        r.left -= size;
+    }
+    if (r.left != 0) return damaged("has bytes after its tiles");
+    out = std::move(mesh);
+    return true;
+}
+
+void NavModule::Impl::writeBaked(const std::string& dir, const BuiltMesh& built) {
+    std::vector<unsigned char> bytes;
+    auto put = [&](const void* p, size_t n) {
+        bytes.insert(bytes.end(), static_cast<const unsigned char*>(p),
+                     static_cast<const unsigned char*>(p) + n);
+    };
+    auto u32 = [&](uint32_t v) { put(&v, sizeof v); };
+    put(kBakeMagic, sizeof kBakeMagic);
+    u32(kBakeFormat);
+    u32(uint32_t(DT_NAVMESH_VERSION));
+    u32(uint32_t(sizeof(dtPolyRef)));
+    u32(uint32_t(built.key.size()));
+    put(built.key.data(), built.key.size());
+    u32(uint32_t(built.tiles.size()));
+    for (auto& t : built.tiles) {
+        put(&t.tx, 4);
+        put(&t.ty, 4);
+        put(&t.polys, 4);
+        u32(uint32_t(t.data.size()));
+        put(t.data.data(), t.data.size());
+    }
+    const uint64_t sum = fnv1a(bytes.data(), bytes.size());
+    put(&sum, sizeof sum);
+
+    namespace fs = std::filesystem;
+    const fs::path file = fs::path(dir) / fs::path(bakedName(built.key)).filename();
+    const fs::path tmp = fs::path(file).concat(".tmp");
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    {
+        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+        o.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!o.flush()) {
+            logError("navigation: cannot write {}", tmp.string());
+            return;
+        }
+    }
+    fs::rename(tmp, file, ec);
+    if (ec)
+        logError("navigation: cannot write {}: {}", file.string(), ec.message());
+    else
+        logInfo("navigation: baked {} ({} tiles, {} bytes)", file.string(), built.tiles.size(), bytes.size());
 }
 
 void NavModule::Impl::clear() {

@@ -30,6 +30,13 @@ struct NavBuildSettings {
     int maxAgents = 256;
     int buildThreads = 0; // threads that voxelise tiles at once; 0: one per core, at most 8
     int keptBuilds = 4;   // earlier builds kept for reuse by a build of the same boxes and settings
+    // Meshes baked ahead (scripts/bake-navmesh) ship in the assets' "navmesh" folder, one file per
+    // set of boxes and settings: a build that finds its own there takes the tiles instead of
+    // voxelising (a level's mesh costs some 150 M instructions to voxelise).
+    bool useBaked = true;
+    // When set, every mesh that is voxelised is also written into this folder, named as the
+    // lookup expects (how scripts/bake-navmesh makes the files).
+    std::string bakeDir;
     float maxAgentRadius = 1.0f;
     // How far (half extents) setDestination and samplePosition look for the mesh around a point.
     Vec3 queryExtents{2.0f, 4.0f, 2.0f};
@@ -59,8 +66,11 @@ public:
     int polygonCount() const;
     // Seconds the last build took.
     double lastBuildSeconds() const;
-    // How many builds took their tiles from an earlier build of the same boxes and settings.
+    // How many builds took their tiles from an earlier build of the same boxes and settings, how
+    // many from a baked file, and how many voxelised them.
     uint64_t reusedBuilds() const;
+    uint64_t bakedBuilds() const;
+    uint64_t voxelisedBuilds() const;
 
     // The nearest point on the mesh within `maxDistance` (horizontal) of `p`.
     bool samplePosition(const Vec3& p, float maxDistance, Vec3& out) const;

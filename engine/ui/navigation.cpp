@@ -47,19 +47,23 @@ bool looksLikeBack(const SceneObject& o) {
     return n == "back" || n == "close" || n == "cancel" || n == "no";
 }
 
+// Most frames no key is touched at all: one look answers every name.
 bool anyKeyDown(std::initializer_list<const char*> names) {
+    if (Input::keysIdle()) return false;
     bool hit = false;
     for (const char* n : names) hit = Input::getKeyDown(n) || hit;
     return hit;
 }
 
 bool anyKeyUp(std::initializer_list<const char*> names) {
+    if (Input::keysIdle()) return false;
     bool hit = false;
     for (const char* n : names) hit = Input::getKeyUp(n) || hit;
     return hit;
 }
 
 bool anyKeyHeld(std::initializer_list<const char*> names) {
+    if (Input::keysIdle()) return false;
     for (const char* n : names)
         if (Input::getKey(n)) return true;
     return false;

@@ -39,6 +39,7 @@ struct NavModule::Impl : NavRegistrations {
     GridNav grid;
     bool built = false;
     double buildSeconds = 0;
+    uint64_t builds = 0;
     int nextIndex = 0;
 
     Vec3 placementExtents() const {
@@ -184,6 +185,10 @@ int NavModule::polygonCount() const {
     return int(std::min<long long>(impl_->grid.walkableCells(), std::numeric_limits<int>::max()));
 }
 double NavModule::lastBuildSeconds() const { return impl_->buildSeconds; }
+// The grid is made afresh by every build: nothing is kept or baked.
+uint64_t NavModule::reusedBuilds() const { return 0; }
+uint64_t NavModule::bakedBuilds() const { return 0; }
+uint64_t NavModule::voxelisedBuilds() const { return impl_->builds; }
 
 void NavModule::beginFrame() {
     if (impl_->dirty) build();
@@ -221,6 +226,7 @@ bool NavModule::build() {
     c.agentMaxSlope = m.settings.agentMaxSlope;
     m.built = m.grid.build(walk, block, c);
     m.buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++m.builds;
     if (!m.built) {
         logInfo("navigation: nothing walkable in the scene's navigation surfaces");
         return false;

@@ -3,9 +3,14 @@
 #include "tests/unit/support/engine_fixture.h"
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace ws::test {
@@ -207,6 +212,86 @@ TEST_F(NavTest, TilesBuiltOnSeveralThreadsMakeTheSameMeshAsOneThread) {
     EXPECT_EQ(walk(4), one);
     EXPECT_EQ(walk(0), one);
     EXPECT_EQ(nav().reusedBuilds(), 0u);
+}
+
+// A mesh baked into a folder of the assets is taken back as it was voxelised: the same tiles,
+// polygons and paths, without voxelising. A damaged or cut file is reported and the mesh voxelised
+// as if there were none; a file of other boxes under the same name is passed over.
+TEST_F(NavTest, ABakedMeshIsTakenBackWholeAndADamagedOneIsVoxelisedInstead) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("ws-nav-bake-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    scenes["Yard"] = R"({"objects": [
+        {"name": "Ground", "position": [0, -0.5, 0],
+         "components": [{"type": "NavMeshSurface", "size": [40, 1, 40]}]},
+        {"name": "WallA", "position": [-7, 0.5, 2], "components": [{"type": "NavMeshObstacle", "size": [1, 1, 20]}]}]})";
+    ASSERT_TRUE(engine->loadSceneNow("Yard"));
+    auto& st = nav().settings();
+    st.keptBuilds = 0; // every build below looks for a baked file or voxelises
+    auto walk = [&] {
+        EXPECT_TRUE(nav().build());
+        std::vector<Vec3> corners;
+        EXPECT_TRUE(nav().findPath({-18, 0, -18}, {-2, 0, 10}, corners));
+        return std::make_tuple(nav().tileCount(), nav().polygonCount(), corners);
+    };
+    st.useBaked = false;
+    st.bakeDir = (root / "navmesh").string();
+    const auto voxelised = walk();
+    st.useBaked = true;
+    st.bakeDir.clear();
+    std::vector<fs::path> files;
+    for (auto& f : fs::directory_iterator(root / "navmesh")) files.push_back(f.path());
+    ASSERT_EQ(files.size(), 1u);
+    const fs::path file = files[0];
+    std::string good;
+    {
+        std::ifstream in(file, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    Assets::addRoot(root.string(), "baked");
+
+    struct Case {
+        const char* what;
+        std::function<std::string(std::string)> edit;
+        bool baked;         // taken from the file
+        const char* logged; // the error line, if any
+    };
+    const Case cases[] = {
+        {"as written", [](std::string b) { return b; }, true, nullptr},
+        {"a byte flipped in a tile",
+         [](std::string b) {
+             b.at(b.size() / 2) = char(b.at(b.size() / 2) ^ 0x5a);
+             return b;
+         },
+         false, "is damaged (checksum)"},
+        {"cut short", [](std::string b) { return b.substr(0, 6); }, false, "is cut short"},
+        {"another set of boxes under its name",
+         [](std::string b) {
+             // A different key with a checksum that adds up: passed over without a word.
+             const size_t keyStart = 8 + 4 * 4; // magic, then four counts
+             b.at(keyStart) = char(b.at(keyStart) ^ 0x01);
+             uint64_t h = 0xcbf29ce484222325ull;
+             for (size_t i = 0; i + 8 < b.size(); ++i) h = (h ^ (unsigned char)b[i]) * 0x100000001b3ull;
+             std::memcpy(b.data() + b.size() - 8, &h, 8);
+             return b;
+         },
+         false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.edit(good);
+        log.clear();
+        const uint64_t baked = nav().bakedBuilds(), voxels = nav().voxelisedBuilds();
+        EXPECT_EQ(walk(), voxelised);
+        EXPECT_EQ(nav().bakedBuilds(), baked + (c.baked ? 1 : 0));
+        EXPECT_EQ(nav().voxelisedBuilds(), voxels + (c.baked ? 0 : 1));
+        if (c.logged)
+            EXPECT_TRUE(logged(std::string("navigation: baked mesh baked/navmesh/") + file.filename().string() +
+                               " " + c.logged + "; voxelising instead"));
+        else
+            EXPECT_TRUE(log.empty()) << log.front();
+    }
+    fs::remove_all(root);
 }
 
 // Surfaces may take their ground from box colliders; here a stand-in type plays the collider so
