@@ -7,6 +7,7 @@
 #include "engine/platform/platform_services.h"
 #include "engine/platform/window_app.h"
 #include "engine/platform/window_state.h"
+#include "engine/render/render_module.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/settings/settings.h"
 #include "game/play/catalogue.h"
@@ -82,9 +83,55 @@ WindowRunOptions windowOptions(const AppOptions& opts) {
     return w;
 }
 
-// --frame-stats: every displayed frame's update, render and swap (not the pacing sleep).
-void keepFrameTimes(WindowRunOptions& w, FrameTimes& times) {
-    w.onFrame = [&times](const FrameInfo& f) { times.add(f.milliseconds); };
+// The frame log (setting debug.frame_log, a file name): a line per displayed frame with its time
+// and what the renderer did in it, to find out which frames are the slow ones.
+class FrameLog {
+public:
+    explicit FrameLog(Engine& engine) : engine_(engine) {
+        const Settings& s = Settings::get();
+        const std::string path = s.has("debug.frame_log") ? s.getString("debug.frame_log") : "";
+        if (path.empty()) return;
+        file_ = std::fopen(path.c_str(), "w");
+        if (!file_) {
+            logError("frame log: cannot write {}", path);
+            return;
+        }
+        logInfo("frame log: writing {}", path);
+        std::fprintf(file_, "frame,ms,submit_ms,place_ms,shadow_ms,cameras_ms,ui_ms,scene,cameras,draw_calls,"
+                            "batches,coarse_batches,triangles,"
+                            "instances,batch_rebuilds,static_shadow_redraws,shadow_casters,ui_quads,x,y,z\n");
+    }
+    ~FrameLog() {
+        if (file_) std::fclose(file_);
+    }
+    FrameLog(const FrameLog&) = delete;
+    FrameLog& operator=(const FrameLog&) = delete;
+    bool on() const { return file_ != nullptr; }
+    void add(const FrameInfo& f) {
+        if (!file_) return;
+        const RenderModule* r = engine_.module<RenderModule>();
+        const RenderModule::Stats st = r ? r->stats() : RenderModule::Stats{};
+        std::fprintf(file_,
+                     "%d,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%s,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.1f,%.1f,%.1f\n",
+                     f.frame, f.milliseconds, st.submitMs, st.placeMs, st.shadowMs, st.camerasMs, st.uiMs,
+                     engine_.activeSceneName().c_str(), st.cameras, st.drawCalls, st.batches, st.coarseBatches,
+                     st.triangles, st.instances, st.batchRebuilds, st.staticShadowRedraws, st.shadowCasters,
+                     st.uiQuads, st.eye.x, st.eye.y, st.eye.z);
+    }
+
+private:
+    Engine& engine_;
+    std::FILE* file_ = nullptr;
+};
+
+// --frame-stats: every displayed frame's update, render and swap (not the pacing sleep); and the
+// frame log when it is on.
+void keepFrameTimes(WindowRunOptions& w, FrameTimes* times, FrameLog& log) {
+    if (!times && !log.on()) return;
+    w.onFrame = [times, &log](const FrameInfo& f) {
+        if (times) times->add(f.milliseconds);
+        log.add(f);
+    };
 }
 
 void printFrameTimes(const FrameTimes& times) {
@@ -99,7 +146,8 @@ int runWindowed(Engine& engine, const AppOptions& opts) {
     w.frames = opts.frames;
     if (!w.screenshot.empty() && w.frames <= 0) w.frames = 60; // a capture needs an end
     FrameTimes times;
-    if (opts.frameStats) keepFrameTimes(w, times);
+    FrameLog log(engine);
+    keepFrameTimes(w, opts.frameStats ? &times : nullptr, log);
     const int rc = runWindowed(engine, w);
     if (opts.frameStats) printFrameTimes(times);
     return rc;
@@ -128,7 +176,8 @@ int runWindowedAutoplay(Engine& engine, const AppOptions& opts) {
         return FrameStep::Stop;
     };
     FrameTimes times;
-    if (opts.frameStats) keepFrameTimes(w, times);
+    FrameLog log(engine);
+    keepFrameTimes(w, opts.frameStats ? &times : nullptr, log);
     const int windowRc = runWindowed(engine, w);
     if (!ended)
         player.interrupted(windowRc != 0 ? "the window or the boot scene did not open"

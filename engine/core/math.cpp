@@ -5,29 +5,41 @@
 
 namespace ws {
 
-Vec3 eulerFromQuat(const Quat& qIn) {
-    Quat q = glm::normalize(qIn);
-    // Inverse of yaw * pitch * roll (Y, X, Z).
-    glm::mat3 m = glm::mat3_cast(q);
-    float sx = -m[2][1];
-    sx = std::clamp(sx, -1.0f, 1.0f);
-    float x = std::asin(sx);
-    float y, z;
-    if (std::abs(sx) < 0.9999f) {
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
-    } else {
-        y = std::atan2(-m[0][2], m[0][0]);
-        z = 0;
-    }
-    auto wrap = [](float d) {
-        d = std::fmod(d, 360.0f);
-        if (d < 0) d += 360.0f;
-        if (d >= 360.0f - 1e-4f) d = 0;
-        return d;
-    };
-    return {wrap(glm::degrees(x)), wrap(glm::degrees(y)), wrap(glm::degrees(z))};
+namespace {
+
+// An angle in degrees into [0, 360).
+float wrapTurn(float d) {
+    // Angles from asin and atan2 lie within a turn, where fmod gives them back unchanged.
+    if (!(std::abs(d) < 360.0f)) d = std::fmod(d, 360.0f);
+    if (d < 0) d += 360.0f;
+    if (d >= 360.0f - 1e-4f) d = 0;
+    return d;
 }
+
+// The rotation matrix of a quaternion taken as a unit one, and the sine of its x angle.
+struct EulerBasis {
+    glm::mat3 m;
+    float sx;
+    explicit EulerBasis(const Quat& q) : m(glm::mat3_cast(glm::normalize(q))) {
+        sx = std::clamp(-m[2][1], -1.0f, 1.0f);
+    }
+    bool gimbal() const { return !(std::abs(sx) < 0.9999f); }
+    // The y angle in radians (what is left of it when the x angle locks it to z).
+    float y() const { return gimbal() ? std::atan2(-m[0][2], m[0][0]) : std::atan2(m[2][0], m[2][2]); }
+};
+
+} // namespace
+
+Vec3 eulerFromQuat(const Quat& q) {
+    // Inverse of yaw * pitch * roll (Y, X, Z).
+    const EulerBasis b(q);
+    float x = std::asin(b.sx);
+    float y = b.y();
+    float z = b.gimbal() ? 0.0f : std::atan2(b.m[0][1], b.m[1][1]);
+    return {wrapTurn(glm::degrees(x)), wrapTurn(glm::degrees(y)), wrapTurn(glm::degrees(z))};
+}
+
+float eulerYFromQuat(const Quat& q) { return wrapTurn(glm::degrees(EulerBasis(q).y())); }
 
 float angleBetween(const Quat& a, const Quat& b) {
     float d = std::min(std::abs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.0f);

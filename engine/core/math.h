@@ -26,7 +26,8 @@ inline Quat quatFromEuler(const Vec3& degrees) {
     return qy * qx * qz;
 }
 
-Vec3 eulerFromQuat(const Quat& q); // degrees, each in [0, 360)
+Vec3 eulerFromQuat(const Quat& q);   // degrees, each in [0, 360)
+float eulerYFromQuat(const Quat& q); // eulerFromQuat(q).y, bit for bit, without the other two
 
 inline Quat lookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0)) {
     Vec3 f = glm::length(forward) > 1e-6f ? glm::normalize(forward) : Vec3(0, 0, 1);

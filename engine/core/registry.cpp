@@ -68,6 +68,11 @@ const FieldInfo* TypeRegistry::field(const TypeInfo* t, const std::string& name)
         if (auto* f = t->findField(name)) return f;
     return nullptr;
 }
+bool failIntegerRange(ResolveContext& ctx, const std::string& min, const std::string& max,
+                      const nlohmann::json& j) {
+    return ctx.fail("expected an integer from " + min + " to " + max + ", got " + j.dump());
+}
+
 const OpInfo* TypeRegistry::op(const TypeInfo* t, const std::string& name) {
     for (; t; t = t->base)
         if (auto* o = t->findOp(name)) return o;

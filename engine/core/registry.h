@@ -265,14 +265,19 @@ struct Converter<bool> {
     static nlohmann::json toJson(bool v) { return v; }
 };
 
+// "expected an integer from MIN to MAX, got J" (out of line: GCC 12 at -O3 reports a string copy
+// out of bounds that is not there when the concatenation is inlined into some callers).
+bool failIntegerRange(ResolveContext& ctx, const std::string& min, const std::string& max,
+                      const nlohmann::json& j);
+
 template <class T>
 struct Converter<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static const char* name() { return "int"; }
     static bool fromJson(const nlohmann::json& j, T& v, ResolveContext& ctx) {
         // Out of range is an error, never a wrap: 4294967297 is not layer 1.
         auto outOfRange = [&] {
-            return ctx.fail("expected an integer from " + std::to_string(std::numeric_limits<T>::min()) +
-                            " to " + std::to_string(std::numeric_limits<T>::max()) + ", got " + j.dump());
+            return failIntegerRange(ctx, std::to_string(std::numeric_limits<T>::min()),
+                                    std::to_string(std::numeric_limits<T>::max()), j);
         };
         if (j.is_number_unsigned()) {
             auto u = j.get<std::uint64_t>();

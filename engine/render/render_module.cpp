@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -279,6 +280,7 @@ struct RenderModule::Gpu {
     std::vector<Batch> batches;
     std::unordered_map<uint64_t, int> batchIndex;
     unsigned batchRevision = 1; // bumped whenever a batch's geometry changes
+    int rebuilds = 0;           // batches baked this frame
 
     // Per-frame scratch, kept to avoid allocating in the frame loop.
     std::vector<Mat4> worlds;
@@ -703,6 +705,7 @@ void RenderModule::Gpu::unmerge(MeshRenderer& r) {
 
 void RenderModule::Gpu::rebuild(Batch& b) {
     b.dirty = false;
+    ++rebuilds;
     ++batchRevision;
     bakeVerts.clear();
     for (auto& lod : bakeIndices)
@@ -932,8 +935,10 @@ void RenderModule::placeRenderers() {
         g.spheres[i] = Vec4(Vec3(w * Vec4(centre, 1)), radius * s + 1e-3f);
         g.loose.push_back(uint32_t(i));
     }
+    g.rebuilds = 0;
     for (Batch& b : g.batches)
         if (b.dirty) g.rebuild(b);
+    stats_.batchRebuilds = g.rebuilds;
 }
 
 void RenderModule::orderCameras() {
@@ -955,6 +960,7 @@ void RenderModule::renderShadows(const FrameLight& light, ShadowView& out) {
         float a = c->rect.w * c->rect.h;
         if (a > bestArea + 1e-4f) bestArea = a, shadowCam = c;
     }
+    if (shadowCam) stats_.eye = shadowCam->transform().position();
     const SunState& sun = light.sun;
     if (!light.look.shadows || !sun.shadows || !g.shadowFbo || !shadowCam || renderers_.empty()) return;
     out.on = true;
@@ -1049,6 +1055,7 @@ void RenderModule::renderShadows(const FrameLight& light, ShadowView& out) {
             b = e;
         }
         out.texture = g.shadowTex;
+        stats_.shadowCasters = int(g.items.size());
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -1326,22 +1333,37 @@ void RenderModule::drawCamera(Camera& c, const FrameLight& light, const ShadowVi
 void RenderModule::render() {
     stats_ = Stats{};
     if (!gpu_) return;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point mark = start;
+    auto phase = [&](double& into) {
+        const Clock::time_point now = Clock::now();
+        into += std::chrono::duration<double, std::milli>(now - mark).count();
+        mark = now;
+    };
     auto& g = *gpu_;
     clearTarget();
     FrameLight& light = *frameLight_;
     resolveLight(light);
     placeRenderers();
     orderCameras();
+    phase(stats_.placeMs);
     ShadowView shadow;
     renderShadows(light, shadow);
     uploadDebugLines();
-    for (Camera* cam : g.order) drawCamera(*cam, light, shadow);
+    phase(stats_.shadowMs);
+    for (Camera* cam : g.order) {
+        drawCamera(*cam, light, shadow);
+        phase(stats_.camerasMs);
+    }
     Debug::clearLines();
     glBindVertexArray(0);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
     glViewport(0, 0, width_, height_);
     if (overlay_) overlay_->draw(width_, height_, stats_);
+    phase(stats_.uiMs);
+    stats_.submitMs = std::chrono::duration<double, std::milli>(mark - start).count();
     flushCaptures();
 }
 

@@ -59,8 +59,14 @@ public:
         int batches = 0;             // static batches drawn (merged renderers that keep still)
         int coarseBatches = 0;       // ... of them at a lower detail level (far away)
         int staticShadowRedraws = 0; // 1 when the static casters' shadow map was redrawn
+        int shadowCasters = 0;       // moving casters' parts drawn over it this frame
+        int batchRebuilds = 0;       // batches whose geometry was baked again this frame
         int uiQuads = 0;
         int uiDrawCalls = 0;
+        double submitMs = 0; // time in render() on this thread (GL calls, not the swap)
+        // ... of it placing renderers (and baking batches), the shadow map, the cameras, the UI
+        double placeMs = 0, shadowMs = 0, camerasMs = 0, uiMs = 0;
+        Vec3 eye{0}; // where the camera that the shadow map follows stands
     };
     const Stats& stats() const { return stats_; }
 

@@ -16,7 +16,8 @@ namespace wheels {
 
 namespace {
 float wrap360(float d) {
-    d = std::fmod(d, 360.0f);
+    // Within a turn either way fmod gives the angle back unchanged (a wheel's angles always are).
+    if (!(std::abs(d) < 360.0f)) d = std::fmod(d, 360.0f);
     if (d < 0) d += 360.0f;
     if (d >= 360.0f - 1e-4f) d = 0;
     return d;
@@ -42,9 +43,17 @@ void RotationForWheel::onUpdate() {
     const Quat& q = driver->transform().localRotation();
     if (std::memcmp(&q, &seen_, sizeof q) != 0) {
         seen_ = q;
-        const Vec3 a = wheels::localAngles(q);
-        spin_ = quatFromEuler(Vec3(a.x, 0, 0));
-        whole_ = quatFromEuler(a);
+        angles_ = wheels::localAngles(q);
+        spinMade_ = wholeMade_ = false;
+    }
+    // Each copy is made only when a wheel takes it (most cars have no steering wheels).
+    if (!wheeelarray.empty() && !spinMade_) {
+        spin_ = quatFromEuler(Vec3(angles_.x, 0, 0));
+        spinMade_ = true;
+    }
+    if (!FrontWheelArray.empty() && !wholeMade_) {
+        whole_ = quatFromEuler(angles_);
+        wholeMade_ = true;
     }
     for (auto& h : wheeelarray)
         if (SceneObject* w = h.get()) w->transform().setLocalRotation(spin_);

@@ -21,6 +21,8 @@ public:
 private:
     // The rotations made from the driver's last seen one (a standing train's wheels do not turn).
     Quat seen_{0, 0, 0, 0}, spin_{1, 0, 0, 0}, whole_{1, 0, 0, 0};
+    Vec3 angles_{0};
+    bool spinMade_ = false, wholeMade_ = false;
 };
 
 // Raises the engine's pitch with the speed of the object's rigid body, without an upper limit.

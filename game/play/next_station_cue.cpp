@@ -28,10 +28,12 @@ std::string displayName(std::string_view name) {
     return out;
 }
 
+int shownMetres(float distance) {
+    return distance < 50 ? int(std::lround(std::max(0.0f, distance))) : int(std::lround(distance / 10.0f)) * 10;
+}
+
 std::string text(std::string_view name, float distance) {
-    const int metres =
-        distance < 50 ? int(std::lround(std::max(0.0f, distance))) : int(std::lround(distance / 10.0f)) * 10;
-    return fmt::format("Next: {} \u00b7 {} m", displayName(name), metres);
+    return fmt::format("Next: {} \u00b7 {} m", displayName(name), shownMetres(distance));
 }
 
 } // namespace cue
@@ -79,8 +81,16 @@ void NextStationCue::onLateUpdate() {
     }
     Vec3 to = t->transform().position() - front;
     to.y = 0;
-    std::string line = cue::text(t->name(), glm::length(to));
-    if (label->text != line) label->text = std::move(line);
+    // The line changes with the marker's name or the shown distance, a few times a second at
+    // speed: it is made again only then.
+    const float distance = glm::length(to);
+    const int metres = cue::shownMetres(distance);
+    if (metres != madeMetres_ || t->name() != madeName_) {
+        line_ = cue::text(t->name(), distance);
+        madeMetres_ = metres;
+        madeName_ = t->name();
+    }
+    if (label->text != line_) label->text = line_;
 }
 
 void MarkerBeacon::onLateUpdate() {

@@ -27,6 +27,9 @@ private:
     SceneObject* findTarget(const Vec3& from) const;
     Handle<SceneObject> target_;
     double nextSearch_ = 0;
+    // The last line made and the name and distance it was made from.
+    std::string line_, madeName_;
+    int madeMetres_ = -1;
 };
 
 // On a child of a station marker: shows while the marker's own gate shows, turning slowly.
@@ -43,6 +46,8 @@ namespace cue {
 std::string displayName(std::string_view objectName);
 // "Next: Station 2 · 240 m", the distance rounded to 10 m (to whole metres below 50).
 std::string text(std::string_view objectName, float distance);
+// The distance `text` shows, in metres.
+int shownMetres(float distance);
 } // namespace cue
 
 } // namespace ws

@@ -48,9 +48,9 @@ Vec3 cameraPosition(const Vec3& targetPos, float headingDegrees, float distance,
     return p;
 }
 
-Step step(float cameraHeading, float cameraHeight, const Vec3& targetPos, float targetHeading,
-          float angleOffset, float heightOffset, float distance, float rotationDamping, float heightDamping,
-          float dt) {
+Step place(float cameraHeading, float cameraHeight, const Vec3& targetPos, float targetHeading,
+           float angleOffset, float heightOffset, float distance, float rotationDamping, float heightDamping,
+           float dt) {
     Step s;
     s.wantedRotationAngle = targetHeading + angleOffset;
     s.wantedHeight = targetPos.y + heightOffset;
@@ -58,6 +58,14 @@ Step step(float cameraHeading, float cameraHeight, const Vec3& targetPos, float 
     s.currentHeight = cameraHeight + (s.wantedHeight - cameraHeight) * fraction(heightDamping, dt);
     s.currentRotation = glm::angleAxis(glm::radians(s.currentRotationAngle), Vec3(0, 1, 0));
     s.position = cameraPosition(targetPos, s.currentRotationAngle, distance, s.currentHeight);
+    return s;
+}
+
+Step step(float cameraHeading, float cameraHeight, const Vec3& targetPos, float targetHeading,
+          float angleOffset, float heightOffset, float distance, float rotationDamping, float heightDamping,
+          float dt) {
+    Step s = place(cameraHeading, cameraHeight, targetPos, targetHeading, angleOffset, heightOffset, distance,
+                   rotationDamping, heightDamping, dt);
     s.rotation = lookRotation(targetPos - s.position);
     return s;
 }
@@ -134,8 +142,10 @@ void SmoothFollowOld::onLateUpdate() {
     if (!anchor) return;
     Transform& me = transform();
     const Transform& t = anchor->transform();
-    auto s = follow::step(me.eulerAngles().y, me.position().y, t.position(), t.eulerAngles().y, angle_offsetX,
-                          height_offsetY, distance, rotationDamping, heightDamping, Time::deltaTime);
+    // The camera turns to the target itself below, so the step's own look rotation is not needed.
+    auto s = follow::place(eulerYFromQuat(me.rotation()), me.position().y, t.position(),
+                           eulerYFromQuat(t.rotation()), angle_offsetX, height_offsetY, distance,
+                           rotationDamping, heightDamping, Time::deltaTime);
     wantedRotationAngle = s.wantedRotationAngle;
     wantedHeight = s.wantedHeight;
     currentRotationAngle = s.currentRotationAngle;
@@ -155,8 +165,9 @@ void SmoothFollow::onLateUpdate() {
     if (!anchor) return;
     Transform& me = transform();
     const Transform& t = anchor->transform();
-    auto s = follow::step(me.eulerAngles().y, me.position().y, t.position(), t.eulerAngles().y, 0, height,
-                          distance, rotationDamping, heightDamping, Time::deltaTime);
+    auto s = follow::place(eulerYFromQuat(me.rotation()), me.position().y, t.position(),
+                           eulerYFromQuat(t.rotation()), 0, height, distance, rotationDamping, heightDamping,
+                           Time::deltaTime);
     me.setPosition(s.position);
     me.lookAt(t.position());
 }

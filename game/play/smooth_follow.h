@@ -90,8 +90,13 @@ struct Step {
     float currentRotationAngle, currentHeight; // after damping
     Quat currentRotation;
     Vec3 position;
-    Quat rotation; // looking at the target
+    Quat rotation{1, 0, 0, 0}; // looking at the target (`step` only)
 };
+// One frame's follow: the damped heading and height and the camera's place (no look rotation).
+Step place(float cameraHeading, float cameraHeight, const Vec3& targetPos, float targetHeading,
+           float angleOffset, float heightOffset, float distance, float rotationDamping, float heightDamping,
+           float dt);
+// The same, with the rotation that looks from that place at the target.
 Step step(float cameraHeading, float cameraHeight, const Vec3& targetPos, float targetHeading,
           float angleOffset, float heightOffset, float distance, float rotationDamping, float heightDamping,
           float dt);

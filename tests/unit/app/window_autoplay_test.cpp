@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,6 +87,48 @@ TEST_F(WindowAutoplay, APlanThatEndsBeforeTheShotFailsWithoutAPicture) {
     EXPECT_NE(r.output.find("the plan ended before the shot at 5.0 s of driving"), std::string::npos)
         << r.output;
     EXPECT_FALSE(fs::exists(shot()));
+}
+
+// The frame log has a line per displayed frame, boot and menus included, each with the scene it
+// showed and what the renderer drew: the level's frames draw batches and triangles with the camera
+// somewhere; the boot's draw none.
+TEST_F(WindowAutoplay, TheFrameLogHasALinePerFrameWithWhatTheRendererDid) {
+    const fs::path log = dir / "frames.csv";
+    GameRun r = autoplay({"--frames", "130", "--shot-at", "60", "--set", "debug.frame_log=" + log.string()});
+    ASSERT_NE(r.output.find("frame log: writing"), std::string::npos) << r.output;
+    std::ifstream in(log);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    std::vector<std::string> columns;
+    for (std::stringstream ss(line); std::getline(ss, line, ',');) columns.push_back(line);
+    auto column = [&](const char* name) {
+        auto it = std::find(columns.begin(), columns.end(), name);
+        EXPECT_NE(it, columns.end()) << name;
+        return size_t(it - columns.begin());
+    };
+    const size_t frame = column("frame"), ms = column("ms"), scene = column("scene"),
+                 triangles = column("triangles"), batches = column("batches");
+    int rows = 0;
+    std::map<std::string, int> drawnInScene;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        for (std::stringstream ss(line); std::getline(ss, line, ',');) f.push_back(line);
+        ASSERT_EQ(f.size(), columns.size()) << line;
+        EXPECT_EQ(std::stoi(f[frame]), rows);
+        EXPECT_GT(std::stod(f[ms]), 0.0);
+        if (std::stoi(f[triangles]) > 0 && std::stoi(f[batches]) > 0) ++drawnInScene[f[scene]];
+        ++rows;
+    }
+    EXPECT_EQ(rows, 130);
+    EXPECT_GT(drawnInScene["GamePlay"], 10) << "the level's frames drew no batches";
+    EXPECT_EQ(drawnInScene.count("Loading"), 0u);
+}
+
+TEST_F(WindowAutoplay, AFrameLogThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+    GameRun r = autoplay({"--frames", "20", "--shot-at", "5", "--frame-stats", "--set",
+                          "debug.frame_log=" + (dir / "no" / "such" / "dir" / "frames.csv").string()});
+    EXPECT_NE(r.output.find("frame log: cannot write"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("frame-stats: frames 20 median "), std::string::npos) << r.output;
 }
 
 } // namespace
