@@ -16,6 +16,7 @@ SceneObject* TriggerInfo::bodyObject() const {
 // ---- RigidBody --------------------------------------------------------------------------------
 
 void RigidBody::addForce(const Vec3& f, ForceMode mode) {
+    pending_ = true;
     switch (mode) {
     case ForceMode::Force: force_ += f; break;
     case ForceMode::Acceleration: force_ += f * mass; break;
@@ -27,6 +28,7 @@ void RigidBody::addForce(const Vec3& f, ForceMode mode) {
 void RigidBody::addRelativeForce(const Vec3& f, ForceMode mode) { addForce(transform().rotation() * f, mode); }
 
 void RigidBody::addTorque(const Vec3& t, ForceMode mode) {
+    pending_ = true;
     switch (mode) {
     case ForceMode::Force: torque_ += t; break;
     case ForceMode::Acceleration: angAccel_ += t; break;
@@ -45,7 +47,9 @@ void RigidBody::addForceAtPosition(const Vec3& f, const Vec3& worldPosition, For
 }
 
 void RigidBody::clearPending() {
+    if (!pending_) return; // a body nobody pushes is not written every step
     force_ = torque_ = impulse_ = angImpulse_ = angAccel_ = angVelChange_ = Vec3(0);
+    pending_ = false;
 }
 
 void RigidBody::onEnable() {

@@ -127,6 +127,7 @@ public:
 
 private:
     friend class PhysicsModule;
+    bool pending_ = false;                           // anything below not zero
     Vec3 force_{0, 0, 0}, torque_{0, 0, 0};          // continuous, applied over the next step
     Vec3 impulse_{0, 0, 0}, angImpulse_{0, 0, 0};    // applied at once at the next step
     Vec3 angAccel_{0, 0, 0}, angVelChange_{0, 0, 0}; // torque modes that ignore the inertia

@@ -51,32 +51,39 @@ struct PhysicsModule::Impl : TransformWatch {
         Vec3 dims{0};
         Vec3 center{0};
         Vec3 scale{1};
+        uint32_t vertexCount = 0, indexCount = 0;
         int direction = 1;
-        size_t vertexCount = 0, indexCount = 0;
         bool trigger = false;
         bool operator==(const ShapeSig&) const = default;
     };
 
-    struct ColliderRec {
+    // The records the passes of every step and ray read are laid out in whole cache lines, with
+    // what a pass reads together side by side: with many cars in the world none of them stays
+    // in the cache from one frame to the next, so every line read is a miss.
+    struct alignas(64) ColliderRec {
+        // What a sync's shape check and a ray's test read.
         Collider* c = nullptr;
-        uint64_t id = 0;
-        ShapeSig sig;
-        bool shapeDirty = true;
-        std::unique_ptr<btCollisionShape> shape; // null when the collider has no usable shape
-        std::unique_ptr<btTriangleMesh> mesh;
-        RigidBody* owner = nullptr; // at the last placement
+        SceneObject* obj = nullptr; // the collider's object (for its layer)
         Entry* entry = nullptr;     // where it lives in the world
-        int child = -1;             // index in the owner's compound, or -1 when it is standalone
-        btTransform childLocal;     // for a compound child: the pose relative to the body
-        // The collider's pose stamps when its scale was last compared and, for a compound child,
-        // when its pose relative to the body was last worked out: an unchanged stamp means an
-        // unchanged pose, so neither is looked at again.
-        uint64_t scaleStamp = 0, childStamp = 0;
+        uint64_t id = 0;
+        // The collider's pose stamp when its scale was last compared: an unchanged stamp means
+        // an unchanged pose, so it is not looked at again.
+        uint64_t scaleStamp = 0;
         // Scaled extents for exact ray tests: box half extents; sphere and capsule radius; the
         // capsule's axis and half segment.
         Vec3 half{0};
         float radius = 0, halfSegment = 0;
         int axis = 1;
+        ShapeSig sig;
+        bool shapeDirty = true;
+        bool atBodyOrigin = false;  // a compound child on the body's own object, not offset
+        RigidBody* owner = nullptr; // at the last placement
+        // The rest is read when the collider moved or its shape changed.
+        int child = -1;          // index in the owner's compound, or -1 when it is standalone
+        uint64_t childStamp = 0; // for a compound child: the pose stamp when childLocal was made
+        btTransform childLocal;  // for a compound child: the pose relative to the body
+        std::unique_ptr<btCollisionShape> shape; // null when the collider has no usable shape
+        std::unique_ptr<btTriangleMesh> mesh;
     };
 
     struct BodyRec {
@@ -85,37 +92,39 @@ struct PhysicsModule::Impl : TransformWatch {
         Entry* entry = nullptr;
     };
 
-    struct Entry {
-        uint64_t id = 0;
-        RigidBody* body = nullptr;          // the body this object is or follows, or null (static)
-        bool main = false;                  // the body's own simulated object
+    struct alignas(64) Entry {
+        // The first two lines hold what every sync reads of an object.
+        RigidBody* body = nullptr;     // the body this object is or follows, or null (static)
+        const Transform* tf = nullptr; // whose pose it takes: the body's, or its collider's
+        btRigidBody* rb = nullptr;
         ColliderRec* single = nullptr;      // the one collider of a standalone object
         std::vector<ColliderRec*> children; // the compound's children of a main object
-        std::unique_ptr<btCompoundShape> compound;
-        std::unique_ptr<btEmptyShape> empty;
-        std::unique_ptr<btCollisionObject> co; // a btRigidBody for main objects
-        btRigidBody* rb = nullptr;
-        int group = 0, mask = 0;
-        bool inWorld = false;
-        bool needsRebuild = false; // a main object whose compound lost a child
+        uint32_t order = 0;                 // its place in entryList
+        uint32_t slot = 0;                  // its slot in the ray index
         // Last pose pushed into or read from the world, to see when game code moved the object.
-        bool hasPose = false;
         Vec3 pos{0};
         Quat rot{1, 0, 0, 0};
-        uint64_t stamp = 0;          // the pose stamp of the body's (or the collider's) transform then
-        bool movedSinceStep = false; // a kinematic body pushed to a new pose since the last step
-        // In the ray index: its slot there (bounds as last filed) and the cells it covers (x and
-        // z, inclusive), or the list of objects too large for cells.
-        bool indexed = false, large = false;
-        uint32_t slot = 0;
-        int cell0x = 0, cell0z = 0, cell1x = -1, cell1z = -1;
+        uint64_t stamp = 0; // the pose stamp of the body's (or the collider's) transform then
         // Body settings applied to the world object.
-        bool kinematic = false;
         float mass = 0;
-        bool gravity = true;
         RigidBodyConstraints constraints = RigidBodyConstraints::None;
+        bool kinematic = false;
+        bool gravity = true;
         bool settingsKnown = false;
-        bool queued = false; // on the list of objects the running sync looks at
+        bool main = false; // the body's own simulated object
+        bool hasPose = false;
+        bool movedSinceStep = false; // a kinematic body pushed to a new pose since the last step
+        bool inWorld = false;
+        // In the ray index: the cells it covers (x and z, inclusive), or the list of objects too
+        // large for cells.
+        bool indexed = false, large = false;
+        std::unique_ptr<btCollisionObject> co; // a btRigidBody for main objects
+        int cell0x = 0, cell0z = 0, cell1x = -1, cell1z = -1;
+        uint64_t id = 0;
+        int group = 0, mask = 0;
+        bool needsRebuild = false; // a main object whose compound lost a child
+        std::unique_ptr<btCompoundShape> compound;
+        std::unique_ptr<btEmptyShape> empty;
     };
 
     // The transforms of registered colliders and bodies are watched: a sync learns from them
@@ -175,15 +184,17 @@ struct PhysicsModule::Impl : TransformWatch {
     bool topologyDirty = false;
     // The maps above in id order as flat lists, for the passes every step and query make.
     std::vector<ColliderRec*> colliderList, looseList; // looseList: those in no world object
-    std::vector<RigidBody*> bodyList;
-    std::vector<Entry*> entryList, mainList; // mainList: the bodies' own objects
-    std::vector<Entry*> bodyEntryList;       // the objects that are or follow a body
+    std::vector<Entry*> entryList, mainList;           // mainList: the bodies' own objects
+    std::vector<Entry*> bodyEntryList;                 // the objects that are or follow a body
+    std::vector<Entry*> dynamicList;                   // the dynamic bodies' objects, as of the last step
     bool listsDirty = true;
 
     std::vector<Watched> watched;
     std::vector<uint32_t> freeWatched;
     std::vector<Transform*> movedNow; // the watch list being worked through
-    std::vector<Entry*> syncList;     // the objects the running sync looks at
+    // The objects the running sync looks at, one bit for each in entryList: in list order
+    // without a sort.
+    std::vector<uint64_t> syncBits;
 
     // Ray casts find their candidates in a grid of square cells over the ground plane (x, z),
     // each holding the objects whose bounds overlap it, instead of walking the library's trees:
@@ -421,11 +432,7 @@ struct PhysicsModule::Impl : TransformWatch {
         }
     }
 
-    void queue(Entry& e) {
-        if (e.queued) return;
-        e.queued = true;
-        syncList.push_back(&e);
-    }
+    void queue(const Entry& e) { syncBits[e.order >> 6] |= uint64_t(1) << (e.order & 63); }
 
     // Empties the watch list onto the list of objects to look at. Every pose taken off is made
     // anew, so that its next change is reported again.
@@ -491,6 +498,7 @@ struct PhysicsModule::Impl : TransformWatch {
         if (colliderByPtr.count(&c)) return;
         auto rec = std::make_unique<ColliderRec>();
         rec->c = &c;
+        rec->obj = &c.object();
         rec->id = nextId++;
         colliderByPtr[&c] = rec.get();
         watchedOf(c.transform()).colliders.push_back(rec.get());
@@ -563,7 +571,7 @@ struct PhysicsModule::Impl : TransformWatch {
         if (e->single) e->single->entry = nullptr;
         if (e->main && e->body)
             if (auto bi = bodyByPtr.find(e->body); bi != bodyByPtr.end()) bodies[bi->second].entry = nullptr;
-        if (e->queued) std::erase(syncList, e);
+        if (e->main) std::erase(dynamicList, e);
         entries.erase(e->id);
         listsDirty = true;
     }
@@ -577,12 +585,11 @@ struct PhysicsModule::Impl : TransformWatch {
             colliderList.push_back(rec.get());
             if (!rec->entry) looseList.push_back(rec.get());
         }
-        bodyList.clear();
-        for (auto& [id, br] : bodies) bodyList.push_back(br.b);
         entryList.clear();
         mainList.clear();
         bodyEntryList.clear();
         for (auto& [id, e] : entries) {
+            e->order = uint32_t(entryList.size());
             entryList.push_back(e.get());
             if (e->main) mainList.push_back(e.get());
             if (e->body) bodyEntryList.push_back(e.get());
@@ -678,8 +685,8 @@ struct PhysicsModule::Impl : TransformWatch {
         case Collider::Shape::Mesh: {
             auto& m = static_cast<const MeshCollider&>(c);
             s.dims = Vec3(m.size.x, 0, m.size.y);
-            s.vertexCount = m.vertices.size();
-            s.indexCount = m.triangles.size();
+            s.vertexCount = uint32_t(m.vertices.size());
+            s.indexCount = uint32_t(m.triangles.size());
             break;
         }
         }
@@ -792,6 +799,7 @@ struct PhysicsModule::Impl : TransformWatch {
         if (!rec.shape) return;
         Entry& e = newEntry(rec.owner);
         e.single = &rec;
+        e.tf = &rec.c->transform();
         e.co = std::make_unique<btCollisionObject>();
         e.co->setCollisionShape(rec.shape.get());
         e.co->setUserPointer(&e);
@@ -851,6 +859,7 @@ struct PhysicsModule::Impl : TransformWatch {
                 r->child = int(i);
                 r->childLocal = childLocalPose(*r, b);
                 r->childStamp = r->c->transform().poseStamp();
+                r->atBodyOrigin = r->obj == &b.object() && r->sig.center == Vec3(0);
                 e.compound->addChildShape(r->childLocal, r->shape.get());
             }
             shape = e.compound.get();
@@ -861,6 +870,7 @@ struct PhysicsModule::Impl : TransformWatch {
         e.co = std::move(rb);
         e.co->setUserPointer(&e);
         e.main = true;
+        e.tf = &b.transform();
         // A body without solid colliders still moves, but pairs with nothing and no ray sees it.
         e.group = e.children.empty() ? 0 : kGroupBody;
         e.mask = e.children.empty() ? 0 : kGroupBody | kGroupStatic | kGroupRay;
@@ -1020,53 +1030,81 @@ struct PhysicsModule::Impl : TransformWatch {
     // the one seen last time is not read again. A full step refreshes the bounds of every awake
     // object itself; otherwise (refreshBounds: a query, or a step without dynamic bodies) those
     // that moved get theirs here.
-    void sync(bool refreshBounds, bool full) {
+    //
+    // The step's sync also settles in the same passes what the step needs of each body (so that
+    // the step reads no body again): whether any is dynamic (the dynamic ones are listed), the
+    // kinematic ones' forces cleared, and the pose at this step of the kinematic ones that moved.
+    // It answers whether the world has a dynamic body.
+    enum class SyncKind { Query, Full, Step };
+    bool sync(bool refreshBounds, SyncKind kind) {
         refreshLists();
-        if (full) {
+        if (kind != SyncKind::Query) {
             for (ColliderRec* rec : looseList) shapeHolds(*rec);
             if (topologyDirty) place();
+            bool stepping = kind == SyncKind::Step;
+            if (stepping) {
+                dynamicList.clear();
+                for (Entry* ep : mainList) {
+                    if (settingsDiffer(*ep)) applySettings(*ep);
+                    if (ep->kinematic)
+                        ep->body->clearPending();
+                    else
+                        dynamicList.push_back(ep);
+                }
+                refreshBounds = dynamicList.empty();
+            }
             bool reshaped = false;
-            for (Entry* ep : entryList) reshaped = !syncEntry(*ep, refreshBounds) || reshaped;
+            for (Entry* ep : entryList) {
+                Entry& e = *ep;
+                reshaped = !syncEntry(e, refreshBounds, !stepping) || reshaped;
+                if (stepping && e.movedSinceStep) {
+                    // Without dynamic bodies the step is the collision detection alone. Their
+                    // pose at this step is recorded, so a dynamic body that comes later meets
+                    // them with their true speed (a full step takes it from the pose at the
+                    // step before).
+                    if (dynamicList.empty() && e.kinematic && e.rb)
+                        e.rb->setInterpolationWorldTransform(e.rb->getWorldTransform());
+                    e.movedSinceStep = false;
+                }
+            }
             // Everything watched was read above (or is built anew by place()): what the
             // transforms reported is known already.
             dropMoved();
             if (reshaped) place();
-            return;
+            return !dynamicList.empty();
         }
         if (topologyDirty) place();
+        syncBits.assign((entryList.size() + 63) / 64, 0);
         takeMoved();
         // In id order, as a full sync goes (the order objects are refiled in decides the order
         // of the pairs the library finds).
-        auto byId = [](Entry* x, Entry* y) { return x->id < y->id; };
-        if (!std::is_sorted(syncList.begin(), syncList.end(), byId))
-            std::sort(syncList.begin(), syncList.end(), byId);
         bool reshaped = false;
-        for (Entry* ep : syncList) {
-            ep->queued = false;
-            reshaped = !syncEntry(*ep, refreshBounds) || reshaped;
-        }
-        syncList.clear();
+        for (size_t w = 0; w < syncBits.size(); ++w)
+            for (uint64_t bits = syncBits[w]; bits; bits &= bits - 1)
+                reshaped =
+                    !syncEntry(*entryList[w * 64 + size_t(std::countr_zero(bits))], refreshBounds, true) ||
+                    reshaped;
         if (reshaped) place();
+        return false;
     }
 
     // One world object: its colliders' shapes, its body's settings, its pose. False when a shape
     // changed: the object is left to place(), which builds it anew at its current pose.
-    bool syncEntry(Entry& e, bool refreshBounds) {
+    bool syncEntry(Entry& e, bool refreshBounds, bool settings) {
         bool shapesHold = true;
         if (e.single)
             shapesHold = shapeHolds(*e.single);
         else
             for (ColliderRec* r : e.children) shapesHold = shapeHolds(*r) && shapesHold;
         if (!shapesHold) return false;
-        if (e.main && settingsDiffer(e)) applySettings(e);
+        if (settings && e.main && settingsDiffer(e)) applySettings(e);
         syncPose(e, refreshBounds);
         return true;
     }
 
     void syncPose(Entry& e, bool refreshBounds) {
         if (e.main) {
-            RigidBody& b = *e.body;
-            const Transform& bt = b.transform();
+            const Transform& bt = *e.tf;
             uint64_t stamp = bt.poseStamp();
             bool bodyStampChanged = stamp != e.stamp || !e.hasPose;
             bool moved = false;
@@ -1088,11 +1126,11 @@ struct PhysicsModule::Impl : TransformWatch {
                 }
             }
             for (ColliderRec* r : e.children) {
-                if (&r->c->object() == &b.object() && r->c->center == Vec3(0)) continue;
+                if (r->atBodyOrigin) continue;
                 uint64_t childStamp = r->c->transform().poseStamp();
                 if (!bodyStampChanged && childStamp == r->childStamp) continue;
                 r->childStamp = childStamp;
-                btTransform local = childLocalPose(*r, b);
+                btTransform local = childLocalPose(*r, *e.body);
                 if (!(local == r->childLocal)) {
                     r->childLocal = local;
                     e.compound->updateChildTransform(r->child, local, true);
@@ -1102,7 +1140,7 @@ struct PhysicsModule::Impl : TransformWatch {
             // Active bodies get fresh bounds from every step and query; the rest only when moved.
             if (moved && e.rb->isInWorld() && (refreshBounds || !e.rb->isActive())) updateBounds(e.rb, e);
         } else {
-            const Transform& t = e.single->c->transform();
+            const Transform& t = *e.tf;
             uint64_t stamp = t.poseStamp();
             if (stamp == e.stamp && e.hasPose) return;
             e.stamp = stamp;
@@ -1134,19 +1172,16 @@ struct PhysicsModule::Impl : TransformWatch {
                     refile(*ep);
             }
         dynamicsStepped = false;
-        sync(true, full);
+        sync(true, full ? SyncKind::Full : SyncKind::Query);
         syncedFrame = frame;
         syncedStep = steps;
     }
 
+    // The dynamic bodies' speeds and forces (the step's sync cleared the kinematic ones').
     void pushMotion(float dt) {
-        for (Entry* ep : mainList) {
+        for (Entry* ep : dynamicList) {
             Entry& e = *ep;
             RigidBody& b = *e.body;
-            if (e.kinematic) {
-                b.clearPending();
-                continue;
-            }
             btVector3 lf = e.rb->getLinearFactor(), af = e.rb->getAngularFactor();
             float ld = 1.0f / (1.0f + std::max(b.drag, 0.0f) * dt);
             float ad = 1.0f / (1.0f + std::max(b.angularDrag, 0.0f) * dt);
@@ -1163,9 +1198,8 @@ struct PhysicsModule::Impl : TransformWatch {
     }
 
     void writeBack() {
-        for (Entry* ep : mainList) {
+        for (Entry* ep : dynamicList) {
             Entry& e = *ep;
-            if (e.kinematic) continue;
             RigidBody& b = *e.body;
             const btTransform& t = e.rb->getWorldTransform();
             Transform& tr = b.transform();
@@ -1251,16 +1285,8 @@ struct PhysicsModule::Impl : TransformWatch {
         return events;
     }
 
-    bool anyDynamicBody() {
-        refreshLists();
-        for (RigidBody* b : bodyList)
-            if (!b->isKinematic) return true;
-        return false;
-    }
-
     void step(float dt) {
-        bool dynamic = anyDynamicBody();
-        sync(!dynamic, true);
+        bool dynamic = sync(true, SyncKind::Step);
         pushMotion(dt);
         // Cleared manifolds hold only this step's points, so trigger exits are not a step late.
         // Those the solver uses (a dynamic body against something solid) keep their points: a
@@ -1276,19 +1302,10 @@ struct PhysicsModule::Impl : TransformWatch {
         if (dynamic) {
             world.stepSimulation(dt, 0, dt);
             dynamicsStepped = true;
-            for (Entry* ep : mainList) ep->movedSinceStep = false;
         } else {
             // Kinematic bodies, triggers and static colliders only: nothing for the solver to
             // push or integrate, so the step is the collision detection alone. sync() refreshed
-            // the bounds of what moved; the pairs and their contact points follow. The bodies'
-            // pose at this step is recorded, so a dynamic body that comes later meets them with
-            // their true speed (a full step takes it from the pose at the step before); only the
-            // bodies that moved since the last step need it.
-            for (Entry* ep : mainList)
-                if (ep->movedSinceStep && ep->kinematic && ep->rb) {
-                    ep->rb->setInterpolationWorldTransform(ep->rb->getWorldTransform());
-                    ep->movedSinceStep = false;
-                }
+            // the bounds of what moved; the pairs and their contact points follow.
             world.getDispatchInfo().m_timeStep = dt;
             world.computeOverlappingPairs();
             dispatcher.dispatchAllCollisionPairs(world.getPairCache(), world.getDispatchInfo(), &dispatcher);
@@ -1318,7 +1335,7 @@ struct PhysicsModule::Impl : TransformWatch {
         mutable Vec3 normal{0};
 
         bool accepts(const ColliderRec& rec) const {
-            int layer = rec.c->object().layer();
+            int layer = rec.obj->layer();
             if (layer < 0 || layer > 31 || !(layers & (1u << layer))) return false;
             return triggers || !rec.sig.trigger;
         }
