@@ -27,15 +27,23 @@ void AnimModule::afterUpdate() { step(Time::deltaTime, std::min(Time::unscaledDe
 
 void AnimModule::step(float dt, float unscaledDt) {
     // A step may switch objects on or off (active tracks, events, state hooks), which changes the
-    // lists; walk copies and skip whatever left meanwhile.
-    auto anims = animations_;
+    // lists; walk copies and skip whatever left meanwhile. The copies keep their storage from
+    // frame to frame (a step run from inside a step makes its own).
+    const bool nested = stepping_;
+    stepping_ = true;
+    std::vector<Animation*> ownAnims;
+    std::vector<Animator*> ownAnimators;
+    auto& anims = nested ? ownAnims : animationsCopy_;
+    auto& animators = nested ? ownAnimators : animatorsCopy_;
+    anims.assign(animations_.begin(), animations_.end());
     for (Animation* a : anims)
         if (std::find(animations_.begin(), animations_.end(), a) != animations_.end())
             a->step(a->unscaledTime ? unscaledDt : dt);
-    auto animators = animators_;
+    animators.assign(animators_.begin(), animators_.end());
     for (Animator* a : animators)
         if (std::find(animators_.begin(), animators_.end(), a) != animators_.end())
             a->step(a->unscaledTime ? unscaledDt : dt);
+    stepping_ = nested;
 }
 
 namespace {

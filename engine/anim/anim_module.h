@@ -31,6 +31,9 @@ public:
 private:
     std::vector<Animation*> animations_;
     std::vector<Animator*> animators_;
+    std::vector<Animation*> animationsCopy_;
+    std::vector<Animator*> animatorsCopy_;
+    bool stepping_ = false;
 };
 
 void registerAnimTypes();

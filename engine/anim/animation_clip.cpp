@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 namespace ws {
@@ -16,6 +17,7 @@ std::vector<AnimProperty>& propertyTable() {
     static std::vector<AnimProperty> t;
     return t;
 }
+int g_builtinRotation = -1;
 
 AnimValue fromVec3(const Vec3& v) { return {v.x, v.y, v.z, 0}; }
 Vec3 toVec3(const AnimValue& v) { return {v[0], v[1], v[2]}; }
@@ -41,6 +43,7 @@ int AnimProperties::add(AnimProperty p) {
     auto& t = propertyTable();
     for (size_t i = 0; i < t.size(); ++i)
         if (t[i].name == p.name) {
+            if (int(i) == g_builtinRotation) g_builtinRotation = -1;
             t[i] = std::move(p);
             return int(i);
         }
@@ -57,14 +60,18 @@ int AnimProperties::find(const std::string& name) {
 
 const AnimProperty& AnimProperties::get(int id) { return propertyTable().at(size_t(id)); }
 
+int AnimProperties::builtinRotation() { return g_builtinRotation; }
+
 void AnimProperties::addBuiltins() {
     add({"localPosition", 3, false,
          [](SceneObject& o, const AnimValue& v) { o.transform().setLocalPosition(toVec3(v)); },
          [](const SceneObject& o) { return fromVec3(o.transform().localPosition()); }});
     // Euler degrees, interpolated per axis, as a designer keys a turn of more than 180 degrees.
-    add({"localRotation", 3, false,
-         [](SceneObject& o, const AnimValue& v) { o.transform().setLocalEulerAngles(toVec3(v)); },
-         [](const SceneObject& o) { return fromVec3(o.transform().localEulerAngles()); }});
+    const int rotation =
+        add({"localRotation", 3, false,
+             [](SceneObject& o, const AnimValue& v) { o.transform().setLocalEulerAngles(toVec3(v)); },
+             [](const SceneObject& o) { return fromVec3(o.transform().localEulerAngles()); }});
+    g_builtinRotation = rotation;
     add({"localScale", 3, false,
          [](SceneObject& o, const AnimValue& v) { o.transform().setLocalScale(toVec3(v)); },
          [](const SceneObject& o) { return fromVec3(o.transform().localScale()); }});
@@ -216,12 +223,18 @@ float AnimationClip::wrapTime(float time) const {
 
 AnimValue AnimationClip::sample(const AnimTrack& track, float t) const {
     const auto& k = track.keys;
+    if (k.empty() || t <= k.front().t || t >= k.back().t) return sample(track, t, false);
+    return sample(track, t, AnimProperties::get(track.property).stepped);
+}
+
+AnimValue AnimationClip::sample(const AnimTrack& track, float t, bool stepped) const {
+    const auto& k = track.keys;
     if (k.empty()) return {};
     if (t <= k.front().t) return k.front().v;
     if (t >= k.back().t) return k.back().v;
     auto hi = std::upper_bound(k.begin(), k.end(), t, [](float x, const AnimKey& key) { return x < key.t; });
     auto lo = hi - 1;
-    if (AnimProperties::get(track.property).stepped || hi->t <= lo->t) return lo->v;
+    if (stepped || hi->t <= lo->t) return lo->v;
     float u = (t - lo->t) / (hi->t - lo->t);
     AnimValue out;
     for (size_t i = 0; i < out.size(); ++i) out[i] = lo->v[i] + (hi->v[i] - lo->v[i]) * u;
@@ -230,11 +243,15 @@ AnimValue AnimationClip::sample(const AnimTrack& track, float t) const {
 
 // ---- binding and blending -------------------------------------------------------------------
 
+void ClipBinding::bind(const AnimationClip& clip) {
+    clip_ = &clip;
+    targets_.assign(clip.tracks.size(), {});
+    stepped_.clear();
+    for (auto& tr : clip.tracks) stepped_.push_back(AnimProperties::get(tr.property).stepped);
+}
+
 SceneObject* ClipBinding::target(const AnimationClip& clip, SceneObject& root, size_t track) {
-    if (clip_ != &clip) {
-        clip_ = &clip;
-        targets_.assign(clip.tracks.size(), {});
-    }
+    if (clip_ != &clip) bind(clip);
     if (SceneObject* o = targets_[track].get()) return o;
     // A missing child is not an error: the clip simply has nothing to move there.
     const std::string& path = clip.tracks[track].path;
@@ -247,7 +264,8 @@ void ClipBinding::apply(const AnimationClip& clip, SceneObject& root, float clip
     for (size_t i = 0; i < clip.tracks.size(); ++i) {
         SceneObject* o = target(clip, root, i);
         if (!o || o->isDestroyed()) continue;
-        AnimProperties::get(clip.tracks[i].property).write(*o, clip.sample(clip.tracks[i], clipTime));
+        AnimProperties::get(clip.tracks[i].property)
+            .write(*o, clip.sample(clip.tracks[i], clipTime, stepped_[i] != 0));
     }
 }
 
@@ -256,16 +274,21 @@ void ClipBinding::addTo(AnimPose& pose, const AnimationClip& clip, SceneObject& 
     for (size_t i = 0; i < clip.tracks.size(); ++i) {
         SceneObject* o = target(clip, root, i);
         if (!o || o->isDestroyed()) continue;
-        pose.add(*o, clip.tracks[i].property, clip.sample(clip.tracks[i], clipTime), weight);
+        const bool stepped = stepped_[i] != 0;
+        pose.add(*o, clip.tracks[i].property, stepped, clip.sample(clip.tracks[i], clipTime, stepped), weight);
     }
 }
 
 void AnimPose::add(SceneObject& target, int property, const AnimValue& v, float weight) {
+    add(target, property, AnimProperties::get(property).stepped, v, weight);
+}
+
+void AnimPose::add(SceneObject& target, int property, bool stepped, const AnimValue& v, float weight) {
     Entry* e = nullptr;
     for (auto& x : entries_)
         if (x.target == &target && x.property == property) e = &x;
-    if (!e) e = &entries_.emplace_back(Entry{&target, property});
-    if (AnimProperties::get(property).stepped) {
+    if (!e) e = &entries_.emplace_back(Entry{&target, property, stepped});
+    if (stepped) {
         if (weight > e->best) {
             e->best = weight;
             e->sum = v;
@@ -281,14 +304,35 @@ void AnimPose::write() {
     // storage goes back for the next frame unless something was added meanwhile.
     std::vector<Entry> entries;
     entries.swap(entries_);
+    const int rotation = AnimProperties::builtinRotation();
+    // Taken out too, for the same reason; each list keeps its storage.
+    std::vector<Written> last, now;
+    last.swap(written_);
+    now.swap(spare_);
+    now.clear();
     for (auto& e : entries) {
         if (e.weight <= 0 || e.target->isDestroyed()) continue;
         const auto& prop = AnimProperties::get(e.property);
         AnimValue v = e.sum;
         if (!prop.stepped)
             for (auto& x : v) x /= e.weight;
-        prop.write(*e.target, v);
+        if (e.property != rotation || rotation < 0) {
+            prop.write(*e.target, v);
+            continue;
+        }
+        // The rotation written at this place last time, if it was this object's with these angles.
+        const size_t at = now.size();
+        const bool same =
+            at < last.size() && last[at].target == e.target && std::memcmp(&last[at].angles, &v, sizeof v) == 0;
+        Transform& t = e.target->transform();
+        if (same)
+            t.setLocalRotation(last[at].rotation);
+        else
+            prop.write(*e.target, v);
+        now.push_back({e.target, v, t.localRotation()});
     }
+    written_.swap(now);
+    spare_.swap(last);
     entries.clear();
     if (entries_.empty()) entries_.swap(entries);
 }

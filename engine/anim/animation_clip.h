@@ -44,6 +44,8 @@ public:
     static const AnimProperty& get(int id);
     // Transform and activity properties; called from registerAnimTypes().
     static void addBuiltins();
+    // The id of the built-in "localRotation" (Euler degrees), -1 once replaced or before built.
+    static int builtinRotation();
 };
 
 enum class WrapMode { Once, Loop, Clamp, PingPong };
@@ -82,6 +84,8 @@ public:
     float wrapTime(float time) const;
     // Value of one track at a clip time (already wrapped).
     AnimValue sample(const AnimTrack& track, float clipTime) const;
+    // The same, told whether the track's property is stepped.
+    AnimValue sample(const AnimTrack& track, float clipTime, bool stepped) const;
 };
 
 // Where each track of a clip writes, resolved once per animated object and clip and refreshed when
@@ -96,8 +100,10 @@ public:
     SceneObject* target(const AnimationClip& clip, SceneObject& root, size_t track);
 
 private:
+    void bind(const AnimationClip& clip);
     const AnimationClip* clip_ = nullptr;
     std::vector<Handle<SceneObject>> targets_;
+    std::vector<char> stepped_; // whether each track's property is stepped, looked up once per clip
 };
 
 // Blends several clips sampled with weights, then writes the result once. Stepped properties take
@@ -106,17 +112,27 @@ class AnimPose {
 public:
     void clear() { entries_.clear(); }
     void add(SceneObject& target, int property, const AnimValue& v, float weight);
+    void add(SceneObject& target, int property, bool stepped, const AnimValue& v, float weight);
     void write();
 
 private:
     struct Entry {
         SceneObject* target;
         int property;
+        bool stepped = false;
         AnimValue sum{};
         float weight = 0;
         float best = -1;
     };
+    // The rotations written last time, in the order of that write: the same Euler angles make the
+    // same quaternion, which is then set again without working it out anew.
+    struct Written {
+        SceneObject* target;
+        AnimValue angles;
+        Quat rotation;
+    };
     std::vector<Entry> entries_;
+    std::vector<Written> written_, spare_;
 };
 
 // Sends the messages of the events passed while the playing time (time since play, before

@@ -347,6 +347,12 @@ AnimatorStateInfo Animator::currentStateInfo() const {
     return info;
 }
 
+float Animator::currentNormalizedTime() const {
+    if (!controller || current_ < 0) return 0;
+    const float length = stateLength(controller->states[size_t(current_)]);
+    return length > 0 ? time_ / length : 1.f;
+}
+
 void Animator::sampleState(int index, float t) {
     const auto& s = controller->states[size_t(index)];
     auto clipTime = [&](const AnimationClip& c, float at) {
@@ -476,18 +482,21 @@ void Animator::step(float dt) {
         }
     }
 
-    const AnimatorStateInfo before = currentStateInfo();
+    // Only the normalised time is needed to choose; the whole state info (with its name) is made
+    // once a transition is taken. Choosing changes nothing, so both see the same state.
+    const float beforeTime = currentNormalizedTime();
     const AnimTransition* chosen = nullptr;
     for (int pass = 0; pass < 2 && !chosen; ++pass)
         for (auto& t : keep->transitions) {
             if (pass == 0 ? t.from != -1 : t.from != current_) continue;
             if (pass == 0 && t.to == current_) continue; // "any" does not restart the state it is in
-            if (t.hasExitTime && before.normalizedTime + 1e-6f < t.exitTime) continue;
+            if (t.hasExitTime && beforeTime + 1e-6f < t.exitTime) continue;
             if (!conditionsHold(t)) continue;
             chosen = &t;
             break;
         }
     if (!chosen) return;
+    const AnimatorStateInfo before = currentStateInfo();
     for (auto& c : chosen->conditions)
         if (params_[size_t(c.param)].type == AnimParamType::Trigger) params_[size_t(c.param)].value = 0;
     int left = current_;

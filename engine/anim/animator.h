@@ -145,6 +145,7 @@ public:
     const std::string& currentState() const { return state; }
     bool isInState(const std::string& name) const { return state == name; }
     AnimatorStateInfo currentStateInfo() const;
+    float currentNormalizedTime() const; // currentStateInfo().normalizedTime
 
     // Callbacks for a state by name. With an owner, the hook is dropped once the owner is
     // destroyed. Returns an id for removeStateHook.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ws {
 
@@ -84,6 +85,13 @@ VoiceParams paramsOf(const AudioSource& s, float channelVolume) {
     return p;
 }
 
+// Bit for bit: a changed sign of zero or NaN is passed on too.
+bool sameParams(const VoiceParams& a, const VoiceParams& b) {
+    return std::memcmp(&a.volume, &b.volume, sizeof a.volume) == 0 &&
+           std::memcmp(&a.pitch, &b.pitch, sizeof a.pitch) == 0 && a.loop == b.loop && a.spatial == b.spatial &&
+           std::memcmp(&a.position, &b.position, sizeof a.position) == 0;
+}
+
 } // namespace
 
 AudioModule::AudioModule(std::unique_ptr<AudioBackend> backend) : backend_(std::move(backend)) {
@@ -123,7 +131,8 @@ void AudioModule::addSource(AudioSource& s) {
     if (s.module_) s.module_->removeSource(s);
     s.module_ = this;
     s.voice_ = backend_->addSource();
-    backend_->setParams(s.voice_, paramsOf(s, channelVolume(s.channel)));
+    s.sent_ = paramsOf(s, channelVolume(s.channel));
+    backend_->setParams(s.voice_, s.sent_);
     sources_.push_back(&s);
 }
 
@@ -139,6 +148,7 @@ void AudioModule::play(AudioSource& s) {
     if (s.module_ != this || !s.clip) return;
     VoiceParams p = paramsOf(s, channelVolume(s.channel));
     backend_->play(s.voice_, s.clip, p);
+    s.sent_ = p;
     record(s, *s.clip, false, p.volume);
 }
 
@@ -146,6 +156,7 @@ void AudioModule::playOneShot(AudioSource& s, const std::shared_ptr<AudioClip>& 
     if (s.module_ != this || !clip) return;
     VoiceParams p = paramsOf(s, channelVolume(s.channel));
     backend_->playOneShot(s.voice_, clip, volumeScale, p);
+    s.sent_ = p;
     record(s, *clip, true, p.volume * std::max(0.0f, volumeScale));
 }
 
@@ -187,8 +198,14 @@ void AudioModule::setPaused(bool paused) {
 }
 
 void AudioModule::afterLateUpdate() {
-    // Fields changed this frame (the engine pitch follows the speed) reach the voices here.
-    for (auto* s : sources_) backend_->setParams(s->voice_, paramsOf(*s, channelVolume(s->channel)));
+    // Fields changed this frame (the engine pitch follows the speed) reach the voices here; a voice
+    // keeps what it was given, so one whose source did not change is left alone.
+    for (auto* s : sources_) {
+        const VoiceParams p = paramsOf(*s, channelVolume(s->channel));
+        if (sameParams(p, s->sent_)) continue;
+        backend_->setParams(s->voice_, p);
+        s->sent_ = p;
+    }
     if (!listeners_.empty()) {
         AudioListener& l = *listeners_.front();
         backend_->setListener(l.transform().position(), l.transform().rotation(), muted_ ? 0.0f : l.volume);

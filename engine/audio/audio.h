@@ -8,6 +8,7 @@
 // Headless (and with no sound device) a null backend plays silently but keeps play heads, so
 // isPlaying() and time() behave; either way the module records every play in history(), which
 // tests and the scenario expectation `expect sound "CLIP" [on TARGET]` read.
+#include "engine/audio/audio_backend.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
@@ -60,6 +61,7 @@ private:
     friend class AudioModule;
     AudioModule* module_ = nullptr; // set while registered
     int voice_ = 0;
+    VoiceParams sent_; // what the voice was last given
 };
 
 class AudioListener : public Behaviour {

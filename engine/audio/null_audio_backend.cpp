@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <utility>
 #include <vector>
 
 namespace ws {
@@ -19,6 +19,7 @@ struct Voice {
 };
 
 struct NullSource {
+    int id = 0;
     VoiceParams params;
     Voice main;
     std::vector<Voice> oneShots;
@@ -43,10 +44,14 @@ class NullAudioBackend final : public AudioBackend {
 public:
     const char* name() const override { return "null"; }
     int addSource() override {
-        sources_[next_] = {};
+        // Ids only grow, so the list stays in id order.
+        sources_.push_back({});
+        sources_.back().id = next_;
         return next_++;
     }
-    void removeSource(int id) override { sources_.erase(id); }
+    void removeSource(int id) override {
+        if (auto* s = find(id)) sources_.erase(sources_.begin() + (s - sources_.data()));
+    }
     void setParams(int id, const VoiceParams& p) override {
         if (auto* s = find(id)) s->params = p;
     }
@@ -70,29 +75,32 @@ public:
         }
     }
     bool isPlaying(int id) const override {
-        auto it = sources_.find(id);
-        return it != sources_.end() && it->second.main.playing;
+        const NullSource* s = find(id);
+        return s && s->main.playing;
     }
     double playhead(int id) const override {
-        auto it = sources_.find(id);
-        return it == sources_.end() ? 0.0 : it->second.main.head;
+        const NullSource* s = find(id);
+        return s ? s->main.head : 0.0;
     }
     void setListener(const Vec3&, const Quat&, float) override {}
     void setPaused(bool paused) override { paused_ = paused; }
     void update(double dt) override {
         if (paused_) return; // play heads stand still
-        for (auto& [id, s] : sources_) {
+        for (auto& s : sources_) {
             advance(s.main, dt, s.params.pitch, s.params.loop);
             std::erase_if(s.oneShots, [&, &s = s](Voice& v) { return !advance(v, dt, s.params.pitch, false); });
         }
     }
 
 private:
-    NullSource* find(int id) {
-        auto it = sources_.find(id);
-        return it == sources_.end() ? nullptr : &it->second;
+    const NullSource* find(int id) const {
+        auto it = std::lower_bound(sources_.begin(), sources_.end(), id,
+                                   [](const NullSource& s, int key) { return s.id < key; });
+        return it != sources_.end() && it->id == id ? &*it : nullptr;
     }
-    std::map<int, NullSource> sources_;
+    NullSource* find(int id) { return const_cast<NullSource*>(std::as_const(*this).find(id)); }
+    std::vector<NullSource> sources_; // by id
+
     int next_ = 1;
     bool paused_ = false;
 };

@@ -180,10 +180,11 @@ bool defaultLimits(const JsonLimits& l) {
            l.maxElements == d.maxElements;
 }
 
-// Parses made ahead, by path. An entry is taken out by the first read of its file.
+// Parses made ahead, by path. An entry is taken out by the first read of its file; a read that
+// comes before a worker reached its file takes the file back and parses it itself.
 struct ParsedAhead {
     struct Entry {
-        bool done = false, ok = false;
+        bool started = false, taken = false, done = false, ok = false;
         std::string text;
         json doc;
     };
@@ -192,21 +193,31 @@ struct ParsedAhead {
     std::unordered_map<std::string, std::shared_ptr<Entry>> entries;
     std::vector<std::future<void>> workers; // joined at exit
 
-    // The entry of `path` once its parse is over, removed from the table; null when there is none.
+    // The entry of `path` once its parse is over, removed from the table; null when there is none
+    // or no worker has started on it yet (the caller parses then).
     std::shared_ptr<Entry> take(const std::string& path) {
         std::unique_lock g(lock);
         if (entries.empty()) return nullptr;
         auto it = entries.find(path);
         if (it == entries.end()) return nullptr;
         auto e = it->second;
+        entries.erase(it);
+        if (!e->started) {
+            e->taken = true;
+            return nullptr;
+        }
         finished.wait(g, [&] { return e->done; });
-        entries.erase(path);
         return e;
     }
 
     void parse(const std::vector<std::pair<std::string, std::shared_ptr<Entry>>>& batch) {
         const JsonLimits limits;
         for (auto& [path, e] : batch) {
+            {
+                std::lock_guard g(lock);
+                if (e->taken) continue;
+                e->started = true;
+            }
             std::string text, why;
             json doc;
             bool ok = false;
@@ -265,6 +276,16 @@ void prefetchJsonFiles(const std::vector<std::string>& paths, int threads) {
     (void)paths;
     (void)threads;
 #endif
+}
+
+void settleJsonPrefetch() {
+    auto& ahead = parsedAhead();
+    std::vector<std::future<void>> workers;
+    {
+        std::lock_guard g(ahead.lock);
+        workers.swap(ahead.workers);
+    }
+    for (auto& w : workers) w.wait();
 }
 
 bool readJsonFile(const std::string& path, const std::string& shownAs, nlohmann::json& out, std::string& error,

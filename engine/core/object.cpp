@@ -5,6 +5,7 @@
 #include "engine/log/log.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -429,16 +430,32 @@ Component& SceneObject::addComponent(std::shared_ptr<Component> c) {
 }
 
 int SceneObject::sendMessage(const std::string& op) {
-    int n = 0;
-    auto comps = components_;
-    for (auto& c : comps) {
-        if (c->destroyed_) continue;
+    // The receivers are picked first (a component's type, and so its operations, never changes),
+    // then called, held alive, in the list's order: a call may add or remove components. Most
+    // messages have one receiver, so the picks fit beside the call without a copy of the list.
+    struct Pick {
+        std::shared_ptr<Component> c;
+        const OpInfo* o;
+    };
+    std::array<Pick, 4> few;
+    std::vector<Pick> more;
+    size_t picked = 0;
+    for (auto& c : components_)
         if (const OpInfo* o = TypeRegistry::op(c->type(), op); o && o->arity == 0) {
-            ResolveContext ctx;
-            ctx.self = this;
-            o->invoke(*c, nullptr, ctx);
-            ++n;
+            if (picked < few.size())
+                few[picked] = {c, o};
+            else
+                more.push_back({c, o});
+            ++picked;
         }
+    int n = 0;
+    for (size_t i = 0; i < picked; ++i) {
+        const Pick& p = i < few.size() ? few[i] : more[i - few.size()];
+        if (p.c->destroyed_) continue;
+        ResolveContext ctx;
+        ctx.self = this;
+        p.o->invoke(*p.c, nullptr, ctx);
+        ++n;
     }
     return n;
 }

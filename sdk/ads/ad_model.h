@@ -126,6 +126,13 @@ public:
     void failSession(int code, const std::string& description);
 
     std::vector<std::shared_ptr<AdObject>> liveObjects() const;
+    // Calls `f` with each live object in the order liveObjects() gives, without making the list;
+    // `f` must not make or forget objects.
+    template <class F>
+    void forEachLive(F&& f) const {
+        for (auto& w : objects_)
+            if (auto p = w.lock(); p && p->state != AdState::Disposed) f(p);
+    }
     void forget(const AdObject* ad);
 
     // A draw of the seeded generator in [0, 1).

@@ -26,12 +26,14 @@ struct Strip {
     Handle<SceneObject> object;
     Handle<Text> label;
     std::weak_ptr<AdObject> ad;
+    int labelled = -1; // the network the label names (-1: none yet)
 };
 
 struct Overlay {
     Handle<SceneObject> root;
     Handle<SceneObject> banners; // under the full-screen ad, which covers them
     std::vector<Strip> strips;
+    std::vector<std::shared_ptr<AdObject>> shown; // a frame's banners (kept for its storage)
     Handle<SceneObject> fullScreen;
     Handle<Text> network, placement, countdown;
     Handle<SceneObject> close, skip, visit;
@@ -166,11 +168,13 @@ void updateOverlay() {
     auto& m = model();
 
     // Banner strips, in the order the game made its banners.
-    std::vector<std::shared_ptr<AdObject>> shown;
+    auto& shown = o.shown;
+    shown.clear();
     if (sdksWork())
-        for (auto& ad : m.liveObjects())
+        m.forEachLive([&](const std::shared_ptr<AdObject>& ad) {
             if (ad->format == Format::Banner && ad->state == AdState::Loaded && !ad->hidden)
                 shown.push_back(ad);
+        });
     while (o.strips.size() < shown.size())
         o.strips.push_back(makeStrip(*o.banners, static_cast<int>(o.strips.size())));
     for (size_t i = 0; i < o.strips.size(); ++i) {
@@ -182,9 +186,13 @@ void updateOverlay() {
         }
         s.ad = shown[i];
         placeStrip(s, *shown[i]);
-        s.label->text = std::string("Test Ad \u00b7 ") + displayName(shown[i]->network) + " banner";
+        if (s.labelled != static_cast<int>(shown[i]->network)) {
+            s.label->text = std::string("Test Ad \u00b7 ") + displayName(shown[i]->network) + " banner";
+            s.labelled = static_cast<int>(shown[i]->network);
+        }
         setActive(s.object, true);
     }
+    shown.clear(); // the strips hold what they show
 
     // The full-screen ad.
     setActive(o.fullScreen, m.session.has_value());

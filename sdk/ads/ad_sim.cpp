@@ -351,8 +351,10 @@ void Model::watchToEnd() {
 
 void Model::step(double realDt) {
     now += realDt;
-    for (auto& ad : liveObjects())
+    // A completed load only changes the object's state and queues its notice.
+    forEachLive([&](const std::shared_ptr<AdObject>& ad) {
         if (ad->state == AdState::Loading && now + 1e-9 >= ad->readyAt) completeLoad(ad);
+    });
     tickMediation();
     tickVideoAds();
     if (!session) return;
@@ -372,6 +374,7 @@ void Model::step(double realDt) {
 }
 
 void Model::deliver() {
+    if (queue_.empty()) return;
     auto batch = std::move(queue_);
     queue_.clear();
     for (auto& [weak, notice] : batch) {

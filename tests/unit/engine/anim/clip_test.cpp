@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 namespace ws::test {
 namespace {
 
@@ -114,6 +117,44 @@ TEST_F(ClipTest, NewPropertiesPlugIntoTheTableWithoutTheSampler) {
     ClipBinding binding;
     binding.apply(*clip, *o, 0.25f);
     EXPECT_FLOAT_EQ(alpha, 0.25f);
+}
+
+// A blended pose sets each rotation to the quaternion of its angles every frame, whether the
+// angles repeat (on the same object or after a change of order), change, or the object was turned
+// by something else in between.
+TEST_F(ClipTest, PoseRotationsAreTheirAnglesEveryFrame) {
+    auto a = std::make_shared<SceneObject>("a"), b = std::make_shared<SceneObject>("b");
+    const int rotation = AnimProperties::find("localRotation");
+    ASSERT_GE(rotation, 0);
+    struct Frame {
+        const char* what;
+        std::vector<std::pair<SceneObject*, Vec3>> writes; // in pose order
+        std::function<void()> before;
+    };
+    const Frame frames[] = {
+        {"first", {{a.get(), {10, 0, 0}}, {b.get(), {0, 20, 30}}}, {}},
+        {"the same again", {{a.get(), {10, 0, 0}}, {b.get(), {0, 20, 30}}}, {}},
+        {"turned by something else",
+         {{a.get(), {10, 0, 0}}, {b.get(), {0, 20, 30}}},
+         [&] {
+             a->transform().setLocalRotation(quatFromEuler({0, 90, 0}));
+         }},
+        {"one changed", {{a.get(), {11, 0, 0}}, {b.get(), {0, 20, 30}}}, {}},
+        {"order swapped", {{b.get(), {0, 20, 30}}, {a.get(), {11, 0, 0}}}, {}},
+        {"each the other's angles", {{a.get(), {0, 20, 30}}, {b.get(), {11, 0, 0}}}, {}},
+        {"one left out", {{b.get(), {11, 0, 0}}}, {}},
+    };
+    AnimPose pose;
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.what);
+        if (f.before) f.before();
+        for (auto& [o, angles] : f.writes) pose.add(*o, rotation, {angles.x, angles.y, angles.z, 0}, 1.0f);
+        pose.write();
+        for (auto& [o, angles] : f.writes) {
+            const Quat want = quatFromEuler(angles), got = o->transform().localRotation();
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << o->name();
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/unit/support/engine_fixture.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace ws {
@@ -161,6 +162,37 @@ TEST_F(AudioTest, PlayHeadsFollowLengthPitchAndLoop) {
         EXPECT_FALSE(camera->isPlaying());
     }
     Time::timeScale = 1;
+}
+
+// A voice is given its source's values at a play and at the end of every frame in which they
+// changed since: a value set back within the frame of a play, to what the voice had before the
+// play, still reaches it, and so does every later change.
+TEST_F(AudioTest, EveryChangeOfASourceReachesItsVoice) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int frames;      // of 10 ms
+        double heldTime; // the main clip's play head after them
+    };
+    camera->clip = toneClip("tone", 10);
+    camera->loop = false;
+    const Step steps[] = {
+        {"play at pitch 1", [&] { camera->pitch = 1, camera->play(); }, 10, 0.1},
+        {"played again at 2, set back to 1 in the same frame",
+         [&] { camera->pitch = 2, camera->play(), camera->pitch = 1; }, 20, 0.2},
+        {"a one-shot at 3, set back to 1 in the same frame",
+         [&] { camera->pitch = 3, camera->playOneShot(toneClip("click", 0.05)), camera->pitch = 1; }, 20, 0.4},
+        {"pitch 3 from now", [&] { camera->pitch = 3; }, 10, 0.7},
+        {"unchanged", [] {}, 10, 1.0},
+        {"muted stays at pitch 3", [&] { camera->mute = true; }, 10, 1.3},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        for (int i = 0; i < s.frames; ++i) engine->frame(0.01f);
+        EXPECT_NEAR(camera->time(), s.heldTime, 1e-4);
+    }
+    EXPECT_EQ(audio->effectiveVolume(*camera), 0.0f);
 }
 
 // In the background every sound holds where it is, also one started meanwhile, and goes on from

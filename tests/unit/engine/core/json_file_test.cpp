@@ -102,17 +102,11 @@ TEST(JsonFile, AParseMadeAheadIsTakenOnlyWhileTheFileIsUnchanged) {
     std::ofstream(file("mended.json")) << R"({"v": )";
     std::ofstream(file("gone.json")) << R"({"v": 1})";
     std::ofstream(file("twice.json")) << R"({"v": 1})";
-    std::ofstream(file("last.json")) << R"([])";
-    // One worker parses in the order given, so once the last file is read every other parse ahead
-    // is over, and the edits below come after it.
     prefetchJsonFiles({file("same.json"), file("changed.json"), file("broken.json"), file("mended.json"),
-                       file("gone.json"), file("twice.json"), file("last.json")},
-                      1);
-    {
-        nlohmann::json doc;
-        std::string error;
-        ASSERT_TRUE(readJsonFile(file("last.json"), doc, error)) << error;
-    }
+                       file("gone.json"), file("twice.json")},
+                      2);
+    // Edited once the parses ahead are over, so these hold the old texts.
+    settleJsonPrefetch();
     std::ofstream(file("changed.json")) << R"({"v": 2})";
     std::ofstream(file("mended.json")) << R"({"v": 3})";
     fs::remove(file("gone.json"));
