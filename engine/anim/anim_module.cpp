@@ -36,8 +36,10 @@ void AnimModule::step(float dt, float unscaledDt) {
     auto& anims = nested ? ownAnims : animationsCopy_;
     auto& animators = nested ? ownAnimators : animatorsCopy_;
     anims.assign(animations_.begin(), animations_.end());
+    // A clip player with no clip playing has nothing to step (the UI's panels wait so most of the
+    // time).
     for (Animation* a : anims)
-        if (std::find(animations_.begin(), animations_.end(), a) != animations_.end())
+        if (std::find(animations_.begin(), animations_.end(), a) != animations_.end() && a->isPlaying())
             a->step(a->unscaledTime ? unscaledDt : dt);
     animators.assign(animators_.begin(), animators_.end());
     for (Animator* a : animators)

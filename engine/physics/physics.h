@@ -23,6 +23,8 @@
 //   a body resting on the ground does not begin the contact again on every small bounce.
 // - Ray casts see transforms as of the first query after each frame start or physics step;
 //   Physics::syncTransforms() forces an update after moving things in the middle of a frame.
+//   Changed collider fields (size, centre, trigger flag...) and body settings are taken up at the
+//   next physics step or Physics::syncTransforms(), and by a query when their object moved.
 //   A ray that starts inside a collider does not hit that collider.
 // - Kinematic bodies are moved by their transforms; their velocity field keeps whatever game code
 //   set (moving by transform shows no speed there). Dynamic bodies write position, rotation,
@@ -103,7 +105,7 @@ public:
     float drag = 0.0f;         // linear damping per second: v *= 1 / (1 + drag * dt) each step
     float angularDrag = 0.05f; // the same for the angular velocity
     bool useGravity = true;
-    bool isKinematic = false;      // may change at any time; applies at the next physics step or query
+    bool isKinematic = false;      // may change at any time (taken up as the top note says)
     Vec3 velocity{0, 0, 0};        // world units per second
     Vec3 angularVelocity{0, 0, 0}; // radians per second, world axes
     RigidBodyConstraints constraints = RigidBodyConstraints::None;

@@ -26,7 +26,7 @@ private:
     Mat4 placed_{0.0f};
     uint64_t look_ = 0;
     int still_ = 0;
-    int settle_ = 3;
+    int settle_ = 1;
     int batch_ = -1;
     bool mergeable_ = false;
 };

@@ -30,9 +30,12 @@ namespace {
 constexpr int kShadowSize = 1024;
 constexpr float kShadowDistance = 60.0f;
 constexpr float kBatchCell = 48.0f; // static batches: one per square of this size and layer
-constexpr int kFirstSettle = 3;     // frames a renderer keeps still before it is merged
-constexpr int kMaxSettle = 240;     // ... doubling each time a merged one moves again
-constexpr int kMaxLamps = 8;        // as MAX_LAMPS in the mesh shader
+// Frames a renderer keeps still before it is merged: one at first, so a level's scenery is baked
+// on its second frame and only its first draws every part one by one; then, each time a merged
+// one moves again, twice as many (at least kResettle).
+constexpr int kResettle = 6;
+constexpr int kMaxSettle = 240;
+constexpr int kMaxLamps = 8; // as MAX_LAMPS in the mesh shader
 
 // Detail levels of a static batch, by the size in world units of one pixel at the batch's
 // nearest point: from level k on (a pixel of at least kLodPixel[k]), parts whose middle extent is
@@ -919,7 +922,7 @@ void RenderModule::placeRenderers() {
         if (moved) {
             // Something that moves after it was merged waits twice as long next time, so an
             // object moving now and then does not rebuild its batch over and over.
-            if (r.batch_ >= 0) g.unmerge(r), r.settle_ = std::min(r.settle_ * 2, kMaxSettle);
+            if (r.batch_ >= 0) g.unmerge(r), r.settle_ = std::clamp(r.settle_ * 2, kResettle, kMaxSettle);
             r.placed_ = w;
             r.look_ = look;
             r.still_ = 0;
@@ -1354,6 +1357,10 @@ void RenderModule::render() {
     phase(stats_.shadowMs);
     for (Camera* cam : g.order) {
         drawCamera(*cam, light, shadow);
+        // Each camera's view goes to the GPU as soon as it is submitted. A software rasteriser
+        // starts on its pixels then, while this thread submits the next camera and the UI,
+        // instead of after all of them at the swap.
+        glFlush();
         phase(stats_.camerasMs);
     }
     Debug::clearLines();
