@@ -63,7 +63,14 @@ void Timer::onStart() {
 
 void Timer::onUpdate() {
     countdown::tick(minutes, seconds, miliseconds, Time::deltaTime);
-    if (Text* shown = getComponent<Text>()) shown->text = countdown::text(minutes, seconds);
+    if (Text* shown = getComponent<Text>()) {
+        const long long m = std::lround(minutes), s = std::lround(seconds);
+        if (!lineMade_ || m != lineMinutes_ || s != lineSeconds_) {
+            line_ = countdown::text(minutes, seconds);
+            lineMinutes_ = m, lineSeconds_ = s, lineMade_ = true;
+        }
+        if (shown->text != line_) shown->text = line_;
+    }
     if (countdown::runOut(minutes, seconds)) {
         auto& store = prefs();
         store.setString(keys::LevelEnd, values::GameOver);

@@ -16,6 +16,12 @@ public:
 
     void onStart() override;
     void onUpdate() override;
+
+private:
+    // The last line made, and the whole minutes and seconds it shows (it changes once a second).
+    std::string line_;
+    long long lineMinutes_ = 0, lineSeconds_ = 0;
+    bool lineMade_ = false;
 };
 
 namespace countdown {
