@@ -28,10 +28,6 @@
 #include <filesystem>
 #include <random>
 
-#ifdef WS_MIMALLOC
-#include <mimalloc.h>
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -157,17 +153,7 @@ static void prefetchStartupData() {
     ws::prefetchJsonFiles(files);
 }
 
-// The allocator's segments on transparent huge pages where the system offers them (the Linux
-// default "madvise" mode): a level start touches some 20 MB of new objects, and with 4 KiB pages
-// that is thousands of page faults. MIMALLOC_LARGE_OS_PAGES=0 in the environment turns it off.
-static void tuneAllocator() {
-#ifdef WS_MIMALLOC
-    if (!std::getenv("MIMALLOC_LARGE_OS_PAGES")) mi_option_enable(mi_option_large_os_pages);
-#endif
-}
-
 int main(int argc, char** argv) {
-    tuneAllocator();
     ws::AppOptions o;
     CLI::App cli{"Whistlestop: drive the train from station to station."};
     cli.footer(kHelpFooter);

@@ -21,6 +21,12 @@ w="${size%x*}"
 h="${size#*x}"
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
+# A fresh data folder opens only level 1: the levels before the one asked for are played headless
+# first (under a second each), so that it is open.
+if [ "$level" -gt 1 ]; then
+  "$build/whistlestop" --headless --data-dir "$data" --levels "$((level - 1))" > "$data/unlock.log" 2>&1 ||
+    { echo "could not open level $level:" >&2; tail -5 "$data/unlock.log" >&2; exit 1; }
+fi
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "autoplay, level $level, ${w}x${h}, $frames frames:"
 xvfb-run -a -s "-screen 0 ${w}x${h}x24" "$build/whistlestop" --autoplay --level "$level" --data-dir "$data" \

@@ -265,7 +265,7 @@ void prefetchJsonFiles(const std::vector<std::string>& paths, int threads) {
         if (b.empty()) continue;
         auto work = [&ahead, batch = std::move(b)] { ahead.parse(batch); };
         try {
-            auto f = std::async(std::launch::async, std::move(work));
+            auto f = std::async(std::launch::async, work); // a copy: the fallback below still has it
             std::lock_guard g(ahead.lock);
             ahead.workers.push_back(std::move(f));
         } catch (const std::system_error&) {

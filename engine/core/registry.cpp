@@ -33,6 +33,7 @@ TypeInfo& TypeRegistry::entry(const std::string& name, std::type_index t) {
     if (!slot) {
         slot = std::make_unique<TypeInfo>();
         slot->name = name;
+        byNameHashed_[name] = slot.get();
     }
     // Re-registration (a second engine in the same process) starts the lists afresh.
     slot->fields.clear();
@@ -43,8 +44,8 @@ TypeInfo& TypeRegistry::entry(const std::string& name, std::type_index t) {
 }
 
 const TypeInfo* TypeRegistry::find(const std::string& name) const {
-    auto it = byName_.find(name);
-    return it == byName_.end() ? nullptr : it->second.get();
+    auto it = byNameHashed_.find(name);
+    return it == byNameHashed_.end() ? nullptr : it->second;
 }
 const TypeInfo* TypeRegistry::find(std::type_index t) const {
     auto it = byType_.find(t);

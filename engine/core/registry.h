@@ -17,6 +17,7 @@
 #include <string>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -239,7 +240,9 @@ public:
 
 private:
     TypeInfo& entry(const std::string& name, std::type_index t);
-    std::map<std::string, std::unique_ptr<TypeInfo>> byName_;
+    std::map<std::string, std::unique_ptr<TypeInfo>> byName_; // in name order for all()
+    // The same by hash: a scene build looks up a type by name for every component it makes.
+    std::unordered_map<std::string, TypeInfo*> byNameHashed_;
     std::map<std::type_index, TypeInfo*> byType_;
 };
 

@@ -516,9 +516,11 @@ bool NavModule::Impl::addTile(const BuiltTile& t) {
 }
 
 // ---- baked meshes ---------------------------------------------------------------------------
-// A file: "WSNAVMSH", then little-endian u32s: file format, the navigation library's tile format,
-// the size of a polygon reference, the key's length; the key; the tile count; per tile tx, ty,
-// polygons, size and the tile's bytes; last a 64-bit FNV-1a of everything before it.
+// A file: "WSNAVMSH", then u32s in the machine's byte order (a file of the other order fails the
+// format check and the mesh is voxelised): file format, the navigation library's tile format, the
+// size of a polygon reference, the key's length; the key; the tile count; per tile tx, ty,
+// polygons, size and the tile's bytes (Detour's own, in the same order); last a 64-bit FNV-1a of
+// everything before it.
 
 namespace {
 

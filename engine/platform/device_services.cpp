@@ -1,5 +1,6 @@
 // Screen sleep, vibration, installed-app check, data folder, and the platform module.
 #include "engine/audio/audio.h"
+#include "engine/core/json_file.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform_services.h"
 #include "engine/settings/settings.h"
@@ -96,6 +97,12 @@ std::filesystem::path DataFolder::path() {
 }
 
 bool DataFolder::writeWhole(const std::filesystem::path& file, std::string_view bytes, std::string& error) {
+    // A file that already holds these very bytes is left as it is: a start that downloads the same
+    // catalogue and icons again would otherwise pay a flush to disk for each of them.
+    {
+        std::string held, why;
+        if (readSmallFile(file.string(), bytes.size(), held, why) && held == bytes) return true;
+    }
     std::filesystem::path tmp = file;
     tmp += ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

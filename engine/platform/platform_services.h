@@ -73,7 +73,8 @@ struct DataFolder {
     static std::filesystem::path defaultPath();
     // Replaces `file` with `bytes` as a whole: written to a temporary file beside it, flushed to
     // disk, then renamed over it, so a crash or a full disk leaves the old file or the new one,
-    // never half of either. False with the reason in `error` (the old file then stays).
+    // never half of either. False with the reason in `error` (the old file then stays). A file that
+    // already holds exactly these bytes is not written again.
     static bool writeWhole(const std::filesystem::path& file, std::string_view bytes, std::string& error);
 };
 

@@ -51,6 +51,15 @@ struct DatabaseDeleter {
 };
 using Database = std::unique_ptr<sqlite3, DatabaseDeleter>;
 
+// Pages in the file: 0 for one just made (or an empty file), -1 when it cannot be read.
+int pageCount(sqlite3* db) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &raw, nullptr) != SQLITE_OK) return -1;
+    Statement s(raw);
+    if (sqlite3_step(s.get()) != SQLITE_ROW) return -1;
+    return sqlite3_column_int(s.get(), 0);
+}
+
 enum class OpenResult { Ok, Unreadable, Busy, Failed };
 
 // Store errors are the player's progress: they reach stderr even when the log's own stderr sink is
@@ -342,10 +351,15 @@ OpenResult PreferenceStore::Impl::openDatabase(const std::filesystem::path& path
         return OpenResult::Ok;
     }
 
-    // FULL makes every committed save reach the disk before save() returns, WAL or not.
+    // FULL makes every committed save reach the disk before save() returns, WAL or not. Setting up
+    // a new, empty file (its journal mode and table) holds no value yet and is not flushed: a
+    // crash in the middle leaves a file that the next open finds damaged and replaces. A file that
+    // holds anything is switched with FULL on.
+    const bool empty = pageCount(db.get()) == 0;
+    if (!exec(empty ? "PRAGMA synchronous = OFF" : "PRAGMA synchronous = FULL", why, &rc)) return fail(rc);
     if (!exec("PRAGMA journal_mode = WAL", why, &rc)) return fail(rc);
-    if (!exec("PRAGMA synchronous = FULL", why, &rc)) return fail(rc);
     if (!exec(kSchema, why, &rc)) return fail(rc);
+    if (empty && !exec("PRAGMA synchronous = FULL", why, &rc)) return fail(rc);
 
     sqlite3_stmt* rawSelect = nullptr;
     rc = sqlite3_prepare_v2(db.get(), kSelectAll, -1, &rawSelect, nullptr);

@@ -46,6 +46,12 @@ struct EventQueue::Impl {
         sqlite3_free(err);
         return false;
     }
+    // Pages in the file: 0 for one just made (or an empty file), -1 when it cannot be read.
+    int pageCount() {
+        Statement s = prepare("PRAGMA page_count");
+        if (!s || sqlite3_step(s.get()) != SQLITE_ROW) return -1;
+        return sqlite3_column_int(s.get(), 0);
+    }
     Statement prepare(const char* sql) {
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) return nullptr;
@@ -74,9 +80,16 @@ struct EventQueue::Impl {
             return false;
         };
         if (!readOnly) {
+            // Setting up a new, empty file (its journal mode and table) is not flushed to disk: a
+            // crash in the middle leaves a file that the next open finds damaged and moves aside,
+            // with no event in it. Events are written with NORMAL from the first; a file that
+            // holds anything is switched with NORMAL on.
+            const bool empty = pageCount() == 0;
+            if (!check(exec(empty ? "PRAGMA synchronous = OFF" : "PRAGMA synchronous = NORMAL", why)))
+                return false;
             if (!check(exec("PRAGMA journal_mode = WAL", why))) return false;
-            if (!check(exec("PRAGMA synchronous = NORMAL", why))) return false;
             if (!check(exec(kSchema, why))) return false;
+            if (empty && !check(exec("PRAGMA synchronous = NORMAL", why))) return false;
         }
         auto probe = prepare("SELECT seq, time, launch, version, name, params FROM events LIMIT 0");
         if (!probe) {

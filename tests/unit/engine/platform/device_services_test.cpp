@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
+#include <unistd.h>
 
 namespace ws {
 namespace {
@@ -44,6 +49,43 @@ TEST(PackageManager, AnswersFromTheConfiguredListOnDeviceProfilesOnly) {
     EXPECT_FALSE(PackageManager::isInstalled("com.example.one"));
     Application::platform = Platform::Desktop;
     Log::setStderrEnabled(true);
+}
+
+// A whole-file write replaces the file's bytes, or leaves the file alone when it already holds
+// them (no temporary file, no flush, the same modification time).
+TEST(DataFolder, WriteWholeReplacesAFileAndLeavesOneThatHoldsTheSameBytes) {
+    const fs::path dir = fs::temp_directory_path() / ("ws-write-whole-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / "cache.json";
+    auto read = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    struct Step {
+        const char* bytes;
+        bool rewritten; // the file was written again (its time moved on)
+    };
+    const Step steps[] = {
+        {"{\"apps\": 1}", true},  // a new file
+        {"{\"apps\": 1}", false}, // the same bytes: left alone
+        {"{\"apps\": 2}", true},  // other bytes of the same length
+        {"{\"apps\": 22}", true}, // longer
+        {"{\"apps\": 2}", true},  // shorter: a file that begins with the new bytes is not the same
+        {"", true},
+        {"", false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.bytes);
+        if (fs::exists(file)) fs::last_write_time(file, past);
+        std::string error;
+        ASSERT_TRUE(DataFolder::writeWhole(file, s.bytes, error)) << error;
+        EXPECT_EQ(read(), s.bytes);
+        EXPECT_EQ(fs::last_write_time(file) != past, s.rewritten);
+        EXPECT_FALSE(fs::exists(dir / "cache.json.tmp"));
+    }
+    fs::remove_all(dir);
 }
 
 TEST(DataFolder, FollowsXdgThenHomeAndIsCreatedOnDemand) {
