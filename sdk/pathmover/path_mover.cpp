@@ -1,5 +1,6 @@
 #include "sdk/pathmover/path_mover.h"
 
+#include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 
@@ -8,8 +9,28 @@
 
 namespace ws {
 
+namespace {
+// The same target, compared by the reference's identity: no look at the object itself.
+bool sameTarget(const std::weak_ptr<SceneObject>& a, const std::weak_ptr<SceneObject>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+} // namespace
+
 const std::vector<SceneObject*>& PathMover::route() const {
-    // Rebuilt every call (waypoints may come and go) into a buffer kept across frames.
+    // Each waypoint read through its handle costs a look at the object (a traffic car asks every
+    // frame), so the list is kept while the hierarchy and the fields' targets stay the same.
+    const bool engine = Engine::exists();
+    const unsigned long long version = engine ? Engine::get().hierarchyVersion() : 0;
+    if (routeMade_ && engine && version == routeVersion_ && sameTarget(routeContainer_, pathContainer.weak()) &&
+        routeFrom_.size() == waypoints.size() &&
+        std::equal(routeFrom_.begin(), routeFrom_.end(), waypoints.begin(),
+                   [](auto& kept, auto& w) { return sameTarget(kept, w.weak()); }))
+        return routeBuffer_;
+    routeMade_ = true;
+    routeVersion_ = version;
+    routeContainer_ = pathContainer.weak();
+    routeFrom_.clear();
+    for (auto& w : waypoints) routeFrom_.push_back(w.weak());
     auto& out = routeBuffer_;
     out.clear();
     if (!waypoints.empty()) {

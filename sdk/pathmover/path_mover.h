@@ -6,6 +6,7 @@
 // "Pause" and "Resume".
 #include "engine/core/object.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,8 +49,14 @@ public:
     void onUpdate() override;
 
 private:
+    // The route's live objects, made again only when it may have changed: another hierarchy (an
+    // object destroyed, added or moved between parents) or other targets in the fields.
     const std::vector<SceneObject*>& route() const;
     mutable std::vector<SceneObject*> routeBuffer_;
+    mutable std::vector<std::weak_ptr<SceneObject>> routeFrom_; // the waypoints it was made from
+    mutable std::weak_ptr<SceneObject> routeContainer_;         // and the container
+    mutable unsigned long long routeVersion_ = 0;
+    mutable bool routeMade_ = false;
     void advanceTarget(int count);
     bool started_ = false;
     bool everStarted_ = false;

@@ -1,6 +1,10 @@
 #include "sdk/pathmover/path_mover.h"
 #include "tests/unit/support/engine_fixture.h"
 
+#include <functional>
+#include <memory>
+#include <string>
+
 namespace ws::test {
 namespace {
 
@@ -112,6 +116,65 @@ TEST_F(PathMoverTest, DisabledMoverStandsStillAndEnablingWalksOnFromWhereItStand
     SceneObject& near = *engine->activeScene().findPath("/Near");
     near.setActive(true);
     EXPECT_EQ(near.getComponent<PathMover>()->currentWaypoint(), 2);
+}
+
+// The mover keeps its route between frames; a change to what the route is made of reaches it at
+// once: a waypoint destroyed, another list in its waypoints field, a child added to its container.
+TEST_F(PathMoverTest, ARouteChangedWhileWalkingIsFollowedAtOnce) {
+    struct Case {
+        const char* what;
+        const char* mover;
+        double changeAt; // seconds of walking
+        std::function<void(PathMover&)> change;
+        double measureAt; // seconds after the change
+        Vec3 heading;     // where it walks then
+    };
+    const Case cases[] = {
+        {"the waypoint ahead destroyed (the next one moves up)",
+         "/Walker",
+         0.5,
+         [](PathMover&) { SceneObject::destroy(*SceneObject::find("W1")); },
+         0,
+         {2, 0, 2}},
+        {"another list of the same length",
+         "/Parked",
+         0.5,
+         [](PathMover& m) {
+             auto& r = *SceneObject::find("Route");
+             m.waypoints = {r.child(2)->handle(), r.child(3)->handle()};
+         },
+         0,
+         {2, 0, 2}},
+        // Half a unit before the end of a once route: it turns to the new last waypoint instead
+        // of finishing.
+        {"a waypoint added to the container",
+         "/Walker",
+         5.5,
+         [](PathMover&) { SceneObject::find("Spare")->setParent(SceneObject::find("Route")); },
+         1.0,
+         {-3, 0, 0}},
+    };
+    std::string grow = routeScene("once");
+    grow.insert(grow.rfind("]}"), R"(, {"name": "Spare", "position": [-3, 0, 0]})");
+    scenes["grow"] = grow;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(engine->loadSceneNow("grow"));
+        PathMover& m = mover(c.mover);
+        m.setEnabled(true);
+        SceneObject& o = m.object();
+        advance(c.changeAt);
+        c.change(m);
+        advance(c.measureAt);
+        frames(1);
+        Vec3 from = o.transform().position();
+        advance(0.5);
+        Vec3 step = o.transform().position() - from;
+        ASSERT_GT(glm::length(step), 0.1f) << "it walks on";
+        EXPECT_GT(glm::dot(glm::normalize(step), glm::normalize(c.heading - from)), 0.999f)
+            << "toward " << c.heading.x << ", " << c.heading.z;
+        EXPECT_FALSE(m.isFinished());
+    }
 }
 
 TEST_F(PathMoverTest, FinishedOnceRouteStartsOverWhenEnabledAgain) {
