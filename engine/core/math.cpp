@@ -7,15 +7,6 @@ namespace ws {
 
 namespace {
 
-// An angle in degrees into [0, 360).
-float wrapTurn(float d) {
-    // Angles from asin and atan2 lie within a turn, where fmod gives them back unchanged.
-    if (!(std::abs(d) < 360.0f)) d = std::fmod(d, 360.0f);
-    if (d < 0) d += 360.0f;
-    if (d >= 360.0f - 1e-4f) d = 0;
-    return d;
-}
-
 // The rotation matrix of a quaternion taken as a unit one, and the sine of its x angle.
 struct EulerBasis {
     glm::mat3 m;

@@ -6,6 +6,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
 
+#include <cmath>
+
 namespace ws {
 
 using Vec2 = glm::vec2;
@@ -28,6 +30,14 @@ inline Quat quatFromEuler(const Vec3& degrees) {
 
 Vec3 eulerFromQuat(const Quat& q);   // degrees, each in [0, 360)
 float eulerYFromQuat(const Quat& q); // eulerFromQuat(q).y, bit for bit, without the other two
+// An angle in degrees into [0, 360), as the Euler angles above give them (just under 360 reads 0).
+// Angles within a turn either way (those of asin and atan2) need no fmod and get none.
+inline float wrapTurn(float d) {
+    if (!(std::abs(d) < 360.0f)) d = std::fmod(d, 360.0f);
+    if (d < 0) d += 360.0f;
+    if (d >= 360.0f - 1e-4f) d = 0;
+    return d;
+}
 
 inline Quat lookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0)) {
     Vec3 f = glm::length(forward) > 1e-6f ? glm::normalize(forward) : Vec3(0, 0, 1);

@@ -15,13 +15,8 @@ namespace ws {
 namespace wheels {
 
 namespace {
-float wrap360(float d) {
-    // Within a turn either way fmod gives the angle back unchanged (a wheel's angles always are).
-    if (!(std::abs(d) < 360.0f)) d = std::fmod(d, 360.0f);
-    if (d < 0) d += 360.0f;
-    if (d >= 360.0f - 1e-4f) d = 0;
-    return d;
-}
+// Within a turn either way (a wheel's angles always are) no fmod is needed.
+float wrap360(float d) { return wrapTurn(d); }
 // Distance of an angle from 0, either way round.
 float offZero(float d) {
     d = wrap360(d);
