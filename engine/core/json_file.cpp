@@ -292,22 +292,15 @@ bool readJsonFile(const std::string& path, const std::string& shownAs, nlohmann:
                   const JsonLimits& limits) {
     std::string text, why;
     auto ahead = defaultLimits(limits) ? parsedAhead().take(path) : nullptr;
-    if (ahead && ahead->ok) {
-        if (!readSmallFile(path, limits.maxBytes, text, why)) {
-            error = shownAs + ": " + why;
-            return false;
-        }
-        if (text == ahead->text) {
-            out = std::move(ahead->doc);
-            return true;
-        }
-        if (!parseJsonText(text, out, why, limits)) {
-            error = shownAs + ": " + why;
-            return false;
-        }
+    if (!readSmallFile(path, limits.maxBytes, text, why)) {
+        error = shownAs + ": " + why;
+        return false;
+    }
+    if (ahead && ahead->ok && text == ahead->text) {
+        out = std::move(ahead->doc);
         return true;
     }
-    if (!readSmallFile(path, limits.maxBytes, text, why) || !parseJsonText(text, out, why, limits)) {
+    if (!parseJsonText(text, out, why, limits)) {
         error = shownAs + ": " + why;
         return false;
     }
