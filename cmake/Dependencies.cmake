@@ -25,6 +25,10 @@ if(WS_MIMALLOC)
   target_link_libraries(ws_allocator INTERFACE mimalloc)
   target_compile_definitions(ws_allocator INTERFACE WS_MIMALLOC)
 endif()
+# Under the sanitizers their allocator is the process allocator; these are its runtime's defaults.
+if(WS_SANITIZE)
+  target_sources(ws_allocator INTERFACE ${CMAKE_CURRENT_LIST_DIR}/sanitizer_options.cpp)
+endif()
 
 # Debian's BulletConfig.cmake is broken; pkg-config works.
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
