@@ -30,6 +30,7 @@ namespace {
 constexpr int kShadowSize = 1024;
 constexpr float kShadowDistance = 60.0f;
 constexpr float kBatchCell = 48.0f; // static batches: one per square of this size and layer
+constexpr float kTile = 96.0f;      // the grid that parts much larger than a square are cut along
 // Frames a renderer keeps still before it is merged: one at first, so a level's scenery is baked
 // on its second frame and only its first draws every part one by one; then, each time a merged
 // one moves again, twice as many (at least kResettle).
@@ -115,9 +116,19 @@ struct Batch {
         GLsizei begin = 0, litBegin = 0, castBegin = 0, castEnd = 0, end = 0;
     };
     std::array<Lod, kLods> lods{};
-    bool empty() const { return lods[0].end == lods[0].begin; }
+    // Lit parts that cast no shadow and reach far beyond a square (the ground, long roads) are
+    // cut along a grid of kTile units, one piece per tile, after the detail levels in the index
+    // buffer (row by row), the same at every level: a camera draws only the tiles it sees, each
+    // with the lamps that reach it, instead of all of such a part with every lamp near any of it.
+    struct Tile {
+        GLsizei first = 0, count = 0;
+        Vec3 lo{0}, hi{0};
+    };
+    std::vector<Tile> tiles;
+    bool empty() const { return lods[0].end == lods[0].begin && tiles.empty(); }
     Vec4 sphere{0, 0, 0, -1};
-    Vec3 lo{0}, hi{0}; // the box around it, for a tighter test against a view
+    Vec3 lo{0}, hi{0};         // the box around it all, for a tighter test against a view
+    Vec3 coreLo{0}, coreHi{0}; // ... and around what is not in tiles, for the lamps
 };
 
 struct MeshProgram {
@@ -339,6 +350,11 @@ struct RenderModule::Gpu {
     std::vector<BakedVertex> bakeVerts;
     std::array<std::array<std::vector<uint32_t>, 4>, kLods> bakeIndices;
     std::vector<uint32_t> bakeAll;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> bakeTiles; // by tile (row, column)
+    std::vector<uint64_t> tileKeys;
+    std::vector<Vec3> clipA, clipB;
+    bool cutIntoTiles(const FacetGeometry& f, const Mat4& m, const glm::mat3& nm, const Color& c,
+                      const Color& glow, Vec3& lo, Vec3& hi);
     std::vector<std::pair<float, int>> lampOrder;
     std::array<Vec4, kMaxLamps> lampPos{}, lampDir{};
     std::array<Vec3, kMaxLamps> lampColor{};
@@ -753,6 +769,73 @@ void RenderModule::Gpu::unmerge(MeshRenderer& r) {
     r.batch_ = -1;
 }
 
+// Cuts a part much larger than a square along the tile grid into bakeTiles, if it is one.
+bool RenderModule::Gpu::cutIntoTiles(const FacetGeometry& f, const Mat4& m, const glm::mat3& nm, const Color& c,
+                                     const Color& glow, Vec3& lo, Vec3& hi) {
+    Vec3 plo(std::numeric_limits<float>::max()), phi(-std::numeric_limits<float>::max());
+    for (const FacetVertex& v : f.vertices) {
+        const Vec3 p = Vec3(m * Vec4(v.x, v.y, v.z, 1));
+        plo = glm::min(plo, p), phi = glm::max(phi, p);
+    }
+    if (std::max(phi.x - plo.x, phi.z - plo.z) <= 2.0f * kTile) return false;
+    // One side of an axis-aligned line: the part of polygon `in` where (p[axis] - at) * side >= 0.
+    // Where an edge crosses the line, the point is worked out from the edge's lower end (by x,
+    // then z), so both tiles beside the line get the very same point and no crack opens there.
+    auto clip = [](const std::vector<Vec3>& in, std::vector<Vec3>& out, int axis, float at, float side) {
+        out.clear();
+        for (size_t i = 0; i < in.size(); ++i) {
+            const Vec3& a = in[i];
+            const Vec3& b = in[(i + 1) % in.size()];
+            const bool ina = (a[axis] - at) * side >= 0, inb = (b[axis] - at) * side >= 0;
+            if (ina) out.push_back(a);
+            if (ina != inb) {
+                const bool aFirst = a.x < b.x || (a.x == b.x && a.z < b.z);
+                const Vec3& p = aFirst ? a : b;
+                const Vec3& q = aFirst ? b : a;
+                Vec3 x = p + (q - p) * ((at - p[axis]) / (q[axis] - p[axis]));
+                x[axis] = at;
+                out.push_back(x);
+            }
+        }
+    };
+    for (size_t t = 0; t + 2 < f.indices.size(); t += 3) {
+        const FacetVertex* v[3] = {&f.vertices[f.indices[t]], &f.vertices[f.indices[t + 1]],
+                                   &f.vertices[f.indices[t + 2]]};
+        // Flat shading: the last corner carries the face's normal.
+        Vec3 n = nm * Vec3(v[2]->nx, v[2]->ny, v[2]->nz);
+        const float len = glm::length(n);
+        n = len > 1e-12f ? n / len : Vec3(0, 1, 0);
+        Vec3 p[3];
+        Vec3 tlo(std::numeric_limits<float>::max()), thi(-std::numeric_limits<float>::max());
+        for (int k = 0; k < 3; ++k) {
+            p[k] = Vec3(m * Vec4(v[k]->x, v[k]->y, v[k]->z, 1));
+            tlo = glm::min(tlo, p[k]), thi = glm::max(thi, p[k]);
+        }
+        const int x0 = int(std::floor(tlo.x / kTile)), x1 = int(std::floor(thi.x / kTile));
+        const int z0 = int(std::floor(tlo.z / kTile)), z1 = int(std::floor(thi.z / kTile));
+        for (int tz = z0; tz <= z1; ++tz)
+            for (int tx = x0; tx <= x1; ++tx) {
+                clipA.assign(p, p + 3);
+                clip(clipA, clipB, 0, float(tx) * kTile, 1);
+                clip(clipB, clipA, 0, float(tx + 1) * kTile, -1);
+                clip(clipA, clipB, 2, float(tz) * kTile, 1);
+                clip(clipB, clipA, 2, float(tz + 1) * kTile, -1);
+                if (clipA.size() < 3) continue;
+                const uint64_t key = uint64_t(uint32_t(tz + (1 << 30))) << 32 | uint32_t(tx + (1 << 30));
+                std::vector<uint32_t>& out = bakeTiles[key];
+                const uint32_t base = uint32_t(bakeVerts.size());
+                for (const Vec3& q : clipA) {
+                    bakeVerts.push_back(BakedVertex{
+                        {q.x, q.y, q.z}, {n.x, n.y, n.z}, {c.r, c.g, c.b, c.a}, {glow.r, glow.g, glow.b}});
+                    lo = glm::min(lo, q), hi = glm::max(hi, q);
+                }
+                for (uint32_t k = 1; k + 1 < uint32_t(clipA.size()); ++k)
+                    out.insert(out.end(), {base, base + k, base + k + 1});
+            }
+    }
+    return true;
+}
+
 void RenderModule::Gpu::rebuild(Batch& b) {
     b.dirty = false;
     ++rebuilds;
@@ -761,6 +844,8 @@ void RenderModule::Gpu::rebuild(Batch& b) {
     for (auto& lod : bakeIndices)
         for (auto& list : lod) list.clear();
     Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    Vec3 tileLo = lo, tileHi = hi;
+    bakeTiles.clear();
     for (MeshRenderer* r : b.members) {
         const Mat4& world = r->placed_;
         for (const MeshPart& part : r->mesh->parts) {
@@ -778,6 +863,7 @@ void RenderModule::Gpu::rebuild(Batch& b) {
             std::sort(size.begin(), size.end());
             const FacetGeometry& fine = facets[size_t(part.primitive)];
             const FacetGeometry& coarse = coarseFacets[size_t(part.primitive)];
+            if (list == 3 && cutIntoTiles(fine, m, nm, c, glow, tileLo, tileHi)) continue;
             auto bake = [&](const FacetGeometry& f) {
                 const uint32_t base = uint32_t(bakeVerts.size());
                 for (const FacetVertex& v : f.vertices) {
@@ -806,6 +892,7 @@ void RenderModule::Gpu::rebuild(Batch& b) {
     }
     std::vector<uint32_t>& all = bakeAll;
     all.clear();
+    b.coreLo = lo, b.coreHi = hi;
     for (size_t k = 0; k < size_t(kLods); ++k) {
         Batch::Lod& l = b.lods[k];
         const auto& lists = bakeIndices[k];
@@ -819,6 +906,24 @@ void RenderModule::Gpu::rebuild(Batch& b) {
         all.insert(all.end(), lists[3].begin(), lists[3].end());
         l.end = GLsizei(all.size());
     }
+    // The tiles row by row, so that a row of them in view is one range of the index buffer.
+    b.tiles.clear();
+    tileKeys.clear();
+    for (const auto& [key, list] : bakeTiles) tileKeys.push_back(key);
+    std::sort(tileKeys.begin(), tileKeys.end());
+    for (uint64_t key : tileKeys) {
+        Batch::Tile t;
+        t.first = GLsizei(all.size());
+        t.lo = Vec3(std::numeric_limits<float>::max()), t.hi = Vec3(-std::numeric_limits<float>::max());
+        for (uint32_t i : bakeTiles[key]) {
+            all.push_back(i);
+            const Vec3 p(bakeVerts[i].p[0], bakeVerts[i].p[1], bakeVerts[i].p[2]);
+            t.lo = glm::min(t.lo, p), t.hi = glm::max(t.hi, p);
+        }
+        t.count = GLsizei(all.size()) - t.first;
+        b.tiles.push_back(t);
+    }
+    if (!b.tiles.empty()) lo = glm::min(lo, tileLo), hi = glm::max(hi, tileHi);
     b.sphere = b.empty() ? Vec4(0, 0, 0, -1) : Vec4((lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f + 1e-3f);
     b.lo = lo, b.hi = hi;
     if (b.empty()) return;
@@ -1296,28 +1401,48 @@ MeshProgram& RenderModule::Gpu::useLamps(std::array<MeshProgram, kLampVariants>&
     return mp;
 }
 
-void RenderModule::drawBatches() {
+void RenderModule::drawBatches(const Mat4& viewProj) {
     auto& g = *gpu_;
     if (g.visibleBatches.empty()) return;
     g.bound = nullptr;
-    // Lit parts first, each batch with the lamps that reach its box; then the unlit ones, which
-    // no lamp lights.
+    const Frustum view(viewProj);
+    auto lampsOn = [&](const Vec3& lo, const Vec3& hi) {
+        return g.viewLamps.empty() ? 0 : g.lampsReaching((lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f, lo, hi);
+    };
+    auto draw = [&](const Batch& b, uint64_t lamps, int lit, GLsizei first, GLsizei count) {
+        const MeshProgram& mp = g.useLamps(g.bakedMesh, lamps, lit != 0);
+        if (g.boundLit != lit) glUniform1i(mp.lit, g.boundLit = lit);
+        glBindVertexArray(b.vao);
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
+        ++stats_.drawCalls;
+        stats_.triangles += count / 3;
+    };
+    // Lit parts first, each batch with the lamps that reach its box, then its tiles in view, a
+    // row of neighbours with the same lamps in one draw; then the unlit parts, which no lamp
+    // lights.
     for (int lit : {1, 0}) {
         for (const Gpu::VisibleBatch& v : g.visibleBatches) {
             const Batch& b = g.batches[size_t(v.index)];
             const Batch::Lod& l = b.lods[size_t(v.lod)];
             const GLsizei first = lit ? l.litBegin : l.begin,
                           count = lit ? l.end - l.litBegin : l.litBegin - l.begin;
-            if (count <= 0) continue;
-            const uint64_t lamps =
-                lit && !g.viewLamps.empty() ? g.lampsReaching(Vec3(b.sphere), b.sphere.w, b.lo, b.hi) : 0;
-            const MeshProgram& mp = g.useLamps(g.bakedMesh, lamps, lit != 0);
-            if (g.boundLit != lit) glUniform1i(mp.lit, g.boundLit = lit);
-            glBindVertexArray(b.vao);
-            glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
-            ++stats_.drawCalls;
-            stats_.triangles += count / 3;
+            if (count > 0) draw(b, lit ? lampsOn(b.coreLo, b.coreHi) : 0, lit, first, count);
+            if (!lit) continue;
+            GLsizei runFirst = 0, runEnd = 0;
+            uint64_t runLamps = 0;
+            for (const Batch::Tile& t : b.tiles) {
+                // Tiles under the fog still draw: the fog's colour, not the sky below the horizon.
+                if (!view.boxVisible(t.lo, t.hi)) continue;
+                const uint64_t lamps = lampsOn(t.lo, t.hi);
+                if (runEnd > runFirst && (t.first != runEnd || lamps != runLamps)) {
+                    draw(b, runLamps, 1, runFirst, runEnd - runFirst);
+                    runFirst = runEnd;
+                }
+                if (runEnd == runFirst) runFirst = t.first, runLamps = lamps;
+                runEnd = t.first + t.count;
+            }
+            if (runEnd > runFirst) draw(b, runLamps, 1, runFirst, runEnd - runFirst);
         }
     }
 }
@@ -1441,7 +1566,7 @@ void RenderModule::drawCamera(Camera& c, const FrameLight& light, const ShadowVi
     glCullFace(GL_BACK);
     glFrontFace(GL_CW); // outward faces wind clockwise on screen in this left-handed view
     glDisable(GL_BLEND);
-    drawBatches();
+    drawBatches(vp);
     drawMeshes(0, firstTransparent);
     // The sky after the opaque parts: it shades only the pixels nothing covered.
     if (c.clearFlags == CameraClear::Skybox) drawSky(vp, camPos, *light.look.sky, light.sun.dir);

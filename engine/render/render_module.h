@@ -104,7 +104,7 @@ private:
     // ... and of a camera's view.
     void setSceneUniforms(const Mat4& viewProj, const Vec3& camPos, const FrameLight& light,
                           const ShadowView& shadow);
-    void drawBatches();
+    void drawBatches(const Mat4& viewProj);
     void drawMeshes(size_t begin, size_t end);
     void drawSky(const Mat4& viewProj, const Vec3& camPos, const Material& sky, const Vec3& sunDir);
     template <class T>

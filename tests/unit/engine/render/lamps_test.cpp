@@ -129,5 +129,50 @@ TEST_F(Lamps, EveryPoolIsLitAndEachDrawTakesOnlyTheLampsThatReachIt) {
     }
 }
 
+// Ground far larger than a square, seen from above, with two lamps far apart: one over the edge
+// between two of the tiles the ground is cut into, one far off. The ground shows whole (no sky
+// through a seam, no step in its colour at the tiles' edges), the pool over the edge lights both
+// sides of it, and each lamp lights only the tiles it reaches: two draws with one lamp each,
+// not the whole ground with both.
+TEST_F(Lamps, GroundCutIntoTilesShowsNoSeamAndTakesOnlyTheLampsNearEachTile) {
+    scenes["Field"] = R"({"objects": [
+  {"name": "RenderSettings", "components": [{"type": "RenderSettings", "skybox": "TestNightLamps", "fog": "Off"}]},
+  {"name": "Main Camera", "position": [0, 20, 0], "rotation": [90, 0, 0],
+   "components": [{"type": "Camera", "orthographic": true, "orthographicSize": 110}]},
+  {"name": "Ground", "scale": [600, 1, 600], "components": [{"type": "MeshRenderer", "mesh": "plane", "material": "Concrete", "castShadows": false}]},
+  {"name": "EdgeLamp", "position": [96, 1.5, 40], "components": [{"type": "Light", "kind": "Point", "color": "#ffd9a0", "intensity": 2, "range": 8}]},
+  {"name": "FarLamp", "position": [-150, 1.5, -60], "components": [{"type": "Light", "kind": "Point", "color": "#ffd9a0", "intensity": 2, "range": 8}]}
+]})";
+    Camera* cam = nullptr;
+    auto screen = [&](float x, float z) { return Vec2(cam->worldToScreenPoint({x, 0, z})); };
+    Vec2 left, right, open;
+    std::vector<Vec2> pools;
+    RenderRun r = run("Field", 4, 320, 160, [&](const FrameInfo& f) {
+        if (f.frame != 0) return;
+        cam = Camera::main();
+        left = screen(93, 40), right = screen(99, 40), open = screen(30, 30);
+        pools = {screen(96, 40), screen(-150, -60)};
+    });
+    ASSERT_EQ(r.rc, 0);
+    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    auto at = [&](Vec2 p) { return pixel(r.shot, int(p.x), 159 - int(p.y)); };
+    const Rgb ground = at(open);
+    int off = 0;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 320; ++x) {
+            bool nearPool = false;
+            for (const Vec2& p : pools)
+                nearPool = nearPool || (std::abs(float(x) - p.x) < 8 && std::abs(float(159 - y) - p.y) < 8);
+            if (!nearPool && !near(pixel(r.shot, x, y), ground, 2)) ++off;
+        }
+    EXPECT_EQ(off, 0) << "pixels of open ground that differ from it";
+    // Both tiles beside the edge take the lamp.
+    EXPECT_GT(brightness(at(left)), brightness(ground) + 60);
+    EXPECT_GT(brightness(at(right)), brightness(ground) + 60);
+    EXPECT_GT(brightness(at(pools[1])), brightness(ground) + 60);
+    EXPECT_EQ(r.stats.lampDraws, 2);
+    EXPECT_EQ(r.stats.lamps, 2);
+}
+
 } // namespace
 } // namespace ws::test
