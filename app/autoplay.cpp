@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <optional>
 #include <typeindex>
@@ -446,6 +447,16 @@ Autoplay::~Autoplay() = default;
 int Autoplay::begin() { return impl_->begin(); }
 Autoplay::Step Autoplay::step() { return impl_->step(); }
 void Autoplay::interrupted(const std::string& why) { impl_->interrupted(why); }
+
+std::string currentErrorText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an unknown error";
+    }
+}
 int Autoplay::finish() { return impl_->finish(); }
 
 int runAutoplay(Engine& engine, const AppOptions& opts) {
@@ -463,14 +474,23 @@ int runAutoplay(Engine& engine, const AppOptions& opts) {
     // --frame-stats: the engine's frame alone, not the player looking at the screen after it.
     FrameTimes times;
     Autoplay::Step step;
-    do {
-        const auto start = std::chrono::steady_clock::now();
-        engine.frame(opts.dt);
-        if (opts.frameStats)
-            times.add(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        step = player.step();
-    } while (step == Autoplay::Step::Continue);
+    try {
+        do {
+            const auto start = std::chrono::steady_clock::now();
+            engine.frame(opts.dt);
+            if (opts.frameStats)
+                times.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                              .count());
+            step = player.step();
+        } while (step == Autoplay::Step::Continue);
+    } catch (...) {
+        // The demo ends there, with its summary; the player's data is still saved on the way out.
+        const std::string why = currentErrorText();
+        logError("autoplay: the game stopped on an error: {}", why);
+        player.interrupted("an error: " + why);
+        player.finish();
+        return 1;
+    }
     const int rc = player.finish();
     if (opts.frameStats) {
         std::printf("%s\n", times.summary().c_str());

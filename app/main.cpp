@@ -1,5 +1,6 @@
 // whistlestop: the game in a window, or headless (autoplay demo, scenario runner, benchmarks).
 #include "app/app_options.h"
+#include "app/autoplay.h"
 #include "app/window_app.h"
 #include "engine/core/engine.h"
 #include "engine/core/json_file.h"
@@ -334,18 +335,25 @@ int main(int argc, char** argv) {
         // the first level, and they are parsed on other threads while the first screens run.
         if (o.scenario.empty() && o.bench.empty()) prefetchStartupData();
 
-        if (!o.scenario.empty()) {
-            ws::registerCoreScenarioCommands();
-            ws::ScenarioRunner runner(engine);
-            rc = runner.runFile(o.scenario);
-        } else if (!o.bench.empty()) {
-            rc = ws::runBenchWorkload(engine, o);
-        } else if (o.headless) {
-            rc = ws::runAutoplay(engine, o);
-        } else if (o.autoplay) {
-            rc = ws::runWindowedAutoplay(engine, o);
-        } else {
-            rc = ws::runWindowed(engine, o);
+        // Each loop reports an error that ends it; one from anywhere else is reported here, so
+        // the game still ends with its data saved rather than aborting.
+        try {
+            if (!o.scenario.empty()) {
+                ws::registerCoreScenarioCommands();
+                ws::ScenarioRunner runner(engine);
+                rc = runner.runFile(o.scenario);
+            } else if (!o.bench.empty()) {
+                rc = ws::runBenchWorkload(engine, o);
+            } else if (o.headless) {
+                rc = ws::runAutoplay(engine, o);
+            } else if (o.autoplay) {
+                rc = ws::runWindowedAutoplay(engine, o);
+            } else {
+                rc = ws::runWindowed(engine, o);
+            }
+        } catch (...) {
+            ws::logError("whistlestop: stopped on an error: {}", ws::currentErrorText());
+            rc = 1;
         }
     }
     store.save();

@@ -148,7 +148,14 @@ int runWindowed(Engine& engine, const AppOptions& opts) {
     FrameTimes times;
     FrameLog log(engine);
     keepFrameTimes(w, opts.frameStats ? &times : nullptr, log);
-    const int rc = runWindowed(engine, w);
+    int rc = 1;
+    try {
+        rc = runWindowed(engine, w);
+    } catch (...) {
+        // The window is closed and the renderer released by now; the player's data is saved on
+        // the way out as after any other end.
+        logError("window: the game stopped on an error: {}", currentErrorText());
+    }
     if (opts.frameStats) printFrameTimes(times);
     return rc;
 }
@@ -178,7 +185,15 @@ int runWindowedAutoplay(Engine& engine, const AppOptions& opts) {
     FrameTimes times;
     FrameLog log(engine);
     keepFrameTimes(w, opts.frameStats ? &times : nullptr, log);
-    const int windowRc = runWindowed(engine, w);
+    int windowRc = 1;
+    try {
+        windowRc = runWindowed(engine, w);
+    } catch (...) {
+        const std::string why = currentErrorText();
+        logError("autoplay: the game stopped on an error: {}", why);
+        player.interrupted("an error: " + why);
+        ended = true;
+    }
     if (!ended)
         player.interrupted(windowRc != 0 ? "the window or the boot scene did not open"
                                          : "the window was closed");

@@ -31,6 +31,9 @@ WHITE = "#ffffff"
 BUTTON_RADIUS = 10
 PANEL_RADIUS = 16
 LEVEL_RADIUS = 14
+# A phone's banner strip runs across the top 50 units of the screen; what must stay visible and
+# pressable under it on the main menu starts this far down.
+BANNER_CLEAR = 56
 
 
 RENDER_TYPES = {"Camera", "MeshRenderer", "Light", "RenderSettings"}
@@ -313,16 +316,20 @@ def menu_scene(name):
         main_camera([-16, 7, -26], [12, 30, 0]),
         obj("World", [], world() + [obj("Train", [], train_model(PLAYER[0]), position=[0, 0, -2])]),
         canvas("Canvas", [
-            label("Title", "Whistlestop", 58, NAVY, (0.5, 1), (0, -60), (700, 80), bold=True),
+            # The title stands just above the buttons, narrower than the room between the corner
+            # buttons at every text size; the corner buttons sit below the top strip where a
+            # phone shows its banner.
+            label("Title", "Whistlestop", 44, NAVY, (0.5, 0.5), (0, 98), (300, 56), bold=True),
             button("PlayButton", "Play", (0.5, 0.5), col(0), (240, 56), [bind(m, "PlayButton_OnClickListener")],
                    color=RED, text_size=28, nav={"preferred": True}),
             button("MoreButton", "More games", (0.5, 0.5), col(1), (240, 48), [bind(m, "MoreButton_OnClickListener")]),
             button("PrivacyButton", "Privacy", (0.5, 0.5), col(2), (240, 48), [bind(m, "Privacy")]),
             # Escape on the menu asks whether to leave, and again answers No.
             button("ExitButton", "Exit", (0.5, 0.5), col(3), (240, 48), [bind(m, "Open")], nav={"back": True}),
-            button("BackButton", "< Back", (0, 1), (70, -30), (120, 40), [bind(m, "back")], color=NAVY, text_size=18),
-            button("SettingsButton", "Settings", (1, 1), (-80, -30), (140, 40), [bind("/SettingsPanel", "Open")],
-                   color=NAVY, text_size=18),
+            button("BackButton", "< Back", (0, 1), (70, -BANNER_CLEAR - 20), (120, 40), [bind(m, "back")], color=NAVY,
+                   text_size=18),
+            button("SettingsButton", "Settings", (1, 1), (-80, -BANNER_CLEAR - 20), (140, 40),
+                   [bind("/SettingsPanel", "Open")], color=NAVY, text_size=18),
             ad_test_entry(),
             obj("ExitPanel", [rect(stretch=True), image(SHADE)], [
                 obj("Box", [rect((0.5, 0.5), (0, 0), (420, 200)), image(NAVY, radius=PANEL_RADIUS)], [

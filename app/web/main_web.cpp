@@ -53,6 +53,10 @@ struct WebGame {
         bool firstSeen = false, menuSeen = false;
         int gameplayFrames = 0;
         double gameplayMs = 0, gameplayWorst = 0;
+        // The data folder's look for changes after every frame: on the frames with nothing to
+        // write back, and the start of a write-back on the others.
+        int quietChecks = 0, writeBackFrames = 0;
+        double quietMs = 0, writeBackMs = 0;
         void frame(const std::string& scene, double ms) {
             if (!firstSeen) {
                 firstSeen = true;
@@ -75,6 +79,11 @@ struct WebGame {
             if (gameplayFrames > 0)
                 std::printf("web: gameplay %d frames, game frame time mean %.2f ms, worst %.2f ms\n",
                             gameplayFrames, gameplayMs / gameplayFrames, gameplayWorst);
+            if (quietChecks > 0)
+                std::printf("web: data folder check %.2f us a frame over %d frames without a change; "
+                            "%d write-backs, %.2f ms each to start\n",
+                            quietMs * 1000.0 / quietChecks, quietChecks, writeBackFrames,
+                            writeBackFrames ? writeBackMs / writeBackFrames : 0.0);
             std::printf("web: wasm memory %.1f MiB\n",
                         EM_ASM_DOUBLE({ return HEAP8.length; }) / (1024.0 * 1024.0));
         }
@@ -154,9 +163,7 @@ bool start(WebGame& g) {
     return true;
 }
 
-void tick(void* arg) {
-    auto& g = *static_cast<WebGame*>(arg);
-    if (g.ended) return;
+void frame(WebGame& g) {
     if (!g.started) {
         if (!g.data.loaded()) return; // IndexedDB has not answered yet
         g.started = true;
@@ -191,7 +198,33 @@ void tick(void* arg) {
         end(g, 0);
         return;
     }
+    const int writeBacks = g.data.writeBacks();
+    const auto c0 = std::chrono::steady_clock::now();
     g.data.syncIfChanged();
+    const double checkMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c0).count();
+    if (g.data.writeBacks() == writeBacks)
+        ++g.stats.quietChecks, g.stats.quietMs += checkMs;
+    else
+        ++g.stats.writeBackFrames, g.stats.writeBackMs += checkMs;
+}
+
+// The page's frame. An error thrown from the game ends it as on the desktop: reported, the data
+// written back, "whistlestop: exit 1"; left to the browser it would stop the page with nothing saved.
+void tick(void* arg) {
+    auto& g = *static_cast<WebGame*>(arg);
+    if (g.ended) return;
+    try {
+        frame(g);
+    } catch (...) {
+        const std::string why = currentErrorText();
+        logError("web: the game stopped on an error: {}", why);
+        if (g.player) {
+            g.player->interrupted("an error: " + why);
+            g.player->finish();
+        }
+        end(g, 1);
+    }
 }
 
 } // namespace

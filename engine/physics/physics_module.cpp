@@ -40,6 +40,17 @@ constexpr float kMaxRayLength = 1e6f;
 
 Vec3 absVec(const Vec3& v) { return Vec3(std::abs(v.x), std::abs(v.y), std::abs(v.z)); }
 
+// The library keeps contact manifolds and pair algorithms in pools made up front, and writes its
+// free list through every element, so the default 4,096 of each were some 4 MB of memory touched
+// before the first scene (a thousand page faults at start-up). A level has a few hundred pairs at
+// most; past the pools the library allocates each one on its own, with the same results.
+btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+}
+
 } // namespace
 
 struct PhysicsModule::Impl : TransformWatch {
@@ -169,7 +180,7 @@ struct PhysicsModule::Impl : TransformWatch {
     };
 
     PairFilter filter; // outlives the world and its pair cache
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{poolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

@@ -38,7 +38,8 @@ struct WindowRunOptions {
 };
 
 // Returns the process exit code: 0 after a normal close or quit, 1 when the window or the first
-// scene could not be opened, kNoDisplayExit when there is no display to open it on.
+// scene could not be opened, kNoDisplayExit when there is no display to open it on. An error
+// thrown from a frame goes on to the caller, after the renderer and the window are released.
 constexpr int kNoDisplayExit = 3;
 int runWindowed(Engine& engine, const WindowRunOptions& options);
 

@@ -153,11 +153,18 @@ def case_level1(server, profile):
         return fail(f"level 1 was not completed (exit {code})")
     if code != 0:
         return fail(f"the game ended with {code}")
-    # Same profile, new page: level 2 must be open now (else the demo reports it locked, exit 1).
+    first_cache = "I MoreAppsPage: First time file load"
+    if first_cache not in lines:
+        return fail("the first load wrote no promotion cache")
+    # Same profile, new page: level 2 must be open now (else the demo reports it locked, exit 1):
+    # the store's database was written back. So was the promotion cache, a file written whole
+    # and renamed into place: the second load finds it.
     code, lines = run_page(server.url("autoplay=1&level=2&frames=80&dt=0.25"), profile, timeout=300)
     if code != 0 or not any(l.startswith("autoplay: scene GamePlay") for l in lines):
         return fail(f"the progress of the first load was not there after a reload (exit {code})")
-    print("level 1 completed; level 2 open after a reload", flush=True)
+    if first_cache in lines:
+        return fail("the promotion cache of the first load was not there after a reload")
+    print("level 1 completed; level 2 open and the promotion cache there after a reload", flush=True)
     return 0
 
 

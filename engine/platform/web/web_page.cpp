@@ -3,7 +3,6 @@
 #include "engine/log/log.h"
 
 #include <emscripten.h>
-#include <sys/stat.h>
 
 // JavaScript inside EM_ASM is not C++: clang-format would split its operators (!== becomes != =).
 // clang-format off
@@ -47,46 +46,55 @@ void DataFolderWatch::mountAndLoad() {
     EM_ASM(
         {
             var dir = UTF8ToString($0);
+            var flag = $1;
             Module.wsDataLoaded = false;
             Module.wsDataSyncing = false;
             Module.wsDataAgain = false;
             try { FS.mkdir(dir); } catch (e) {}
             FS.mount(IDBFS, {}, dir);
+            // Every call of the file system that changes what IDBFS keeps (contents, entries,
+            // modes, times) goes through one of these; each marks the folder changed when it
+            // touches a path inside it. Wrapped only after the load, whose own writes need no
+            // write-back.
+            function inside(p) {
+                if (p && typeof p === "object") p = p.node ? FS.getPath(p.node) : FS.getPath(p);
+                return typeof p === "string" && (p === dir || p.startsWith(dir + "/"));
+            }
+            function watch(name, pick) {
+                var real = FS[name];
+                FS[name] = function() {
+                    try {
+                        return real.apply(this, arguments);
+                    } finally {
+                        if (pick(arguments)) HEAP32[flag >> 2] = 1;
+                    }
+                };
+            }
+            function first(a) { return inside(a[0]); }
+            function firstOrSecond(a) { return inside(a[0]) || inside(a[1]); }
             FS.syncfs(true, function(err) {
                 if (err) console.error("data: cannot read the saved data: " + err);
+                ["write", "msync", "truncate", "mknod", "rmdir", "unlink", "chmod", "utime"].forEach(
+                    function(name) { watch(name, first); });
+                ["rename", "symlink"].forEach(function(name) { watch(name, firstOrSecond); });
                 Module.wsDataLoaded = true;
             });
         },
-        folder_.c_str());
+        folder_.c_str(), &changed_);
 }
 
 bool DataFolderWatch::loaded() const {
-    const bool ok = EM_ASM_INT({ return Module.wsDataLoaded ? 1 : 0; }) != 0;
-    if (ok && last_.empty()) const_cast<DataFolderWatch*>(this)->last_ = scan();
-    return ok;
-}
-
-DataFolderWatch::Signature DataFolderWatch::scan() const {
-    Signature s;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder_, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        struct stat st {};
-        if (::stat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        s[it->path().string()] = {static_cast<long long>(st.st_size),
-                                  static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-    }
-    return s;
+    return EM_ASM_INT({ return Module.wsDataLoaded ? 1 : 0; }) != 0;
 }
 
 void DataFolderWatch::syncIfChanged() {
-    Signature now = scan();
-    if (now == last_) return;
-    last_ = std::move(now);
+    if (!changed_) return;
+    changed_ = 0;
     syncNow();
 }
 
 void DataFolderWatch::syncNow() {
+    ++writeBacks_;
     // One write-back at a time; a change during one is written by another right after it.
     EM_ASM({
         function write() {

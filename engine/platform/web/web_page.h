@@ -1,7 +1,6 @@
 #pragma once
 // What the browser build asks of its page (cmake/web/index.html) and of the browser's storage.
 #include <filesystem>
-#include <map>
 #include <string>
 
 namespace ws {
@@ -18,8 +17,10 @@ void captureIfAsked();
 } // namespace web_page
 
 // The player's data folder on IndexedDB (IDBFS): loaded once before the game starts, written back
-// whenever a file in it has changed since the last write (a store save, a cache file), so progress
-// survives a reload and a closed tab.
+// after a frame in which anything in it changed (a store save, a cache file), so progress
+// survives a reload and a closed tab. The page's file system tells of every change under the
+// folder (a write, a new, renamed or removed file or directory, a truncation, a mode or time
+// change) by setting a flag; a frame with nothing changed costs a look at that flag.
 class DataFolderWatch {
 public:
     explicit DataFolderWatch(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -29,12 +30,12 @@ public:
     void syncNow();
     // A last write-back; then "whistlestop: exit N" is printed and the page told.
     void syncThenEnd(int exitCode);
+    int writeBacks() const { return writeBacks_; }
 
 private:
-    using Signature = std::map<std::string, std::pair<long long, long long>>; // name -> size, mtime
-    Signature scan() const;
     std::filesystem::path folder_;
-    Signature last_;
+    int changed_ = 0; // set to 1 from JavaScript when something under folder_ changes
+    int writeBacks_ = 0;
 };
 
 } // namespace ws

@@ -254,3 +254,59 @@ TEST_F(OffscreenRender, TexturedMaterialsMapTheirPictureAcrossTheFace) {
 
 } // namespace
 } // namespace ws::test
+
+namespace ws::test {
+namespace {
+
+// A behaviour that fails on its Nth update, or at its start.
+class Jammer : public Behaviour {
+public:
+    int atUpdate = -1; // -1: fails in onStart
+    int updates = 0;
+    void onStart() override {
+        if (atUpdate == -1) throw std::runtime_error("signal jammed at start");
+    }
+    void onUpdate() override {
+        if (updates++ == atUpdate) throw std::runtime_error("signal jammed");
+    }
+};
+
+TEST_F(OffscreenRender, AnErrorInAFrameReleasesTheRendererBeforeTheWindowAndReachesTheCaller) {
+    types().add<Jammer>("Jammer").field("atUpdate", &Jammer::atUpdate);
+    struct Case {
+        const char* what;
+        int atUpdate;        // the behaviour's failing update (-1: its start, -2: none)
+        int callbackFrame;   // the loop's own callback throws after this frame (-1: never)
+        const char* message; // what reaches the caller
+    } cases[] = {
+        {"a behaviour's update", 2, -1, "signal jammed"},
+        {"a behaviour's start", -1, -1, "signal jammed at start"},
+        {"the frame callback", -2, 1, "frame callback failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scenes["Jam"] = std::string(R"({"objects": [
+          {"name": "Main Camera", "position": [0, 0, -5], "components": [{"type": "Camera"}]},
+          {"name": "Block", "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Lamp"}]},
+          {"name": "Jam", "components": [{"type": "Jammer", "atUpdate": )") +
+                        std::to_string(c.atUpdate) + "}]}]}";
+        int framesSeen = 0;
+        RenderRun r = run("Jam", 6, 160, 90, [&](const FrameInfo& f) {
+            framesSeen = f.frame + 1;
+            if (f.frame == c.callbackFrame) throw std::runtime_error("frame callback failed");
+        });
+        EXPECT_EQ(r.thrown, c.message);
+        EXPECT_LT(framesSeen, 6);
+        // The renderer let go of the screen: nothing left to capture into.
+        EXPECT_FALSE(Screen::capture((dir / "after.png").string()));
+    }
+    // The video system is still sound: the next window draws as usual.
+    scenes["Stage"] = kStage;
+    RenderRun ok = run("Stage", 2, 160, 90);
+    ASSERT_EQ(ok.rc, 0) << (ok.errors.empty() ? "" : ok.errors.front());
+    EXPECT_TRUE(ok.thrown.empty());
+    EXPECT_EQ(ok.shot.width, 160);
+}
+
+} // namespace
+} // namespace ws::test

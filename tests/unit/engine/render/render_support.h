@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -58,6 +59,7 @@ struct RenderRun {
     RenderModule::Stats stats;
     std::vector<std::string> errors;
     std::filesystem::path file;
+    std::string thrown; // what an error that ended the run said (the engine is gone by then)
 };
 
 class RenderTest : public ::testing::Test {
@@ -92,7 +94,7 @@ public:
         int sub = Log::subscribe([&](const LogMessage& m) {
             if (m.kind == LogKind::Error || m.kind == LogKind::Exception) out.errors.push_back(m.text);
         });
-        {
+        try {
             Engine engine;
             installEngineModules(engine, false);
             engine.setSceneBuilder(
@@ -119,6 +121,8 @@ public:
                 if (f.frame + 1 == frames) out.stats = engine.module<RenderModule>()->stats();
             };
             out.rc = runWindowed(engine, o);
+        } catch (const std::exception& e) {
+            out.thrown = e.what();
         }
         Log::unsubscribe(sub);
         std::string err;
