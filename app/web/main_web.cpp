@@ -163,9 +163,7 @@ bool start(WebGame& g) {
     return true;
 }
 
-void tick(void* arg) {
-    auto& g = *static_cast<WebGame*>(arg);
-    if (g.ended) return;
+void frame(WebGame& g) {
     if (!g.started) {
         if (!g.data.loaded()) return; // IndexedDB has not answered yet
         g.started = true;
@@ -209,6 +207,24 @@ void tick(void* arg) {
         ++g.stats.quietChecks, g.stats.quietMs += checkMs;
     else
         ++g.stats.writeBackFrames, g.stats.writeBackMs += checkMs;
+}
+
+// The page's frame. An error thrown from the game ends it as on the desktop: reported, the data
+// written back, "whistlestop: exit 1"; left to the browser it would stop the page with nothing saved.
+void tick(void* arg) {
+    auto& g = *static_cast<WebGame*>(arg);
+    if (g.ended) return;
+    try {
+        frame(g);
+    } catch (...) {
+        const std::string why = currentErrorText();
+        logError("web: the game stopped on an error: {}", why);
+        if (g.player) {
+            g.player->interrupted("an error: " + why);
+            g.player->finish();
+        }
+        end(g, 1);
+    }
 }
 
 } // namespace

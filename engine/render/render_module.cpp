@@ -35,7 +35,14 @@ constexpr float kBatchCell = 48.0f; // static batches: one per square of this si
 // one moves again, twice as many (at least kResettle).
 constexpr int kResettle = 6;
 constexpr int kMaxSettle = 240;
-constexpr int kMaxLamps = 8; // as MAX_LAMPS in the mesh shader
+// Lamps: each draw adds at most kMaxLamps of them, the nearest of those that reach it, with the
+// mesh program variant for exactly that many (a pixel pays for every lamp of its variant; the
+// variant for n lamps is built the first time a draw needs it). Per camera at most kMaxViewLamps
+// in view are looked at, nearest first.
+constexpr int kMaxLamps = 8;
+constexpr size_t kLampVariants = kMaxLamps + 1; // and the lamp-free one, index 0
+constexpr int kMaxViewLamps = 64;
+constexpr uint64_t kUnknownLamps = ~0ull; // not worked out yet for this camera
 
 // Detail levels of a static batch, by the size in world units of one pixel at the batch's
 // nearest point: from level k on (a pixel of at least kLodPixel[k]), parts whose middle extent is
@@ -116,7 +123,10 @@ struct Batch {
 struct MeshProgram {
     GLuint id = 0;
     GLint viewProj, shadowMatrix, uvScale, camPos, sunDir, sunColor, ambSky, ambGround, fogColor, fogDensity,
-        lit, tex, shadows, shadowMap, shadowTexel, shadowFade, glow, lampCount, lampPos, lampColor, lampDir;
+        lit, tex, shadows, shadowMap, shadowTexel, shadowFade, glow, lampPos, lampColor, lampDir;
+    // The lamps its uniforms hold: the camera they were set for and which of its lamps.
+    unsigned lampCamera = 0;
+    uint64_t lampSet = 0;
 
     bool build(const char* name, const char* defines, std::string& error) {
         id = gl::buildProgram(name, shaders::kMeshVertex, shaders::kMeshFragment, error, defines);
@@ -138,7 +148,6 @@ struct MeshProgram {
         shadowTexel = gl::uniform(id, "uShadowTexel");
         shadowFade = gl::uniform(id, "uShadowFade");
         glow = gl::uniform(id, "uGlow");
-        lampCount = gl::uniform(id, "uLampCount");
         lampPos = gl::uniform(id, "uLampPos");
         lampColor = gl::uniform(id, "uLampColor");
         lampDir = gl::uniform(id, "uLampDir");
@@ -245,9 +254,33 @@ struct RenderModule::ShadowView {
 };
 
 struct RenderModule::Gpu {
-    // Each without and with the lamps (index 1): a day's pixels pay nothing for them.
-    std::array<MeshProgram, 2> mesh{}, texturedMesh{}, bakedMesh{};
-    int lampVariant = 0; // the variant the current camera draws with
+    // Each without lamps (index 0; a day's pixels pay nothing for them) and for 1 to kMaxLamps
+    // lamps, built on first use: 0 not yet, 1 built, -1 failed (drawn without lamps).
+    std::array<MeshProgram, kLampVariants> mesh{}, texturedMesh{}, bakedMesh{};
+    std::array<int, kLampVariants> variantState{};
+    bool buildVariant(size_t v, std::string& error);
+    bool haveVariant(size_t v);
+    // The lamps in the current camera's view, nearest first, packed as the shader takes them,
+    // with what decides whether one reaches a part.
+    struct ViewLamp {
+        Vec3 pos;
+        float range;
+        Vec3 dir;               // a spot's
+        float cosHalf, sinHalf; // its half angle; a point light has none (cosHalf below -1)
+        Vec4 uPos, uDir;
+        Vec3 uColor;
+    };
+    std::vector<ViewLamp> viewLamps;
+    unsigned cameraSerial = 0;           // counts the cameras drawn, for MeshProgram::lampCamera
+    std::vector<uint64_t> rendererLamps; // per renderer, the view's lamps that reach it (or kUnknown)
+    std::vector<uint32_t> owners;        // the renderer of each instance in `unsorted`
+    uint64_t lampsReaching(const Vec3& centre, float radius, const Vec3& lo, const Vec3& hi) const;
+    // Binds the variant for the lamps of `mask` (none for unlit parts) of one program family
+    // and gives it those lamps; returns it.
+    MeshProgram& useLamps(std::array<MeshProgram, kLampVariants>& family, uint64_t mask, bool lit);
+    MeshProgram* bound = nullptr;      // the mesh program in use, if no other was bound since
+    int boundLit = -1;                 // and its uLit
+    int lampDraws = 0, lampsGiven = 0; // this frame's, for Stats
     DepthProgram depth{}, bakedDepth{};
     GLuint skyProgram = 0, sunProgram = 0, starProgram = 0, lineProgram = 0;
     GLint skyViewProj, skyCamPos, skyTop, skyHorizon, skyBottom, skySun, skySunDir;
@@ -307,6 +340,8 @@ struct RenderModule::Gpu {
     std::array<std::array<std::vector<uint32_t>, 4>, kLods> bakeIndices;
     std::vector<uint32_t> bakeAll;
     std::vector<std::pair<float, int>> lampOrder;
+    std::array<Vec4, kMaxLamps> lampPos{}, lampDir{};
+    std::array<Vec3, kMaxLamps> lampColor{};
 
     bool buildPrograms(std::string& error);
     void buildSky();
@@ -356,15 +391,7 @@ struct RenderModule::Gpu {
 
 bool RenderModule::Gpu::buildPrograms(std::string& error) {
     bool ok = depth.build("depth", "", error) && bakedDepth.build("baked depth", "#define BAKED\n", error);
-    for (int lamps = 0; lamps < 2 && ok; ++lamps) {
-        const std::string l = lamps ? "#define LAMPS\n" : "";
-        ok = mesh[size_t(lamps)].build(lamps ? "mesh with lamps" : "mesh", l.c_str(), error) &&
-             texturedMesh[size_t(lamps)].build(lamps ? "textured mesh with lamps" : "textured mesh",
-                                               ("#define TEXTURED\n" + l).c_str(), error) &&
-             bakedMesh[size_t(lamps)].build(lamps ? "baked mesh with lamps" : "baked mesh",
-                                            ("#define BAKED\n" + l).c_str(), error);
-    }
-    if (!ok) return false;
+    if (!ok || !buildVariant(0, error)) return false;
     auto simple = [&](const char* name, const char* vs, const char* fs) {
         return gl::buildProgram(name, vs, fs, error);
     };
@@ -393,6 +420,27 @@ bool RenderModule::Gpu::buildPrograms(std::string& error) {
     starStars = gl::uniform(s, "uStars");
     lineViewProj = gl::uniform(lineProgram, "uViewProj");
     return true;
+}
+
+bool RenderModule::Gpu::buildVariant(size_t v, std::string& error) {
+    const std::string n = std::to_string(v);
+    const std::string l = v ? "#define LAMPS " + n + "\n" : "";
+    const std::string with = v ? " with " + n + (v == 1 ? " lamp" : " lamps") : "";
+    const bool ok =
+        mesh[v].build(("mesh" + with).c_str(), l.c_str(), error) &&
+        texturedMesh[v].build(("textured mesh" + with).c_str(), ("#define TEXTURED\n" + l).c_str(), error) &&
+        bakedMesh[v].build(("baked mesh" + with).c_str(), ("#define BAKED\n" + l).c_str(), error);
+    variantState[v] = ok ? 1 : -1;
+    return ok;
+}
+
+bool RenderModule::Gpu::haveVariant(size_t v) {
+    if (variantState[v] == 0) {
+        std::string error;
+        if (!buildVariant(v, error))
+            logError("render: the lamps' shaders did not build, drawn without them: {}", error);
+    }
+    return variantState[v] > 0;
 }
 
 void RenderModule::Gpu::buildSky() {
@@ -576,9 +624,8 @@ void RenderModule::Gpu::release() {
     glDeleteTextures(1, &shadowTex);
     glDeleteTextures(1, &staticShadowTex);
     glDeleteTextures(1, &whiteTex);
-    for (int v = 0; v < 2; ++v)
-        for (GLuint p : {mesh[size_t(v)].id, texturedMesh[size_t(v)].id, bakedMesh[size_t(v)].id})
-            glDeleteProgram(p);
+    for (size_t v = 0; v < kLampVariants; ++v)
+        for (GLuint p : {mesh[v].id, texturedMesh[v].id, bakedMesh[v].id}) glDeleteProgram(p);
     for (GLuint p : {depth.id, bakedDepth.id, skyProgram, sunProgram, starProgram, lineProgram})
         glDeleteProgram(p);
     glDeleteVertexArrays(1, &domeVao);
@@ -808,9 +855,11 @@ namespace {
 template <class Filter>
 void collect(const std::vector<MeshRenderer*>& renderers, const std::vector<uint32_t>& loose,
              const std::vector<Mat4>& worlds, std::vector<Item>& items, std::vector<Instance>& unsorted,
-             std::vector<const Material*>& slots, bool shadowPass, const Vec3& eye, Filter&& filter) {
+             std::vector<uint32_t>& owners, std::vector<const Material*>& slots, bool shadowPass,
+             const Vec3& eye, Filter&& filter) {
     items.clear();
     unsorted.clear();
+    owners.clear();
     for (uint32_t i : loose) {
         if (!filter(i)) continue;
         MeshRenderer& r = *renderers[i];
@@ -839,6 +888,7 @@ void collect(const std::vector<MeshRenderer*>& renderers, const std::vector<uint
             float depth = glm::dot(d, d);
             items.push_back(Item{key, transparent ? -depth : depth, uint32_t(unsorted.size())});
             unsorted.push_back(inst);
+            owners.push_back(i);
         }
     }
     std::sort(items.begin(), items.end());
@@ -1027,7 +1077,7 @@ void RenderModule::renderShadows(const FrameLight& light, ShadowView& out) {
         ++stats_.staticShadowRedraws;
     }
 
-    collect(renderers_, g.loose, g.worlds, g.items, g.unsorted, g.materialSlots, true,
+    collect(renderers_, g.loose, g.worlds, g.items, g.unsorted, g.owners, g.materialSlots, true,
             centre - sun.dir * (radius + back), [&](size_t i) {
                 const Vec4& s = g.spheres[i];
                 return s.w > 0 && renderers_[i]->castShadows && lf.sphereVisible(Vec3(s), s.w);
@@ -1129,7 +1179,8 @@ void RenderModule::setSceneUniforms(const Mat4& vp, const Vec3& camPos, const Fr
                                     const ShadowView& shadow) {
     auto& g = *gpu_;
     const auto& look = light.look;
-    // The lamps this camera can see, nearest first, as many as the shader takes.
+    // The lamps this camera can see, nearest first. Which of them a draw gets is worked out per
+    // draw from what it holds (Gpu::useLamps).
     const Frustum view(vp);
     g.lampOrder.clear();
     for (size_t i = 0; i < light.lamps.size(); ++i) {
@@ -1138,59 +1189,130 @@ void RenderModule::setSceneUniforms(const Mat4& vp, const Vec3& camPos, const Fr
             g.lampOrder.emplace_back(glm::distance(l.pos, camPos) - l.range, int(i));
     }
     std::sort(g.lampOrder.begin(), g.lampOrder.end());
-    const int lampCount = int(std::min(g.lampOrder.size(), size_t(kMaxLamps)));
-    std::array<Vec4, kMaxLamps> lampPos{}, lampColor{}, lampDir{};
-    for (int i = 0; i < lampCount; ++i) {
-        const auto& l = light.lamps[size_t(g.lampOrder[size_t(i)].second)];
-        lampPos[size_t(i)] = Vec4(l.pos, 1.0f / (l.range * l.range));
-        lampColor[size_t(i)] = Vec4(l.color, l.spot ? l.cosOuter : -2.0f);
-        lampDir[size_t(i)] = Vec4(l.dir, l.rim);
+    g.viewLamps.clear();
+    for (size_t i = 0; i < g.lampOrder.size() && i < size_t(kMaxViewLamps); ++i) {
+        const auto& l = light.lamps[size_t(g.lampOrder[i].second)];
+        Gpu::ViewLamp v;
+        v.pos = l.pos;
+        v.range = l.range;
+        v.dir = l.dir;
+        v.cosHalf = l.spot ? l.cosOuter : -2.0f;
+        v.sinHalf = l.spot ? std::sqrt(std::max(1.0f - l.cosOuter * l.cosOuter, 0.0f)) : 1.0f;
+        v.uPos = Vec4(l.pos, 1.0f / (l.range * l.range));
+        v.uColor = l.color;
+        v.uDir = l.spot ? Vec4(-l.dir * l.rim, l.cosOuter * l.rim) : Vec4(0, 0, 0, -1);
+        g.viewLamps.push_back(v);
     }
-    g.lampVariant = lampCount > 0 ? 1 : 0;
-    const size_t v = size_t(g.lampVariant);
-    for (MeshProgram* mp : {&g.mesh[v], &g.texturedMesh[v], &g.bakedMesh[v]}) {
-        glUseProgram(mp->id);
-        glUniformMatrix4fv(mp->viewProj, 1, GL_FALSE, glm::value_ptr(vp));
-        glUniformMatrix4fv(mp->shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadow.matrix));
-        glUniform3fv(mp->camPos, 1, glm::value_ptr(camPos));
-        glUniform3fv(mp->sunDir, 1, glm::value_ptr(light.sun.dir));
-        glUniform3fv(mp->sunColor, 1, glm::value_ptr(light.sun.color));
-        glUniform3fv(mp->ambSky, 1, glm::value_ptr(look.ambientSky));
-        glUniform3fv(mp->ambGround, 1, glm::value_ptr(look.ambientGround));
-        glUniform3fv(mp->fogColor, 1, glm::value_ptr(look.fogColor));
-        glUniform1f(mp->fogDensity, look.fogDensity);
-        glUniform1i(mp->tex, 0);
-        glUniform1i(mp->shadowMap, 1);
-        glUniform1i(mp->shadows, shadow.on ? 1 : 0);
-        glUniform1f(mp->shadowTexel, 1.0f / float(kShadowSize));
-        glUniform1f(mp->shadowFade, 0.85f);
-        glUniform1i(mp->lit, 1);
-        glUniform1f(mp->glow, light.lampStrength);
-        glUniform1i(mp->lampCount, lampCount);
-        if (lampCount > 0) {
-            glUniform4fv(mp->lampPos, lampCount, glm::value_ptr(lampPos[0]));
-            glUniform4fv(mp->lampColor, lampCount, glm::value_ptr(lampColor[0]));
-            glUniform4fv(mp->lampDir, lampCount, glm::value_ptr(lampDir[0]));
+    ++g.cameraSerial;
+    g.rendererLamps.assign(g.viewLamps.empty() ? 0 : renderers_.size(), kUnknownLamps);
+    // The variants this camera may use: the lamp-free one and those up to the lamps in view.
+    const size_t variants = size_t(std::min(int(g.viewLamps.size()), kMaxLamps)) + 1;
+    for (size_t v = 0; v < variants; ++v) {
+        if (!g.haveVariant(v)) continue;
+        for (MeshProgram* mp : {&g.mesh[v], &g.texturedMesh[v], &g.bakedMesh[v]}) {
+            glUseProgram(mp->id);
+            glUniformMatrix4fv(mp->viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+            glUniformMatrix4fv(mp->shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadow.matrix));
+            glUniform3fv(mp->camPos, 1, glm::value_ptr(camPos));
+            glUniform3fv(mp->sunDir, 1, glm::value_ptr(light.sun.dir));
+            glUniform3fv(mp->sunColor, 1, glm::value_ptr(light.sun.color));
+            glUniform3fv(mp->ambSky, 1, glm::value_ptr(look.ambientSky));
+            glUniform3fv(mp->ambGround, 1, glm::value_ptr(look.ambientGround));
+            glUniform3fv(mp->fogColor, 1, glm::value_ptr(look.fogColor));
+            glUniform1f(mp->fogDensity, look.fogDensity);
+            glUniform1i(mp->tex, 0);
+            glUniform1i(mp->shadowMap, 1);
+            glUniform1i(mp->shadows, shadow.on ? 1 : 0);
+            glUniform1f(mp->shadowTexel, 1.0f / float(kShadowSize));
+            glUniform1f(mp->shadowFade, 0.85f);
+            glUniform1i(mp->lit, 1);
+            glUniform1f(mp->glow, light.lampStrength);
         }
     }
+    g.bound = nullptr;
+    g.boundLit = 1;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadow.texture ? shadow.texture : g.whiteTex);
     glActiveTexture(GL_TEXTURE0);
 }
 
+uint64_t RenderModule::Gpu::lampsReaching(const Vec3& centre, float radius, const Vec3& lo,
+                                          const Vec3& hi) const {
+    uint64_t mask = 0;
+    for (size_t k = 0; k < viewLamps.size(); ++k) {
+        const ViewLamp& l = viewLamps[k];
+        // Beyond the range a lamp adds nothing.
+        const Vec3 near = glm::clamp(l.pos, lo, hi);
+        const Vec3 to = near - l.pos;
+        if (glm::dot(to, to) >= l.range * l.range) continue;
+        // A spot lights only inside its cone: test the bounding sphere against it (a cone moved
+        // back along its axis by the sphere's radius takes in every sphere that meets it).
+        if (l.cosHalf > 0.01f) {
+            const float r = radius * 1.001f + 1e-3f;
+            Vec3 d = centre - (l.pos - l.dir * (r / l.sinHalf));
+            float e = glm::dot(l.dir, d), d2 = glm::dot(d, d);
+            if (e <= 0 || e * e < d2 * l.cosHalf * l.cosHalf) continue;
+            // In the moved cone; near the apex only a sphere around the apex itself is in.
+            d = centre - l.pos;
+            e = -glm::dot(l.dir, d), d2 = glm::dot(d, d);
+            if (e > 0 && e * e >= d2 * l.sinHalf * l.sinHalf && d2 > r * r) continue;
+        }
+        mask |= 1ull << k;
+    }
+    return mask;
+}
+
+MeshProgram& RenderModule::Gpu::useLamps(std::array<MeshProgram, kLampVariants>& family, uint64_t mask,
+                                         bool lit) {
+    std::array<int, kMaxLamps> pick{};
+    int n = 0;
+    uint64_t chosen = 0;
+    // The nearest ones first: the view's lamps are in that order.
+    for (uint64_t m = lit ? mask : 0; m && n < kMaxLamps; m &= m - 1) {
+        const int k = __builtin_ctzll(m);
+        pick[size_t(n++)] = k;
+        chosen |= 1ull << k;
+    }
+    const size_t v = variantState[size_t(n)] > 0 ? size_t(n) : 0;
+    MeshProgram& mp = family[v];
+    if (&mp != bound) {
+        glUseProgram(mp.id);
+        bound = &mp;
+        boundLit = -1;
+    }
+    if (v > 0 && (mp.lampCamera != cameraSerial || mp.lampSet != chosen)) {
+        const int count = n;
+        for (int i = 0; i < count; ++i) {
+            const ViewLamp& l = viewLamps[size_t(pick[size_t(i)])];
+            lampPos[size_t(i)] = l.uPos, lampColor[size_t(i)] = l.uColor, lampDir[size_t(i)] = l.uDir;
+        }
+        glUniform4fv(mp.lampPos, count, glm::value_ptr(lampPos[0]));
+        glUniform3fv(mp.lampColor, count, glm::value_ptr(lampColor[0]));
+        glUniform4fv(mp.lampDir, count, glm::value_ptr(lampDir[0]));
+        mp.lampCamera = cameraSerial;
+        mp.lampSet = chosen;
+    }
+    if (v > 0) ++lampDraws, lampsGiven += n;
+    return mp;
+}
+
 void RenderModule::drawBatches() {
     auto& g = *gpu_;
     if (g.visibleBatches.empty()) return;
-    const MeshProgram& mp = g.bakedMesh[size_t(g.lampVariant)];
-    glUseProgram(mp.id);
+    g.bound = nullptr;
+    // Lit parts first, each batch with the lamps that reach its box; then the unlit ones, which
+    // no lamp lights.
     for (int lit : {1, 0}) {
-        glUniform1i(mp.lit, lit);
         for (const Gpu::VisibleBatch& v : g.visibleBatches) {
             const Batch& b = g.batches[size_t(v.index)];
             const Batch::Lod& l = b.lods[size_t(v.lod)];
             const GLsizei first = lit ? l.litBegin : l.begin,
                           count = lit ? l.end - l.litBegin : l.litBegin - l.begin;
             if (count <= 0) continue;
+            const uint64_t lamps =
+                lit && !g.viewLamps.empty() ? g.lampsReaching(Vec3(b.sphere), b.sphere.w, b.lo, b.hi) : 0;
+            const MeshProgram& mp = g.useLamps(g.bakedMesh, lamps, lit != 0);
+            if (g.boundLit != lit) glUniform1i(mp.lit, g.boundLit = lit);
             glBindVertexArray(b.vao);
             glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
@@ -1203,21 +1325,33 @@ void RenderModule::drawBatches() {
 void RenderModule::drawMeshes(size_t begin, size_t end) {
     if (begin >= end) return;
     auto& g = *gpu_;
+    g.bound = nullptr;
     MeshProgram* current = nullptr;
-    int lastLit = -1, lastSlot = -1;
+    int lastSlot = -1;
     for (size_t b = begin; b < end;) {
         const uint64_t key = g.items[b].key;
         size_t e = b;
         while (e < end && g.items[e].key == key) ++e;
         int slot = int((key >> 16) & 0xffff);
-        MeshProgram* mp = slot ? &g.texturedMesh[size_t(g.lampVariant)] : &g.mesh[size_t(g.lampVariant)];
+        const int lit = (key & kUnlitBit) ? 0 : 1;
+        // The lamps that reach any of the parts this draw holds.
+        uint64_t lamps = 0;
+        if (lit && !g.viewLamps.empty())
+            for (size_t k = b; k < e; ++k) {
+                const uint32_t owner = g.owners[g.items[k].index];
+                uint64_t& known = g.rendererLamps[owner];
+                if (known == kUnknownLamps) {
+                    const Vec4& sp = g.spheres[owner];
+                    known = g.lampsReaching(Vec3(sp), sp.w, Vec3(sp) - sp.w, Vec3(sp) + sp.w);
+                }
+                lamps |= known;
+            }
+        MeshProgram* mp = &g.useLamps(slot ? g.texturedMesh : g.mesh, lamps, lit != 0);
         if (mp != current) {
-            glUseProgram(mp->id);
             current = mp;
-            lastLit = lastSlot = -1;
+            lastSlot = -1;
         }
-        int lit = (key & kUnlitBit) ? 0 : 1;
-        if (lit != lastLit) glUniform1i(mp->lit, lastLit = lit);
+        if (g.boundLit != lit) glUniform1i(mp->lit, g.boundLit = lit);
         if (slot && slot != lastSlot) {
             const Material* mat = g.materialSlots[size_t(slot - 1)];
             glBindTexture(GL_TEXTURE_2D, g.textureFor(mat->texture.get()));
@@ -1290,7 +1424,7 @@ void RenderModule::drawCamera(Camera& c, const FrameLight& light, const ShadowVi
     std::sort(g.visibleBatches.begin(), g.visibleBatches.end());
     stats_.batches += int(g.visibleBatches.size());
     g.materialSlots.clear();
-    collect(renderers_, g.loose, g.worlds, g.items, g.unsorted, g.materialSlots, false, camPos,
+    collect(renderers_, g.loose, g.worlds, g.items, g.unsorted, g.owners, g.materialSlots, false, camPos,
             [&](size_t i) { return seen(g.spheres[i], renderers_[i]->object().layer()); });
     g.sorted.resize(g.items.size());
     for (size_t k = 0; k < g.items.size(); ++k) g.sorted[k] = g.unsorted[g.items[k].index];
@@ -1345,6 +1479,7 @@ void RenderModule::render() {
         mark = now;
     };
     auto& g = *gpu_;
+    g.lampDraws = g.lampsGiven = 0;
     clearTarget();
     FrameLight& light = *frameLight_;
     resolveLight(light);
@@ -1371,6 +1506,8 @@ void RenderModule::render() {
     if (overlay_) overlay_->draw(width_, height_, stats_);
     phase(stats_.uiMs);
     stats_.submitMs = std::chrono::duration<double, std::milli>(mark - start).count();
+    stats_.lampDraws = g.lampDraws;
+    stats_.lamps = g.lampsGiven;
     flushCaptures();
 }
 

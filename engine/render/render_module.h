@@ -61,6 +61,8 @@ public:
         int staticShadowRedraws = 0; // 1 when the static casters' shadow map was redrawn
         int shadowCasters = 0;       // moving casters' parts drawn over it this frame
         int batchRebuilds = 0;       // batches whose geometry was baked again this frame
+        int lampDraws = 0;           // draws that add lamps (the others take none)
+        int lamps = 0;               // lamps those draws add, summed over them
         int uiQuads = 0;
         int uiDrawCalls = 0;
         double submitMs = 0; // time in render() on this thread (GL calls, not the swap)

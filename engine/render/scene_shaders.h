@@ -25,8 +25,11 @@ namespace ws::shaders {
 //    vertex stage does nothing but project (it runs on one thread in the software rasteriser);
 //  - TEXTURED (instanced): textures projected along the face's main axis in the mesh's own
 //    space (the unit primitive spans 0..1);
-//  - LAMPS (with any of the above): adds the point and spot lights, for skies that turn them on;
-//    without lamps a pixel pays nothing for them.
+//  - LAMPS n (with any of the above): adds n point and spot lights, for skies that turn them on.
+//    Each draw takes the variant for as many lamps as reach what it draws: the loop has a fixed
+//    count, so the compiler unrolls it, and the software rasteriser works through every lamp of
+//    the variant on every pixel (a pixel out of a lamp's reach skips nothing). Without lamps a
+//    pixel pays nothing for them.
 inline const char* kMeshVertex = R"(
 #if !defined(LAMPS) && !defined(TEXTURED)
 #define TONE_PER_FACE
@@ -144,13 +147,12 @@ uniform sampler2DShadow uShadowMap;
 uniform float uShadowFade;
 uniform float uShadowTexel;
 #ifdef LAMPS
-// Lamps: position and 1 / range^2; linear colour times intensity and, for a spot, the cosine of
-// its half angle (below -1: a point light); the spot's direction and 1 / the width of its soft rim.
-#define MAX_LAMPS 8
-uniform int uLampCount;
-uniform vec4 uLampPos[MAX_LAMPS];
-uniform vec4 uLampColor[MAX_LAMPS];
-uniform vec4 uLampDir[MAX_LAMPS];
+// Lamps: position and 1 / range^2; linear colour times intensity; for a spot its direction and
+// the cosine of its half angle, both times 1 / the width of its soft rim (a point light: 0 and
+// -1, so its cone takes in everything).
+uniform vec4 uLampPos[LAMPS];
+uniform vec3 uLampColor[LAMPS];
+uniform vec4 uLampDir[LAMPS];
 #endif
 out vec4 fragColor;
 )" WS_SCENE_TONE_MAP R"(
@@ -172,17 +174,18 @@ float sunVisibility() {
 #ifdef LAMPS
 // Light from the lamps on this pixel: a smooth fall-off to nothing at the lamp's range, the
 // face's angle to it, and a spot's cone with a soft rim.
+// Every pixel runs every lamp of the variant, so there is no branch: beyond the range the
+// fall-off is 0, outside a spot's cone the rim term is.
 vec3 lampLight() {
     vec3 sum = vec3(0.0);
-    for (int i = 0; i < uLampCount; ++i) {
+    for (int i = 0; i < LAMPS; ++i) {
         vec3 d = uLampPos[i].xyz - vWorld;
         float d2 = dot(d, d);
-        float fall = 1.0 - d2 * uLampPos[i].w;
-        if (fall <= 0.0) continue;
+        float fall = max(1.0 - d2 * uLampPos[i].w, 0.0);
         vec3 l = d * inversesqrt(max(d2, 1e-4));
         float k = fall * fall * (0.2 + 0.8 * max(dot(vNormal, l), 0.0));
-        if (uLampColor[i].w > -1.5) k *= clamp((dot(-l, uLampDir[i].xyz) - uLampColor[i].w) * uLampDir[i].w, 0.0, 1.0);
-        sum += uLampColor[i].rgb * k;
+        k *= clamp(dot(l, uLampDir[i].xyz) - uLampDir[i].w, 0.0, 1.0);
+        sum += uLampColor[i] * k;
     }
     return sum * vBase;
 }
