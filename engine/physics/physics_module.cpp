@@ -101,6 +101,7 @@ struct PhysicsModule::Impl : TransformWatch {
         RigidBody* b = nullptr;
         uint64_t id = 0;
         Entry* entry = nullptr;
+        std::vector<ColliderRec*> want; // place(): the solid colliders it should hold, in id order
     };
 
     struct alignas(64) Entry {
@@ -532,7 +533,7 @@ struct PhysicsModule::Impl : TransformWatch {
     void addBody(RigidBody& b) {
         if (bodyByPtr.count(&b)) return;
         uint64_t id = nextId++;
-        BodyRec& br = bodies[id] = BodyRec{&b, id, nullptr};
+        BodyRec& br = bodies[id] = BodyRec{&b, id, nullptr, {}};
         bodyByPtr[&b] = id;
         watchedOf(b.transform()).bodies.push_back(&br);
         topologyDirty = listsDirty = true;
@@ -962,12 +963,17 @@ struct PhysicsModule::Impl : TransformWatch {
                 detach(rec);
             rec.owner = owner;
         }
+        // Each body's solid colliders in one pass over the colliders (in id order), not one pass
+        // per body: a scene of a thousand cars would take a million looks.
+        for (auto& [id, br] : bodies) br.want.clear();
+        for (auto& [cid, rec] : colliders)
+            if (rec->owner && rec->shape && !isStandalone(rec->owner, rec->sig))
+                if (auto bi = bodyByPtr.find(rec->owner); bi != bodyByPtr.end())
+                    bodies[bi->second].want.push_back(rec.get());
         // Bodies' own objects, then everything standalone, each in id order.
         for (auto& [id, br] : bodies) {
-            std::vector<ColliderRec*> want;
-            for (auto& [cid, rec] : colliders)
-                if (rec->owner == br.b && rec->shape && !isStandalone(rec->owner, rec->sig))
-                    want.push_back(rec.get());
+            std::vector<ColliderRec*> want = std::move(br.want);
+            br.want = {};
             if (!br.entry) {
                 Entry& e = newEntry(br.b);
                 e.main = true;

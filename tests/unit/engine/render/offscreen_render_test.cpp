@@ -3,6 +3,7 @@
 #include "engine/render/debug_draw.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
+#include "engine/settings/settings.h"
 #include "engine/ui/rect_transform.h"
 #include "tests/unit/engine/render/render_support.h"
 
@@ -127,19 +128,27 @@ TEST_F(OffscreenRender, DebugLinesShowOnlyWithTheDebugFlag) {
                 if (near(pixel(img, x, y), Rgb{255, 0, 255}, 10)) ++n;
         return n;
     };
-    for (bool on : {false, true}) {
-        SCOPED_TRACE(on ? "flag on" : "flag off");
-        Debug::setLinesEnabled(on);
-        RenderRun r = run("Stage", 4, 320, 180, [](const FrameInfo&) {
-            Debug::drawLine({-3, -0.8f, -2}, {3, -0.8f, -2}, Color{1, 0, 1, 1});
-        });
-        Debug::setLinesEnabled(false);
-        ASSERT_EQ(r.rc, 0);
-        if (on)
-            EXPECT_GT(magentaPixels(r.shot), 100);
-        else
-            EXPECT_EQ(magentaPixels(r.shot), 0);
+    // The flag as the game sets it: "debug.lines" read when the renderer starts, or F3's toggle
+    // while it runs (the shipped settings loaded either way, whatever an earlier test left).
+    Settings::get().load(Assets::path("settings.toml"), std::filesystem::path(), {}, false);
+    for (bool fromSetting : {true, false}) {
+        for (bool on : {false, true}) {
+            SCOPED_TRACE(std::string(on ? "flag on" : "flag off") +
+                         (fromSetting ? " by the setting" : " by F3"));
+            ASSERT_TRUE(Settings::get().set("debug.lines", on && fromSetting ? "true" : "false"));
+            RenderRun r = run("Stage", 4, 320, 180, [&](const FrameInfo& f) {
+                if (!fromSetting && f.frame == 0) Debug::setLinesEnabled(on);
+                Debug::drawLine({-3, -0.8f, -2}, {3, -0.8f, -2}, Color{1, 0, 1, 1});
+            });
+            Debug::setLinesEnabled(false);
+            ASSERT_EQ(r.rc, 0);
+            if (on)
+                EXPECT_GT(magentaPixels(r.shot), 100);
+            else
+                EXPECT_EQ(magentaPixels(r.shot), 0);
+        }
     }
+    ASSERT_TRUE(Settings::get().set("debug.lines", "false"));
     // Headless nothing collects them, so nothing piles up.
     Debug::setLinesEnabled(true);
     Debug::drawLine({0, 0, 0}, {1, 1, 1});
