@@ -6,6 +6,7 @@
 #include "engine/platform/platform_services.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/settings/settings.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -63,6 +64,7 @@ TEST_F(BanneredScreenLayout, NothingSitsUnderTheBannerOffTheScreenOrOverAnotherW
     struct Screen {
         const char* scene;
         std::vector<std::string> widgets;
+        const char* press = nullptr; // a button pressed first, to show what it brings up
     };
     std::vector<std::string> levels = {"/Canvas/Title", "/Canvas/BackButton"};
     for (int n = 1; n <= 10; ++n) levels.push_back("/Canvas/Levels/Level" + std::to_string(n));
@@ -74,9 +76,11 @@ TEST_F(BanneredScreenLayout, NothingSitsUnderTheBannerOffTheScreenOrOverAnotherW
          {"/Canvas/Title", "/Canvas/BackButton", "/Canvas/SettingsButton", "/Canvas/PlayButton",
           "/Canvas/MoreButton", "/Canvas/PrivacyButton", "/Canvas/ExitButton"}},
         {"CarChooseScene 1",
-         {"/Canvas/Title", "/Canvas/BackButton", "/Views/AircraftPropellerGreen/Caption/Name",
-          "/Views/AircraftPropellerGreen/Caption/Note", "/Canvas/PreviousButton", "/Canvas/NextButton",
-          "/Canvas/PlayButton", "/Canvas/FreeModeButton", "/Canvas/HoverParkButton", "/Canvas/CareerButton"}},
+         {"/Canvas/Title", "/Canvas/BackButton", "/Views/AircraftPropellerred/Caption/Name",
+          "/Views/AircraftPropellerred/Caption/Note", "/Canvas/PreviousButton", "/Canvas/NextButton",
+          "/Canvas/PlayButton", "/Canvas/FreeModeButton", "/Canvas/HoverParkButton", "/Canvas/CareerButton",
+          "/Canvas/LockButton"},
+         "/Canvas/NextButton"}, // the red train is locked: its lock button stands over the model
         {"LevelSelection", levels},
         {"SceneChooseScreen",
          {"/Canvas/Title", "/Canvas/BackButton", "/Canvas/Completed", "/Canvas/Open",
@@ -97,6 +101,12 @@ TEST_F(BanneredScreenLayout, NothingSitsUnderTheBannerOffTheScreenOrOverAnotherW
         for (const Screen& screen : kScreens) {
             ASSERT_TRUE(engine->loadSceneNow(screen.scene));
             advance(1);
+            if (screen.press) {
+                SceneObject* pressed = SceneObject::find(screen.press);
+                ASSERT_NE(pressed, nullptr) << screen.press;
+                pressed->getComponent<Button>()->click();
+                frames(1);
+            }
             SceneObject* banner = SceneObject::find(kBanner);
             ASSERT_NE(banner, nullptr);
             ASSERT_TRUE(banner->activeInHierarchy()) << "the phone's banner is up on " << screen.scene;
