@@ -420,7 +420,7 @@ def train_picker_scene():
                 [icon("LockIcon", "IconLock", (0, 0.5), (30, 0), (28, 28), active=False), fill_label("Play", 28)]),
             button("FreeModeButton", "Free ride", (0, 0), (100, 40), (160, 44), [bind(p, "Goes_Free_Mode")],
                    color=NAVY, text_size=18),
-            obj("HoverParkButton", [rect((0, 0), (100, 92), (160, 44)), image(NAVY),
+            obj("HoverParkButton", [rect((0, 0), (100, 92), (160, 44)), image(NAVY, radius=BUTTON_RADIUS),
                                     {"type": "Button", "onClick": [bind("/Canvas/HoverParkButton", "Load")]},
                                     {"type": "SceneSwitch", "SceneName": "HoverPark",
                                      "loadingImage": "/LoadingCanvas/LoadingImage"}], [fill_label("Hover park", 18)]),
