@@ -32,8 +32,24 @@ BUTTON_RADIUS = 10
 PANEL_RADIUS = 16
 LEVEL_RADIUS = 14
 # A phone's banner strip runs across the top 50 units of the screen; what must stay visible and
-# pressable under it on the main menu starts this far down.
+# pressable under it on the bannered screens starts this far down.
 BANNER_CLEAR = 56
+# Every bannered screen shares its top row below the strip: the Back button in the left corner
+# and the title between the corners (narrow enough to leave the corners free on the smallest canvas, 615 units across at
+# the largest text size). The screens are laid out to fit down to 324 units high (a 19.5:9 phone
+# at the largest text size).
+TOP_ROW = BANNER_CLEAR + 22  # the row's middle, down from the top
+TITLE_BOX = (330, 44)
+ROW_BELOW = BANNER_CLEAR + 46  # where what comes under the top row may start
+
+
+def title(caption, size=34):
+    return label("Title", caption, size, NAVY, (0.5, 1), (0, -TOP_ROW), TITLE_BOX, bold=True)
+
+
+def corner(anchor_x, x, width):
+    # Rectangle of a corner button of the top row (anchor_x 0: left, 1: right).
+    return rect((anchor_x, 1), (x, -TOP_ROW), (width, 40))
 
 
 RENDER_TYPES = {"Camera", "MeshRenderer", "Light", "RenderSettings"}
@@ -311,24 +327,24 @@ def cross_promo():
 # ---- Main menu ---------------------------------------------------------------------------------
 def menu_scene(name):
     m = "/MainMenu"
-    col = lambda i: (0, 40 - i * 62)
+    # The column fills the room under the top row: Play 52 high, the others 44, 8 apart.
+    col = lambda i: (0, 27) if i == 0 else (0, -29 - (i - 1) * 52)
     return scene("Main menu: Play, More, Privacy, Exit with its confirmation, back to the boot screen.", [
         main_camera([-16, 7, -26], [12, 30, 0]),
         obj("World", [], world() + [obj("Train", [], train_model(PLAYER[0]), position=[0, 0, -2])]),
         canvas("Canvas", [
-            # The title stands just above the buttons, narrower than the room between the corner
-            # buttons at every text size; the corner buttons sit below the top strip where a
-            # phone shows its banner.
-            label("Title", "Whistlestop", 44, NAVY, (0.5, 0.5), (0, 98), (300, 56), bold=True),
-            button("PlayButton", "Play", (0.5, 0.5), col(0), (240, 56), [bind(m, "PlayButton_OnClickListener")],
+            # The title stands in the top row between the corner buttons, below the strip where
+            # a phone shows its banner.
+            label("Title", "Whistlestop", 40, NAVY, (0.5, 1), (0, -TOP_ROW), (300, 48), bold=True),
+            button("PlayButton", "Play", (0.5, 0.5), col(0), (240, 52), [bind(m, "PlayButton_OnClickListener")],
                    color=RED, text_size=28, nav={"preferred": True}),
-            button("MoreButton", "More games", (0.5, 0.5), col(1), (240, 48), [bind(m, "MoreButton_OnClickListener")]),
-            button("PrivacyButton", "Privacy", (0.5, 0.5), col(2), (240, 48), [bind(m, "Privacy")]),
+            button("MoreButton", "More games", (0.5, 0.5), col(1), (240, 44), [bind(m, "MoreButton_OnClickListener")]),
+            button("PrivacyButton", "Privacy", (0.5, 0.5), col(2), (240, 44), [bind(m, "Privacy")]),
             # Escape on the menu asks whether to leave, and again answers No.
-            button("ExitButton", "Exit", (0.5, 0.5), col(3), (240, 48), [bind(m, "Open")], nav={"back": True}),
-            button("BackButton", "< Back", (0, 1), (70, -BANNER_CLEAR - 20), (120, 40), [bind(m, "back")], color=NAVY,
+            button("ExitButton", "Exit", (0.5, 0.5), col(3), (240, 44), [bind(m, "Open")], nav={"back": True}),
+            button("BackButton", "< Back", (0, 1), (70, -TOP_ROW), (120, 40), [bind(m, "back")], color=NAVY,
                    text_size=18),
-            button("SettingsButton", "Settings", (1, 1), (-80, -BANNER_CLEAR - 20), (140, 40),
+            button("SettingsButton", "Settings", (1, 1), (-80, -TOP_ROW), (140, 40),
                    [bind("/SettingsPanel", "Open")], color=NAVY, text_size=18),
             ad_test_entry(),
             obj("ExitPanel", [rect(stretch=True), image(SHADE)], [
@@ -362,8 +378,12 @@ def train_view(name, train, title, note, active):
     # The view's object name is the train's name; its caption canvas shows and hides with it.
     return obj(name, [], train_model(train) + [
         canvas("Caption", [
-            label("Name", title, 30, NAVY, (0.5, 1), (0, -92), (500, 44), bold=True),
-            label("Note", note, 18, NAVY, (0.5, 1), (0, -124), (500, 26)),
+            # Under the top row, narrow enough to keep clear of Previous and Next, on a light plate:
+            # on a small or very wide screen the caption reaches down over the train's roof.
+            obj("Plate", [rect((0.5, 1), (0, -ROW_BELOW - 32), (380, 64)),
+                          image("#f1faeed9", raycast=False, radius=PANEL_RADIUS)]),
+            label("Name", title, 28, NAVY, (0.5, 1), (0, -ROW_BELOW - 19), (360, 34), bold=True),
+            label("Note", note, 18, NAVY, (0.5, 1), (0, -ROW_BELOW - 49), (360, 24)),
         ], order=1),
     ], active=active)
 
@@ -388,7 +408,7 @@ def train_picker_scene():
         obj("World", [], world(station=False)),
         obj("Views", [], views),
         canvas("Canvas", [
-            label("Title", "Choose your train", 36, NAVY, (0.5, 1), (0, -40), (600, 50), bold=True),
+            title("Choose your train", 30),
             button("PreviousButton", "<", (0, 0.5), (60, 0), (70, 90), [bind(p, "Previous_SwitchCar")], text_size=40),
             button("NextButton", ">", (1, 0.5), (-60, 0), (70, 90), [bind(p, "Next_SwitchCar")], text_size=40),
             # On a locked train Play still opens the lock dialog; it only looks unavailable.
@@ -406,9 +426,9 @@ def train_picker_scene():
                                      "loadingImage": "/LoadingCanvas/LoadingImage"}], [fill_label("Hover park", 18)]),
             button("CareerButton", "Career", (1, 0), (-100, 40), (160, 44), [bind(p, "Goes_Career_Mode")],
                    color=NAVY, text_size=18),
-            button("LockButton", "Locked", (0.5, 0.5), (0, -20), (180, 60), [bind(p, "LockDialogue_Btn")],
+            button("LockButton", "Locked", (0.5, 0.5), (0, -40), (180, 60), [bind(p, "LockDialogue_Btn")],
                    color=SHADE, text_size=24, active=False, extra=[icon("Icon", "IconLock", pos=(30, 0), size=(30, 30))]),
-            obj("BackButton", [rect((0, 1), (70, -30), (120, 40)), image(NAVY, radius=BUTTON_RADIUS),
+            obj("BackButton", [corner(0, 70, 120), image(NAVY, radius=BUTTON_RADIUS),
                                {"type": "Button", "onClick": [bind("/Canvas/BackButton", "Load")]},
                                {"type": "SceneSwitch", "SceneName": "MAinMenu",
                                 "loadingImage": "/LoadingCanvas/LoadingImage"}], [fill_label("< Back", 18)]),
@@ -428,14 +448,15 @@ def train_picker_scene():
 
 # ---- Level picker ------------------------------------------------------------------------------
 def level_button(n):
+    # Two rows of five 100-unit tiles, centred in the room under the top row.
     col, row = (n - 1) % 5, (n - 1) // 5
-    pos = (-260 + col * 130, 50 - row * 130)
+    pos = (-232 + col * 116, -ROW_BELOW / 2 + 56 - row * 112)
     lock = obj("Lock", [rect(stretch=True), image("#1d3557cc", raycast=False, radius=LEVEL_RADIUS)], [
-        label("LockText", "locked", 16, GOLD, (0.5, 0), (0, 18), (110, 24)),
-        icon("LockIcon", "IconLock", (1, 1), (-20, -20), (24, 24)),
+        label("LockText", "locked", 16, GOLD, (0.5, 0), (0, 16), (96, 24)),
+        icon("LockIcon", "IconLock", (1, 1), (-18, -18), (24, 24)),
     ])
     num = obj("Number", [rect(stretch=True), text(str(n), 44, CREAM, "MiddleCenter", True)])
-    return obj(f"Level{n}", [rect((0.5, 0.5), pos, (110, 110)), image(GREEN, radius=LEVEL_RADIUS),
+    return obj(f"Level{n}", [rect((0.5, 0.5), pos, (100, 100)), image(GREEN, radius=LEVEL_RADIUS),
                              {"type": "Button", "onClick": [bind("/MissionSelection", "myBtnUpFunctions", n),
                                                             bind("/LockHint", "Pressed", n)]}],
                [lock, num])
@@ -446,12 +467,12 @@ def level_picker_scene():
         main_camera([0, 1, -10], [0, 0, 0], clear="SolidColor", background=SKY),
         canvas("Canvas", [
             backdrop(SKY),
-            label("Title", "Choose a level", 36, NAVY, (0.5, 1), (0, -45), (600, 50), bold=True),
+            title("Choose a level"),
             obj("Levels", [rect(stretch=True)], [level_button(n) for n in range(1, 11)]),
             # Shown for a moment after a press on a locked level.
-            obj("LockHintPanel", [rect((0.5, 0), (0, 50), (640, 36)), image("#1d3557e6", raycast=False, radius=BUTTON_RADIUS)],
-                [label("Line", "", 18, GOLD, (0.5, 0.5), (0, 0), (620, 30), bold=True)], active=False),
-            button("BackButton", "< Back", (0, 1), (70, -30), (120, 40), [bind("/MissionSelection",
+            obj("LockHintPanel", [rect((0.5, 0), (0, 50), (600, 36)), image("#1d3557e6", raycast=False, radius=BUTTON_RADIUS)],
+                [label("Line", "", 18, GOLD, (0.5, 0.5), (0, 0), (580, 30), bold=True)], active=False),
+            button("BackButton", "< Back", (0, 1), (70, -TOP_ROW), (120, 40), [bind("/MissionSelection",
                    "BackButton_OnClickListener")], color=NAVY, text_size=18),
         ]),
         canvas("LoadingCanvas", [loading_picture()], order=10),
@@ -474,13 +495,14 @@ def career_scene():
                           {"type": "SceneSwitch", "SceneName": target, "loadingImage": "/LoadingCanvas/LoadingImage"}],
                    [fill_label(caption, text_size)])
 
-    def card(i, train, colour, title, note):
-        # The status line is filled by CareerSummary from the lock keys.
-        return obj(train, [rect((0.5, 0.5), (-220 + 220 * i, 10), (190, 116)), image(NAVY, raycast=False, radius=PANEL_RADIUS)], [
-            obj("Stripe", [rect((0.5, 1), (0, -6), (178, 8)), image(colour, raycast=False)]),
-            label("Name", title, 22, CREAM, (0.5, 1), (0, -32), (180, 30), bold=True),
-            label("State", "", 20, GOLD, (0.5, 0.5), (0, -8), (180, 28), bold=True),
-            label("Note", note, 14, SKY, (0.5, 0), (0, 18), (180, 22)),
+    def card(i, train, colour, name, note):
+        # The status line is filled by CareerSummary from the lock keys. The cards sit midway
+        # between the texts under the top row and the buttons along the bottom.
+        return obj(train, [rect((0.5, 0.5), (-200 + 200 * i, -46), (186, 100)), image(NAVY, raycast=False, radius=PANEL_RADIUS)], [
+            obj("Stripe", [rect((0.5, 1), (0, -6), (174, 8)), image(colour, raycast=False)]),
+            label("Name", name, 22, CREAM, (0.5, 1), (0, -27), (176, 28), bold=True),
+            label("State", "", 20, GOLD, (0.5, 0.5), (0, -7), (176, 26), bold=True),
+            label("Note", note, 14, SKY, (0.5, 0), (0, 15), (176, 20)),
         ])
 
     colours = [GREEN, RED, YELLOW]
@@ -488,15 +510,16 @@ def career_scene():
         main_camera([0, 1, -10], [0, 0, 0], clear="SolidColor", background=SKY),
         canvas("Canvas", [
             backdrop(SKY),
-            label("Title", "Career", 40, NAVY, (0.5, 1), (0, -40), (600, 56), bold=True),
-            label("Completed", "", 24, NAVY, (0.5, 1), (0, -92), (600, 34), bold=True),
-            label("Open", "", 20, NAVY, (0.5, 1), (0, -124), (600, 28)),
+            title("Career", 36),
+            label("Completed", "", 22, NAVY, (0.5, 1), (0, -ROW_BELOW - 15), (560, 30), bold=True),
+            label("Open", "", 18, NAVY, (0.5, 1), (0, -ROW_BELOW - 43), (560, 24)),
             obj("Trains", [rect(stretch=True)],
                 [card(i, n, colours[i], t, note) for i, (n, _, t, note) in enumerate(TRAINS)]),
-            button("ContinueButton", "Continue", (0.5, 0.5), (0, -100), (300, 56), [bind(c, "Continue")],
-                   color=RED, text_size=26),
-            go("LevelsButton", "Choose a level", "LevelSelection", (0.5, 0.5), (0, -165), (260, 44)),
-            go("BackButton", "< Back", "CarChooseScene 1", (0, 1), (70, -30), (120, 40), NAVY, 18),
+            # Side by side along the bottom.
+            button("ContinueButton", "Continue", (0.5, 0), (-140, 38), (260, 52), [bind(c, "Continue")],
+                   color=RED, text_size=24),
+            go("LevelsButton", "Choose a level", "LevelSelection", (0.5, 0), (140, 38), (260, 52)),
+            go("BackButton", "< Back", "CarChooseScene 1", (0, 1), (70, -TOP_ROW), (120, 40), NAVY, 18),
         ]),
         canvas("LoadingCanvas", [loading_picture()], order=10),
         obj("Career", [{"type": "CareerSummary",

@@ -4,6 +4,7 @@
 #include "engine/core/engine.h"
 
 #include <filesystem>
+#include <unordered_map>
 
 namespace ws {
 
@@ -176,7 +177,9 @@ nlohmann::json Converter<Handle<SceneObject>>::toJson(const Handle<SceneObject>&
 namespace {
 struct AssetState {
     std::map<std::string, Assets::Loader> loaders;
-    std::map<std::string, std::shared_ptr<Asset>> cache;
+    // By "kind:name". A scene build asks for every mesh, material and clip its parts name, some
+    // five thousand lookups for a level, nearly all of them hits.
+    std::unordered_map<std::string, std::shared_ptr<Asset>> cache;
     struct Root {
         std::string dir, label;
     };
@@ -201,7 +204,9 @@ void Assets::registerKind(const std::string& kind, Loader loader) {
 
 std::shared_ptr<Asset> Assets::load(const std::string& kind, const std::string& name, std::string& error) {
     auto& s = assetState();
-    std::string key = kind + ":" + name;
+    std::string key;
+    key.reserve(kind.size() + 1 + name.size());
+    key.append(kind).append(1, ':').append(name);
     if (auto it = s.cache.find(key); it != s.cache.end()) return it->second;
     auto lit = s.loaders.find(kind);
     if (lit == s.loaders.end()) {
