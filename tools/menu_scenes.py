@@ -285,8 +285,8 @@ def loading_scene():
         main_camera([0, 1, -10], [0, 0, 0], clear="SolidColor", background=NAVY),
         canvas("Canvas", [
             backdrop(NAVY),
-            label("Title", "Whistlestop", 64, CREAM, (0.5, 0.5), (0, 60), (700, 90), bold=True),
-            label("Tagline", "drive the train from station to station", 22, SKY, (0.5, 0.5), (0, -5), (700, 40)),
+            label("Title", "Whistlestop", 64, CREAM, (0.5, 0.5), (0, 60), (600, 90), bold=True),
+            label("Tagline", "drive the train from station to station", 22, SKY, (0.5, 0.5), (0, -5), (600, 40)),
             obj("Rails", [rect((0.5, 0.5), (0, -70), (360, 6)), image(GOLD, raycast=False)]),
             label("Status", "Loading...", 20, CREAM, (0.5, 0), (0, 40), (300, 30)),
         ]),

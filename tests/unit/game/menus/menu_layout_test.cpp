@@ -82,6 +82,8 @@ TEST_F(BanneredScreenLayout, NothingSitsUnderTheBannerOffTheScreenOrOverAnotherW
           "/Canvas/LockButton"},
          "/Canvas/NextButton"}, // the red train is locked: its lock button stands over the model
         {"LevelSelection", levels},
+        // The main menu's Back returns to the boot screen, under the banner that is already up.
+        {"Loading", {"/Canvas/Title", "/Canvas/Tagline", "/Canvas/Status"}},
         {"SceneChooseScreen",
          {"/Canvas/Title", "/Canvas/BackButton", "/Canvas/Completed", "/Canvas/Open",
           "/Canvas/Trains/AircraftPropellerGreen", "/Canvas/Trains/AircraftPropellerred",
