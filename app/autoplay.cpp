@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <map>
 #include <optional>
 #include <typeindex>
@@ -447,16 +446,6 @@ Autoplay::~Autoplay() = default;
 int Autoplay::begin() { return impl_->begin(); }
 Autoplay::Step Autoplay::step() { return impl_->step(); }
 void Autoplay::interrupted(const std::string& why) { impl_->interrupted(why); }
-
-std::string currentErrorText() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "an unknown error";
-    }
-}
 int Autoplay::finish() { return impl_->finish(); }
 
 int runAutoplay(Engine& engine, const AppOptions& opts) {

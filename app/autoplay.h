@@ -37,8 +37,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Inside a catch block: what the error in flight says ("an unknown error" when it is no
-// std::exception).
-std::string currentErrorText();
-
 } // namespace ws

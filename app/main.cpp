@@ -1,6 +1,5 @@
 // whistlestop: the game in a window, or headless (autoplay demo, scenario runner, benchmarks).
 #include "app/app_options.h"
-#include "app/autoplay.h"
 #include "app/window_app.h"
 #include "engine/core/engine.h"
 #include "engine/core/json_file.h"

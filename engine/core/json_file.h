@@ -36,7 +36,8 @@ bool readJsonFile(const std::string& path, const std::string& shownAs, nlohmann:
 // the default limits takes the parse made ahead, once, when the file still holds the text that was
 // parsed (it is read again to compare); otherwise, and after a failed parse ahead, it reads and
 // parses as always and reports as always. A read that comes while its file is being parsed waits
-// for that parse; one that comes before a worker reached the file parses it itself. Paths are compared as given: pass them as the readers will (Assets::path).
+// for that parse; one that comes before a worker reached the file parses it itself. Paths are
+// compared as given: pass them as the readers will (Assets::path).
 // The browser build runs on one thread and ignores this.
 void prefetchJsonFiles(const std::vector<std::string>& paths, int threads = 2);
 // Waits until every parse ahead asked for so far is over (their results stay to be taken).

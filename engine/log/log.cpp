@@ -1,6 +1,7 @@
 #include "engine/log/log.h"
 
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <vector>
 
@@ -75,6 +76,16 @@ bool Log::openFile(const std::string& path) {
 void Log::closeFile() {
     if (state().file) std::fclose(state().file);
     state().file = nullptr;
+}
+
+std::string currentErrorText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an unknown error";
+    }
 }
 
 } // namespace ws

@@ -49,6 +49,10 @@ struct LogFormat {
     std::source_location where;
 };
 
+// Inside a catch block: what the error in flight says ("an unknown error" when it is no
+// std::exception).
+std::string currentErrorText();
+
 template <class... A>
 void logInfo(LogFormat<std::type_identity_t<A>...> f, A&&... args) {
     Log::info(fmt::format(f.text, std::forward<A>(args)...), f.where);

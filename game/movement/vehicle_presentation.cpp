@@ -15,18 +15,16 @@ namespace ws {
 namespace wheels {
 
 namespace {
-// Within a turn either way (a wheel's angles always are) no fmod is needed.
-float wrap360(float d) { return wrapTurn(d); }
 // Distance of an angle from 0, either way round.
 float offZero(float d) {
-    d = wrap360(d);
+    d = wrapTurn(d);
     return std::min(d, 360.0f - d);
 }
 } // namespace
 
 Vec3 localAngles(const Quat& q) {
     Vec3 a = eulerFromQuat(q);
-    Vec3 b(wrap360(180.0f - a.x), wrap360(a.y + 180.0f), wrap360(a.z + 180.0f));
+    Vec3 b(wrapTurn(180.0f - a.x), wrapTurn(a.y + 180.0f), wrapTurn(a.z + 180.0f));
     return offZero(b.y) + offZero(b.z) < offZero(a.y) + offZero(a.z) - 1e-3f ? b : a;
 }
 
