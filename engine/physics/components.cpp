@@ -15,20 +15,26 @@ SceneObject* TriggerInfo::bodyObject() const {
 
 // ---- RigidBody --------------------------------------------------------------------------------
 
-void RigidBody::addForce(const Vec3& f, ForceMode mode) {
+void RigidBody::markPending() {
+    if (pending_) return;
     pending_ = true;
+    physics_detail::bodyPushes.fetch_add(1, std::memory_order_relaxed);
+}
+
+void RigidBody::addForce(const Vec3& f, ForceMode mode) {
+    markPending();
     switch (mode) {
     case ForceMode::Force: force_ += f; break;
-    case ForceMode::Acceleration: force_ += f * mass; break;
+    case ForceMode::Acceleration: force_ += f * mass.get(); break;
     case ForceMode::Impulse: impulse_ += f; break;
-    case ForceMode::VelocityChange: impulse_ += f * mass; break;
+    case ForceMode::VelocityChange: impulse_ += f * mass.get(); break;
     }
 }
 
 void RigidBody::addRelativeForce(const Vec3& f, ForceMode mode) { addForce(transform().rotation() * f, mode); }
 
 void RigidBody::addTorque(const Vec3& t, ForceMode mode) {
-    pending_ = true;
+    markPending();
     switch (mode) {
     case ForceMode::Force: torque_ += t; break;
     case ForceMode::Acceleration: angAccel_ += t; break;

@@ -33,15 +33,54 @@
 #include "engine/core/object.h"
 #include "engine/core/registry.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace ws {
 
 class Collider;
 class RigidBody;
+
+// Collider shape fields and body settings read as plain values; a write that changes one is
+// counted, so the physics step looks at those fields only after such a write somewhere (a world
+// of a thousand cars would otherwise read every collider and body at every step to find that
+// nothing changed). Assign the whole value: `box.size = Vec3(2, 1, 4)`, `body.isKinematic = true`.
+enum class PhysicsFieldKind { Shape, Setting };
+namespace physics_detail {
+inline std::atomic<uint64_t> fieldWrites[2] = {};
+inline std::atomic<uint64_t> bodyPushes{0}; // bodies that got a force or torque with none pending
+inline uint64_t writesOf(PhysicsFieldKind k) { return fieldWrites[int(k)].load(std::memory_order_relaxed); }
+} // namespace physics_detail
+
+template <class T, PhysicsFieldKind Kind>
+class PhysicsField {
+public:
+    PhysicsField() = default;
+    PhysicsField(const T& v) : v_(v) {}
+    PhysicsField(const PhysicsField&) = default;
+    PhysicsField& operator=(const PhysicsField& o) { return *this = o.v_; }
+    PhysicsField& operator=(const T& v) {
+        if (!(v_ == v)) {
+            v_ = v;
+            physics_detail::fieldWrites[int(Kind)].fetch_add(1, std::memory_order_relaxed);
+        }
+        return *this;
+    }
+    operator const T&() const { return v_; }
+    const T& get() const { return v_; }
+    const T* operator->() const { return &v_; }
+    template <class U>
+    friend bool operator==(const PhysicsField& a, const U& b) requires(!std::is_same_v<U, PhysicsField>) {
+        return a.v_ == b;
+    }
+
+private:
+    T v_{};
+};
 
 // How an added force is applied. Force and Acceleration act over the next physics step (the
 // continuous mode); Impulse and VelocityChange change the velocity at once at that step.
@@ -101,14 +140,14 @@ struct RaycastHit {
 
 class RigidBody : public Behaviour {
 public:
-    float mass = 1.0f;
+    PhysicsField<float, PhysicsFieldKind::Setting> mass = 1.0f;
     float drag = 0.0f;         // linear damping per second: v *= 1 / (1 + drag * dt) each step
     float angularDrag = 0.05f; // the same for the angular velocity
-    bool useGravity = true;
-    bool isKinematic = false;      // may change at any time (taken up as the top note says)
-    Vec3 velocity{0, 0, 0};        // world units per second
-    Vec3 angularVelocity{0, 0, 0}; // radians per second, world axes
-    RigidBodyConstraints constraints = RigidBodyConstraints::None;
+    PhysicsField<bool, PhysicsFieldKind::Setting> useGravity = true;
+    PhysicsField<bool, PhysicsFieldKind::Setting> isKinematic = false; // may change at any time
+    Vec3 velocity{0, 0, 0};                                            // world units per second
+    Vec3 angularVelocity{0, 0, 0};                                     // radians per second, world axes
+    PhysicsField<RigidBodyConstraints, PhysicsFieldKind::Setting> constraints = RigidBodyConstraints::None;
 
     void addForce(const Vec3& force, ForceMode mode = ForceMode::Force);
     void addRelativeForce(const Vec3& localForce, ForceMode mode = ForceMode::Force);
@@ -129,10 +168,11 @@ public:
 
 private:
     friend class PhysicsModule;
-    bool pending_ = false;                           // anything below not zero
+    bool pending_ = false;                           // anything below not zero (counted when set)
     Vec3 force_{0, 0, 0}, torque_{0, 0, 0};          // continuous, applied over the next step
     Vec3 impulse_{0, 0, 0}, angImpulse_{0, 0, 0};    // applied at once at the next step
     Vec3 angAccel_{0, 0, 0}, angVelChange_{0, 0, 0}; // torque modes that ignore the inertia
+    void markPending();
     void clearPending();
 };
 
@@ -141,8 +181,8 @@ private:
 class Collider : public Behaviour {
 public:
     enum class Shape { Box, Sphere, Capsule, Mesh };
-    bool isTrigger = false;
-    Vec3 center{0, 0, 0};
+    PhysicsField<bool, PhysicsFieldKind::Shape> isTrigger = false;
+    PhysicsField<Vec3, PhysicsFieldKind::Shape> center = Vec3(0, 0, 0);
 
     virtual Shape shape() const = 0;
     // The nearest enabled body on this object or an ancestor (what the collider belongs to).
@@ -154,33 +194,34 @@ public:
 
 class BoxCollider : public Collider {
 public:
-    Vec3 size{1, 1, 1};
+    PhysicsField<Vec3, PhysicsFieldKind::Shape> size = Vec3(1, 1, 1);
     Shape shape() const override { return Shape::Box; }
 };
 
 class SphereCollider : public Collider {
 public:
-    float radius = 0.5f;
+    PhysicsField<float, PhysicsFieldKind::Shape> radius = 0.5f;
     Shape shape() const override { return Shape::Sphere; }
 };
 
 // A capsule along one local axis (0 = x, 1 = y, 2 = z); `height` includes both end caps.
 class CapsuleCollider : public Collider {
 public:
-    float radius = 0.5f;
-    float height = 2.0f;
-    int direction = 1;
+    PhysicsField<float, PhysicsFieldKind::Shape> radius = 0.5f;
+    PhysicsField<float, PhysicsFieldKind::Shape> height = 2.0f;
+    PhysicsField<int, PhysicsFieldKind::Shape> direction = 1;
     Shape shape() const override { return Shape::Capsule; }
 };
 
 // A triangle mesh from scene data (vertices in local space, three indices per triangle). With no
 // vertices it is a flat ground plane of `size` (x by z) through the local origin. Meant for
 // static ground and water; on a body it reports contacts and triggers but does not push the body.
+// Its lists are plain vectors: the step compares their lengths on every mesh collider.
 class MeshCollider : public Collider {
 public:
     std::vector<Vec3> vertices;
     std::vector<int> triangles;
-    Vec2 size{10, 10};
+    PhysicsField<Vec2, PhysicsFieldKind::Shape> size = Vec2(10, 10);
     Shape shape() const override { return Shape::Mesh; }
 };
 
@@ -250,6 +291,19 @@ public:
 void registerPhysicsTypes();
 
 // Scene data: "FreezeRotation", ["FreezeRotationX", "FreezeRotationZ"] or an integer.
+// A physics field reads and writes in scene data as its value does.
+template <class T, PhysicsFieldKind K>
+struct Converter<PhysicsField<T, K>> {
+    static const char* name() { return Converter<T>::name(); }
+    static bool fromJson(const nlohmann::json& j, PhysicsField<T, K>& v, ResolveContext& ctx) {
+        T value = v.get();
+        if (!Converter<T>::fromJson(j, value, ctx)) return false;
+        v = value;
+        return true;
+    }
+    static nlohmann::json toJson(const PhysicsField<T, K>& v) { return Converter<T>::toJson(v.get()); }
+};
+
 template <>
 struct Converter<RigidBodyConstraints> {
     static const char* name() { return "constraints"; }

@@ -117,6 +117,10 @@ struct PhysicsModule::Impl : TransformWatch {
         Vec3 pos{0};
         Quat rot{1, 0, 0, 0};
         uint64_t stamp = 0; // the pose stamp of the body's (or the collider's) transform then
+        // The step count when a body's pose was last pushed. A kinematic body's first push after
+        // a step keeps the pose it had at that step as the library's previous pose, which a full
+        // step takes its speed from.
+        uint64_t pushedAt = ~0ull;
         // Body settings applied to the world object.
         float mass = 0;
         RigidBodyConstraints constraints = RigidBodyConstraints::None;
@@ -125,7 +129,6 @@ struct PhysicsModule::Impl : TransformWatch {
         bool settingsKnown = false;
         bool main = false; // the body's own simulated object
         bool hasPose = false;
-        bool movedSinceStep = false; // a kinematic body pushed to a new pose since the last step
         bool inWorld = false;
         // In the ray index: the cells it covers (x and z, inclusive), or the list of objects too
         // large for cells.
@@ -199,7 +202,12 @@ struct PhysicsModule::Impl : TransformWatch {
     std::vector<Entry*> entryList, mainList;           // mainList: the bodies' own objects
     std::vector<Entry*> bodyEntryList;                 // the objects that are or follow a body
     std::vector<Entry*> dynamicList;                   // the dynamic bodies' objects, as of the last step
+    std::vector<Entry*> meshList;                      // the objects of mesh colliders
     bool listsDirty = true;
+    // What the step knows of the fields nothing reports one by one (collider shape fields, body
+    // settings, pending forces): the counts of changing writes when it last read them all.
+    uint64_t seenShapeWrites = ~0ull, seenSettingWrites = ~0ull, seenPushes = ~0ull;
+    bool bodiesDirty = true; // the bodies' list or a body's settings changed since the last step
 
     std::vector<Watched> watched;
     std::vector<uint32_t> freeWatched;
@@ -600,12 +608,15 @@ struct PhysicsModule::Impl : TransformWatch {
         entryList.clear();
         mainList.clear();
         bodyEntryList.clear();
+        meshList.clear();
         for (auto& [id, e] : entries) {
             e->order = uint32_t(entryList.size());
             entryList.push_back(e.get());
             if (e->main) mainList.push_back(e.get());
             if (e->body) bodyEntryList.push_back(e.get());
+            if (e->single && e->single->sig.kind == Collider::Shape::Mesh) meshList.push_back(e.get());
         }
+        bodiesDirty = true;
     }
 
     // ---- events -------------------------------------------------------------------------------
@@ -687,16 +698,16 @@ struct PhysicsModule::Impl : TransformWatch {
         s.trigger = c.isTrigger;
         switch (s.kind) {
         case Collider::Shape::Box: s.dims = static_cast<const BoxCollider&>(c).size; break;
-        case Collider::Shape::Sphere: s.dims.x = static_cast<const SphereCollider&>(c).radius; break;
+        case Collider::Shape::Sphere: s.dims.x = static_cast<const SphereCollider&>(c).radius.get(); break;
         case Collider::Shape::Capsule: {
             auto& cap = static_cast<const CapsuleCollider&>(c);
-            s.dims = Vec3(cap.radius, cap.height, 0);
+            s.dims = Vec3(cap.radius.get(), cap.height.get(), 0);
             s.direction = cap.direction;
             break;
         }
         case Collider::Shape::Mesh: {
             auto& m = static_cast<const MeshCollider&>(c);
-            s.dims = Vec3(m.size.x, 0, m.size.y);
+            s.dims = Vec3(m.size->x, 0, m.size->y);
             s.vertexCount = uint32_t(m.vertices.size());
             s.indexCount = uint32_t(m.triangles.size());
             break;
@@ -745,7 +756,7 @@ struct PhysicsModule::Impl : TransformWatch {
             std::vector<Vec3> verts = m.vertices;
             std::vector<int> tris = m.triangles;
             if (verts.empty()) {
-                float hx = m.size.x * 0.5f, hz = m.size.y * 0.5f;
+                float hx = m.size->x * 0.5f, hz = m.size->y * 0.5f;
                 verts = {{-hx, 0, -hz}, {hx, 0, -hz}, {hx, 0, hz}, {-hx, 0, hz}};
                 tris = {0, 2, 1, 0, 3, 2};
             }
@@ -902,7 +913,8 @@ struct PhysicsModule::Impl : TransformWatch {
     // Mass, kinematic flag, gravity and freeze flags, applied when they differ from the body's.
     void applySettings(Entry& e) {
         RigidBody& b = *e.body;
-        float mass = std::max(b.mass, 1e-4f);
+        bodiesDirty = true;
+        float mass = std::max(b.mass.get(), 1e-4f);
         bool gravityDirty = !e.settingsKnown || e.gravity != b.useGravity;
         if (!e.settingsKnown || e.kinematic != b.isKinematic || (!b.isKinematic && e.mass != mass)) {
             bool wasIn = e.inWorld;
@@ -925,6 +937,9 @@ struct PhysicsModule::Impl : TransformWatch {
             }
             // Never asleep: a sleeping body stops updating its pairs.
             e.rb->forceActivationState(DISABLE_DEACTIVATION);
+            // As a kinematic body it starts from where it stands; as a dynamic one, the library
+            // keeps both poses the same.
+            e.rb->setInterpolationWorldTransform(e.rb->getWorldTransform());
             e.kinematic = b.isKinematic;
             e.mass = mass;
             gravityDirty = true; // the library keeps gravity as a force scaled by the mass
@@ -999,17 +1014,18 @@ struct PhysicsModule::Impl : TransformWatch {
     static bool sameShapeFields(const ColliderRec& rec) {
         const Collider& c = *rec.c;
         const ShapeSig& s = rec.sig;
-        if (c.isTrigger != s.trigger || c.center != s.center) return false;
+        if (c.isTrigger.get() != s.trigger || c.center.get() != s.center) return false;
         switch (s.kind) {
-        case Collider::Shape::Box: return static_cast<const BoxCollider&>(c).size == s.dims;
-        case Collider::Shape::Sphere: return static_cast<const SphereCollider&>(c).radius == s.dims.x;
+        case Collider::Shape::Box: return static_cast<const BoxCollider&>(c).size.get() == s.dims;
+        case Collider::Shape::Sphere: return static_cast<const SphereCollider&>(c).radius.get() == s.dims.x;
         case Collider::Shape::Capsule: {
             auto& cap = static_cast<const CapsuleCollider&>(c);
-            return cap.radius == s.dims.x && cap.height == s.dims.y && cap.direction == s.direction;
+            return cap.radius.get() == s.dims.x && cap.height.get() == s.dims.y &&
+                   cap.direction.get() == s.direction;
         }
         case Collider::Shape::Mesh: {
             auto& m = static_cast<const MeshCollider&>(c);
-            return m.size.x == s.dims.x && m.size.y == s.dims.z && m.vertices.size() == s.vertexCount &&
+            return m.size->x == s.dims.x && m.size->y == s.dims.z && m.vertices.size() == s.vertexCount &&
                    m.triangles.size() == s.indexCount;
         }
         }
@@ -1017,12 +1033,13 @@ struct PhysicsModule::Impl : TransformWatch {
     }
 
     // Whether a collider's shape still matches what it was built from; marks it for a rebuild
-    // when not.
-    bool shapeHolds(ColliderRec& rec) {
+    // when not. Its fields are compared unless no shape field anywhere changed since every
+    // collider's were last compared (`fields`); its scale whenever its pose changed.
+    bool shapeHolds(ColliderRec& rec, bool fields = true) {
         if (rec.shapeDirty) return false;
-        bool same = sameShapeFields(rec);
+        bool same = !fields || sameShapeFields(rec);
         if (same) {
-            const Transform& t = rec.c->transform();
+            const Transform& t = rec.obj->transform();
             uint64_t stamp = t.poseStamp();
             if (stamp != rec.scaleStamp) {
                 rec.scaleStamp = stamp;
@@ -1035,31 +1052,50 @@ struct PhysicsModule::Impl : TransformWatch {
 
     static bool settingsDiffer(const Entry& e) {
         const RigidBody& b = *e.body;
-        return !e.settingsKnown || e.kinematic != b.isKinematic || e.gravity != b.useGravity ||
-               e.constraints != b.constraints || (!b.isKinematic && e.mass != std::max(b.mass, 1e-4f));
+        return !e.settingsKnown || e.kinematic != b.isKinematic.get() || e.gravity != b.useGravity.get() ||
+               e.constraints != b.constraints.get() ||
+               (!b.isKinematic && e.mass != std::max(b.mass.get(), 1e-4f));
     }
 
-    // Pushes what game code changed (shapes, settings, transforms) into the world. A full sync
-    // (at each step, and when game code asks for one) looks at every world object: the shape
-    // fields of colliders and the settings of bodies are plain fields that nothing reports, and
-    // it reads each object together with its colliders' shapes. Between steps (a query) only the
-    // objects whose transforms reported a move are looked at. Either way a pose whose stamp is
-    // the one seen last time is not read again. A full step refreshes the bounds of every awake
-    // object itself; otherwise (refreshBounds: a query, or a step without dynamic bodies) those
-    // that moved get theirs here.
+    // Whether a shape field or a body setting may differ from what the world holds: only after
+    // a changing write somewhere since the step last compared them all.
+    bool shapeFieldsWritten() const {
+        return physics_detail::writesOf(PhysicsFieldKind::Shape) != seenShapeWrites;
+    }
+    bool settingsWritten() const {
+        return physics_detail::writesOf(PhysicsFieldKind::Setting) != seenSettingWrites;
+    }
+
+    // Pushes what game code changed (shapes, settings, transforms) into the world. Moves are
+    // learnt from the watched transforms, and changed shape fields and body settings from the
+    // counts of changing writes to them; a pose whose stamp is the one seen last time is not read
+    // again. A full sync (game code asked for one) reads every world object with its colliders'
+    // shapes. The step's sync reads every object only after a shape field was written somewhere,
+    // and every body only after a setting was written or a force added (or the bodies changed);
+    // otherwise, as a query's sync, it reads the objects whose transforms reported a move. A
+    // full step refreshes the bounds of every awake object itself; otherwise (refreshBounds: a
+    // query, or a step without dynamic bodies) those that moved get theirs here.
     //
-    // The step's sync also settles in the same passes what the step needs of each body (so that
-    // the step reads no body again): whether any is dynamic (the dynamic ones are listed), the
-    // kinematic ones' forces cleared, and the pose at this step of the kinematic ones that moved.
-    // It answers whether the world has a dynamic body.
+    // The step's sync also settles what the step needs of each body (so that the step reads no
+    // body again): which are dynamic (listed), the kinematic ones' forces cleared, and before a
+    // full step the kinematic ones' pose at the last step. It answers whether the world has a
+    // dynamic body.
     enum class SyncKind { Query, Full, Step };
     bool sync(bool refreshBounds, SyncKind kind) {
         refreshLists();
-        if (kind != SyncKind::Query) {
-            for (ColliderRec* rec : looseList) shapeHolds(*rec);
+        if (kind == SyncKind::Query) {
             if (topologyDirty) place();
-            bool stepping = kind == SyncKind::Step;
-            if (stepping) {
+            if (syncMoved(refreshBounds, shapeFieldsWritten(), settingsWritten())) place();
+            return false;
+        }
+        for (ColliderRec* rec : looseList) shapeHolds(*rec);
+        if (topologyDirty) place();
+        const bool stepping = kind == SyncKind::Step;
+        if (stepping) {
+            uint64_t pushes = physics_detail::bodyPushes.load(std::memory_order_relaxed);
+            if (settingsWritten() || bodiesDirty || pushes != seenPushes) {
+                seenSettingWrites = physics_detail::writesOf(PhysicsFieldKind::Setting);
+                seenPushes = pushes;
                 dynamicList.clear();
                 for (Entry* ep : mainList) {
                     if (settingsDiffer(*ep)) applySettings(*ep);
@@ -1068,51 +1104,62 @@ struct PhysicsModule::Impl : TransformWatch {
                     else
                         dynamicList.push_back(ep);
                 }
-                refreshBounds = dynamicList.empty();
+                bodiesDirty = false;
             }
+            refreshBounds = dynamicList.empty();
+        }
+        if (stepping && !shapeFieldsWritten()) {
+            // Meshes' vertex and index lists are plain vectors: their lengths are compared here.
             bool reshaped = false;
-            for (Entry* ep : entryList) {
-                Entry& e = *ep;
-                reshaped = !syncEntry(e, refreshBounds, !stepping) || reshaped;
-                if (stepping && e.movedSinceStep) {
-                    // Without dynamic bodies the step is the collision detection alone. Their
-                    // pose at this step is recorded, so a dynamic body that comes later meets
-                    // them with their true speed (a full step takes it from the pose at the
-                    // step before).
-                    if (dynamicList.empty() && e.kinematic && e.rb)
-                        e.rb->setInterpolationWorldTransform(e.rb->getWorldTransform());
-                    e.movedSinceStep = false;
-                }
-            }
+            for (Entry* ep : meshList) reshaped = !shapeHolds(*ep->single) || reshaped;
+            reshaped = syncMoved(refreshBounds, false, false) || reshaped;
+            if (reshaped) place();
+        } else {
+            seenShapeWrites = physics_detail::writesOf(PhysicsFieldKind::Shape);
+            bool reshaped = false;
+            for (Entry* ep : entryList) reshaped = !syncEntry(*ep, refreshBounds, !stepping, true) || reshaped;
             // Everything watched was read above (or is built anew by place()): what the
             // transforms reported is known already.
             dropMoved();
             if (reshaped) place();
-            return !dynamicList.empty();
+            if (!stepping) seenSettingWrites = physics_detail::writesOf(PhysicsFieldKind::Setting);
         }
-        if (topologyDirty) place();
+        if (stepping && !dynamicList.empty()) keepStepPoses();
+        return !dynamicList.empty();
+    }
+
+    // The objects whose transforms reported a move, in id order as a full sync goes (the order
+    // objects are refiled in decides the order of the pairs the library finds). True when a
+    // shape changed: the caller then calls place(), which builds those objects anew.
+    bool syncMoved(bool refreshBounds, bool fields, bool settings) {
         syncBits.assign((entryList.size() + 63) / 64, 0);
         takeMoved();
-        // In id order, as a full sync goes (the order objects are refiled in decides the order
-        // of the pairs the library finds).
         bool reshaped = false;
         for (size_t w = 0; w < syncBits.size(); ++w)
             for (uint64_t bits = syncBits[w]; bits; bits &= bits - 1)
-                reshaped =
-                    !syncEntry(*entryList[w * 64 + size_t(std::countr_zero(bits))], refreshBounds, true) ||
-                    reshaped;
-        if (reshaped) place();
-        return false;
+                reshaped = !syncEntry(*entryList[w * 64 + size_t(std::countr_zero(bits))], refreshBounds,
+                                      settings, fields) ||
+                           reshaped;
+        return reshaped;
+    }
+
+    // Before a full step: a kinematic body not pushed since the last step stands where it stood
+    // then, so the step finds it at rest. (One pushed since keeps its pose at the last step from
+    // its first push, see syncPose.)
+    void keepStepPoses() {
+        for (Entry* ep : mainList)
+            if (ep->kinematic && ep->rb && ep->pushedAt != steps)
+                ep->rb->setInterpolationWorldTransform(ep->rb->getWorldTransform());
     }
 
     // One world object: its colliders' shapes, its body's settings, its pose. False when a shape
     // changed: the object is left to place(), which builds it anew at its current pose.
-    bool syncEntry(Entry& e, bool refreshBounds, bool settings) {
+    bool syncEntry(Entry& e, bool refreshBounds, bool settings, bool fields) {
         bool shapesHold = true;
         if (e.single)
-            shapesHold = shapeHolds(*e.single);
+            shapesHold = shapeHolds(*e.single, fields);
         else
-            for (ColliderRec* r : e.children) shapesHold = shapeHolds(*r) && shapesHold;
+            for (ColliderRec* r : e.children) shapesHold = shapeHolds(*r, fields) && shapesHold;
         if (!shapesHold) return false;
         if (settings && e.main && settingsDiffer(e)) applySettings(e);
         syncPose(e, refreshBounds);
@@ -1131,20 +1178,23 @@ struct PhysicsModule::Impl : TransformWatch {
                 const Vec3 p = w.position;
                 const Quat q = w.rotation;
                 if (!e.hasPose || p != e.pos || q != e.rot) {
-                    // Kinematic: the transform leads. Dynamic: game code teleported it.
+                    // Kinematic: the transform leads; its first push after a step keeps the pose
+                    // at that step. Dynamic: game code teleported it.
                     btTransform t = toBt(p, q);
+                    if (e.kinematic && e.pushedAt != steps)
+                        e.rb->setInterpolationWorldTransform(e.rb->getWorldTransform());
                     e.rb->setWorldTransform(t);
                     if (!e.kinematic) e.rb->setInterpolationWorldTransform(t);
+                    e.pushedAt = steps;
                     e.pos = p;
                     e.rot = q;
                     e.hasPose = true;
-                    e.movedSinceStep = true;
                     moved = true;
                 }
             }
             for (ColliderRec* r : e.children) {
                 if (r->atBodyOrigin) continue;
-                uint64_t childStamp = r->c->transform().poseStamp();
+                uint64_t childStamp = r->obj->transform().poseStamp();
                 if (!bodyStampChanged && childStamp == r->childStamp) continue;
                 r->childStamp = childStamp;
                 btTransform local = childLocalPose(*r, *e.body);

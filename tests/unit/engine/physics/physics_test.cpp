@@ -804,6 +804,41 @@ TEST_F(PhysicsTest, TheKinematicFlagCanBeSwitchedAtRunTime) {
     EXPECT_EQ(bus.transform().position(), Vec3(3, 5, 0));
 }
 
+// A kinematic body moved in a world of kinematic bodies only has no speed in the library until a
+// dynamic body comes: the first full step then takes it from the body's pose at the step before,
+// as if every step had been full. A wall moving at 2.5 units a second (0.05 a step) meets a
+// floating crate at that first full step: a wall still moving shoves it at its own speed, a wall
+// that stopped some steps ago does not push it at all.
+TEST_F(PhysicsTest, AKinematicBodyMovedWhileNoBodyWasDynamicMeetsTheFirstDynamicOneAtItsTrueSpeed) {
+    struct Case {
+        const char* what;
+        int restSteps; // steps the wall stands still before the crate comes
+        float crateSpeed;
+    };
+    const Case cases[] = {
+        {"still moving", 0, 2.5f}, {"stopped one step ago", 1, 0}, {"stopped long ago", 4, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject& wall = make("Wall", Kind::Kinematic, Vec3(0), Vec3(1, 4, 4));
+        for (int i = 1; i <= 10; ++i) {
+            wall.transform().setPosition(Vec3(0.05f * float(i), 0, 0));
+            steps(1);
+        }
+        steps(c.restSteps);
+        // A wall at rest has the crate's side 0.01 into its face; a wall still moving has it 0.02
+        // off and moves 0.05 on.
+        float face = wall.transform().position().x + 0.5f;
+        bool moving = c.restSteps == 0;
+        SceneObject& crate = make("Crate", Kind::Dynamic, Vec3(face + (moving ? 0.52f : 0.49f), 0, 0));
+        if (moving) wall.transform().setPosition(wall.transform().position() + Vec3(0.05f, 0, 0));
+        steps(1);
+        EXPECT_NEAR(crate.getComponent<RigidBody>()->velocity.x, c.crateSpeed, 0.5f);
+        SceneObject::destroy(wall);
+        SceneObject::destroy(crate);
+        steps(1);
+    }
+}
+
 TEST_F(PhysicsTest, ContinuousForcesActOverTheStepTheyWereAddedFor) {
     struct Case {
         const char* what;
@@ -891,6 +926,42 @@ TEST_F(PhysicsTest, DragAndConstraints) {
 }
 
 // ---- scene data --------------------------------------------------------------------------------
+
+// The step reads shape fields only after a changing write to one somewhere; a write through the
+// type registry (scene data, the scenario runner) counts as well, and a mesh's vertex and index
+// lists, plain vectors, are looked at by every step. None of the objects here moves.
+TEST_F(PhysicsTest, ShapesChangedWithoutAMoveAreTakenUpAtTheNextStep) {
+    SceneObject& ball = SceneObject::create("Ball");
+    ball.transform().setPosition(Vec3(0, 0, 6));
+    auto& sphere = ball.addComponent<SphereCollider>();
+    SceneObject& floor = SceneObject::create("Floor");
+    auto& mesh = floor.addComponent<MeshCollider>();
+    mesh.vertices = {{-1, -3, -1}, {1, -3, -1}, {1, -3, 1}, {-1, -3, 1}};
+    mesh.triangles = {0, 2, 1, 0, 3, 2};
+    steps(2);
+    RaycastHit hit;
+    auto along = [&](Vec3 dir) { return Physics::raycast(Vec3(0), dir, 10, hit) ? hit.distance : -1.0f; };
+    EXPECT_NEAR(along(Vec3(0, 0, 1)), 5.5f, 1e-3f);
+    EXPECT_NEAR(along(Vec3(0, -1, 0)), 3.0f, 1e-3f);
+
+    sphere.radius = 0.5f; // the value it has: nothing to take up
+    ResolveContext ctx;
+    ASSERT_TRUE(TypeRegistry::field(sphere.type(), "radius")->set(sphere, 2.0, ctx));
+    steps(1);
+    EXPECT_NEAR(along(Vec3(0, 0, 1)), 4.0f, 1e-3f);
+    for (Vec3 v : {Vec3(-1, -1, -1), Vec3(1, -1, -1), Vec3(1, -1, 1), Vec3(-1, -1, 1)})
+        mesh.vertices.push_back(v);
+    for (int i : {4, 6, 5, 4, 7, 6}) mesh.triangles.push_back(i);
+    steps(1);
+    EXPECT_NEAR(along(Vec3(0, -1, 0)), 1.0f, 1e-3f);
+
+    // Later steps, with no write in between, keep what they took up.
+    steps(2);
+    EXPECT_NEAR(along(Vec3(0, 0, 1)), 4.0f, 1e-3f);
+    sphere.radius = 1.0f;
+    steps(1);
+    EXPECT_NEAR(along(Vec3(0, 0, 1)), 5.0f, 1e-3f);
+}
 
 TEST_F(PhysicsTest, ScenesSetBodyAndColliderFields) {
     scenes["P"] = R"({"objects": [
