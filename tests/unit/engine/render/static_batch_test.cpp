@@ -167,13 +167,14 @@ TEST_F(StaticBatches, AShadowThatMovesEveryFrameLeavesNothingBehind) {
             open = Vec2(cam->worldToScreenPoint({2.5f, 0, 5}));
         }
         SceneObject::find("Mover")->transform().setPosition({f.frame % 2 ? -5.0f : 5.0f, 3, 0});
-        redraws += Engine::get().module<RenderModule>()->stats().staticShadowRedraws;
+        // Once the still parts are merged, only the loose slab moves.
+        if (f.frame >= 6) redraws += Engine::get().module<RenderModule>()->stats().staticShadowRedraws;
     });
     ASSERT_EQ(r.rc, 0);
     ASSERT_TRUE(r.errors.empty()) << r.errors.front();
     EXPECT_GT(r.stats.instances, 0) << "the moving slab was merged";
     EXPECT_GT(r.stats.shadowCasters, 0);
-    EXPECT_LE(redraws, 2) << "the static shadow map was redrawn while only the loose slab moved";
+    EXPECT_EQ(redraws, 0) << "the static shadow map was redrawn while only the loose slab moved";
     auto at = [&](Vec2 p) { return brightness(pixel(r.shot, int(p.x), 89 - int(p.y))); };
     const int ground = at(open);
     EXPECT_NEAR(at(left), ground, 12) << "the moving slab's shadow stayed where it was";
