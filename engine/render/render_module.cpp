@@ -128,7 +128,8 @@ struct Batch {
     bool empty() const { return lods[0].end == lods[0].begin && tiles.empty(); }
     Vec4 sphere{0, 0, 0, -1};
     Vec3 lo{0}, hi{0};         // the box around it all, for a tighter test against a view
-    Vec3 coreLo{0}, coreHi{0}; // ... and around what is not in tiles, for the lamps
+    Vec3 coreLo{0}, coreHi{0}; // ... and around what is not in tiles, for the lamps and the detail level
+    float coreRadius = 0;
 };
 
 struct MeshProgram {
@@ -317,6 +318,9 @@ struct RenderModule::Gpu {
     Mat4 staticShadowMatrix{0.0f};
     unsigned staticShadowRevision = 0;
     bool staticShadowValid = false;
+    // Where the frame's map may differ from the static one, in texels [x0, y0, x1, y1): what the
+    // last moving casters covered. Only that and what this frame's casters cover is copied over.
+    std::array<int, 4> shadowDirty{0, 0, kShadowSize, kShadowSize};
     GLuint whiteTex = 0;
     struct TexEntry {
         GLuint id = 0;
@@ -893,6 +897,7 @@ void RenderModule::Gpu::rebuild(Batch& b) {
     std::vector<uint32_t>& all = bakeAll;
     all.clear();
     b.coreLo = lo, b.coreHi = hi;
+    b.coreRadius = lo.x <= hi.x ? glm::length(hi - lo) * 0.5f : 0.0f;
     for (size_t k = 0; k < size_t(kLods); ++k) {
         Batch::Lod& l = b.lods[k];
         const auto& lists = bakeIndices[k];
@@ -955,13 +960,31 @@ void RenderModule::Gpu::rebuild(Batch& b) {
 
 namespace {
 
+// Loose parts a camera leaves out, as the static batches' detail levels do: those whose middle
+// extent is under half a pixel where they stand (a car's wheels in the map camera), once a pixel
+// there is at least as large as at the batches' first reduced level.
+struct SpeckSize {
+    float pixel = 0; // world size of a pixel at unit distance (everywhere when orthographic); 0: keep all
+    bool orthographic = false;
+    bool isSpeck(Primitive primitive, const Mat4& m, const Vec3& eye) const {
+        const Vec3 d = Vec3(m[3]) - eye;
+        const float at = orthographic ? pixel : std::sqrt(glm::dot(d, d)) * pixel;
+        if (at < kLodPixel[1]) return false;
+        const Vec3 unit = primitiveSize(primitive);
+        std::array<float, 3> size = {glm::length(Vec3(m[0])) * unit.x, glm::length(Vec3(m[1])) * unit.y,
+                                     glm::length(Vec3(m[2])) * unit.z};
+        std::sort(size.begin(), size.end());
+        return size[1] < kLodLeaveOut * at;
+    }
+};
+
 // Pushes one instance per visible part of the loose (unmerged) renderers. `filter` sees a
 // renderer index and returns whether to use it.
 template <class Filter>
 void collect(const std::vector<MeshRenderer*>& renderers, const std::vector<uint32_t>& loose,
              const std::vector<Mat4>& worlds, std::vector<Item>& items, std::vector<Instance>& unsorted,
              std::vector<uint32_t>& owners, std::vector<const Material*>& slots, bool shadowPass,
-             const Vec3& eye, Filter&& filter) {
+             const Vec3& eye, Filter&& filter, const SpeckSize& speck = SpeckSize{}) {
     items.clear();
     unsorted.clear();
     owners.clear();
@@ -983,8 +1006,9 @@ void collect(const std::vector<MeshRenderer*>& renderers, const std::vector<uint
                 if (it == slots.end()) slots.push_back(mat);
                 key |= slot << 16;
             }
-            Instance inst;
             Mat4 m = world * part.local;
+            if (speck.pixel > 0 && speck.isSpeck(part.primitive, m, eye)) continue;
+            Instance inst;
             std::memcpy(inst.m, glm::value_ptr(m), sizeof inst.m);
             inst.c[0] = c.r, inst.c[1] = c.g, inst.c[2] = c.b, inst.c[3] = c.a;
             const Color g = mat ? mat->glow : Color{0, 0, 0, 1};
@@ -1179,6 +1203,7 @@ void RenderModule::renderShadows(const FrameLight& light, ShadowView& out) {
         g.staticShadowMatrix = out.matrix;
         g.staticShadowRevision = g.batchRevision;
         g.staticShadowValid = true;
+        g.shadowDirty = {0, 0, kShadowSize, kShadowSize};
         ++stats_.staticShadowRedraws;
     }
 
@@ -1189,12 +1214,37 @@ void RenderModule::renderShadows(const FrameLight& light, ShadowView& out) {
             });
     out.texture = g.staticShadowTex;
     if (!g.items.empty()) {
-        // The moving casters over a copy of the static ones.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.staticShadowFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.shadowFbo);
-        glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
-                          GL_NEAREST);
+        // The moving casters over a copy of the static ones. Only the texels their bounding
+        // spheres cover, and those the last frame's casters covered, are copied: the rest of the
+        // frame's map already holds the static casters alone (the copy of the whole map was the
+        // larger part of this step).
+        std::array<int, 4> cover{kShadowSize, kShadowSize, 0, 0};
+        const float texels = 0.5f * float(kShadowSize);
+        for (uint32_t owner : g.owners) {
+            const Vec4& s = g.spheres[owner];
+            const Vec4 p = out.matrix * Vec4(Vec3(s), 1.0f);
+            const float r = s.w / radius * texels + 2.0f; // and a little for the rounding
+            const float x = (p.x + 1.0f) * texels, y = (p.y + 1.0f) * texels;
+            cover[0] = std::min(cover[0], int(std::floor(x - r))),
+            cover[1] = std::min(cover[1], int(std::floor(y - r)));
+            cover[2] = std::max(cover[2], int(std::ceil(x + r))),
+            cover[3] = std::max(cover[3], int(std::ceil(y + r)));
+        }
+        for (int& v : cover) v = std::clamp(v, 0, kShadowSize);
+        const std::array<int, 4> copy{
+            std::min(cover[0], g.shadowDirty[0]), std::min(cover[1], g.shadowDirty[1]),
+            std::max(cover[2], g.shadowDirty[2]), std::max(cover[3], g.shadowDirty[3])};
+        if (copy[2] > copy[0] && copy[3] > copy[1]) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, g.staticShadowFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.shadowFbo);
+            glBlitFramebuffer(copy[0], copy[1], copy[2], copy[3], copy[0], copy[1], copy[2], copy[3],
+                              GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        }
+        g.shadowDirty = cover;
         glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+        // Nothing is drawn outside what was copied, so the rest stays the static map.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(cover[0], cover[1], std::max(cover[2] - cover[0], 0), std::max(cover[3] - cover[1], 0));
         g.sorted.resize(g.items.size());
         for (size_t k = 0; k < g.items.size(); ++k) g.sorted[k] = g.unsorted[g.items[k].index];
         gl::upload(GL_ARRAY_BUFFER, g.instanceVbo, g.instanceCapacity, g.sorted.data(),
@@ -1212,6 +1262,7 @@ void RenderModule::renderShadows(const FrameLight& light, ShadowView& out) {
             ++stats_.drawCalls;
             b = e;
         }
+        glDisable(GL_SCISSOR_TEST);
         out.texture = g.shadowTex;
         stats_.shadowCasters = int(g.items.size());
     }
@@ -1542,15 +1593,20 @@ void RenderModule::drawCamera(Camera& c, const FrameLight& light, const ShadowVi
         const Batch& b = g.batches[i];
         if (b.empty() || !seen(b.sphere, b.layer) || !f.boxVisible(b.lo, b.hi)) continue;
         const float d = glm::distance(Vec3(b.sphere), camPos) - b.sphere.w;
-        const int lod = lodFor(c.orthographic ? pixel : std::max(d, 0.0f) * pixel);
+        // The detail level by what is not cut into tiles: the tiles are the same at every level,
+        // and a square holding the ground would otherwise be drawn in full detail from anywhere.
+        const float dc = glm::distance((b.coreLo + b.coreHi) * 0.5f, camPos) - b.coreRadius;
+        const int lod = lodFor(c.orthographic ? pixel : std::max(dc, 0.0f) * pixel);
         g.visibleBatches.push_back({d, int(i), lod});
         if (lod > 0) ++stats_.coarseBatches;
     }
     std::sort(g.visibleBatches.begin(), g.visibleBatches.end());
     stats_.batches += int(g.visibleBatches.size());
     g.materialSlots.clear();
-    collect(renderers_, g.loose, g.worlds, g.items, g.unsorted, g.owners, g.materialSlots, false, camPos,
-            [&](size_t i) { return seen(g.spheres[i], renderers_[i]->object().layer()); });
+    collect(
+        renderers_, g.loose, g.worlds, g.items, g.unsorted, g.owners, g.materialSlots, false, camPos,
+        [&](size_t i) { return seen(g.spheres[i], renderers_[i]->object().layer()); },
+        SpeckSize{pixel, c.orthographic});
     g.sorted.resize(g.items.size());
     for (size_t k = 0; k < g.items.size(); ++k) g.sorted[k] = g.unsorted[g.items[k].index];
     gl::upload(GL_ARRAY_BUFFER, g.instanceVbo, g.instanceCapacity, g.sorted.data(),

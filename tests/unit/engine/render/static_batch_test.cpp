@@ -146,11 +146,47 @@ TEST_F(StaticBatches, TheKeptShadowMapFollowsACasterThatMoves) {
     }
 }
 
+// A slab that moves on every frame stays loose, so it is drawn over a copy of the kept map in
+// which only what casters covered is copied again: its shadow must not stay where it was on the
+// frame before, and the merged slab's shadow must stay.
+TEST_F(StaticBatches, AShadowThatMovesEveryFrameLeavesNothingBehind) {
+    const std::string shade = kShade;
+    scenes["Shade"] = shade.substr(0, shade.rfind(']')) + R"(,
+      {"name": "Mover", "position": [5, 3, 0], "scale": [2, 0.2, 2], "components": [{"type": "MeshRenderer", "mesh": "box", "material": "Walls"}]}]})";
+    // Back and forth between two places further apart than the slab is wide, ending on the right (the last
+    // frame drawn is the one before the last call).
+    constexpr int kFrames = 16;
+    Vec2 right, left, fixed, open;
+    int redraws = 0;
+    RenderRun r = run("Shade", kFrames, 160, 90, [&](const FrameInfo& f) {
+        if (f.frame == 0) {
+            Camera* cam = Camera::main();
+            right = Vec2(cam->worldToScreenPoint({5, 0, 2.2f}));
+            left = Vec2(cam->worldToScreenPoint({-5, 0, 2.2f}));
+            fixed = Vec2(cam->worldToScreenPoint({0, 0, 2.2f}));
+            open = Vec2(cam->worldToScreenPoint({2.5f, 0, 5}));
+        }
+        SceneObject::find("Mover")->transform().setPosition({f.frame % 2 ? -5.0f : 5.0f, 3, 0});
+        // Once the still parts are merged, only the loose slab moves.
+        if (f.frame >= 6) redraws += Engine::get().module<RenderModule>()->stats().staticShadowRedraws;
+    });
+    ASSERT_EQ(r.rc, 0);
+    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    EXPECT_GT(r.stats.instances, 0) << "the moving slab was merged";
+    EXPECT_GT(r.stats.shadowCasters, 0);
+    EXPECT_EQ(redraws, 0) << "the static shadow map was redrawn while only the loose slab moved";
+    auto at = [&](Vec2 p) { return brightness(pixel(r.shot, int(p.x), 89 - int(p.y))); };
+    const int ground = at(open);
+    EXPECT_NEAR(at(left), ground, 12) << "the moving slab's shadow stayed where it was";
+    EXPECT_LT(at(right) + 60, ground) << "no shadow under the moving slab";
+    EXPECT_LT(at(fixed) + 60, ground) << "the still slab's shadow is gone";
+}
+
 // A row of round trees with thin slats across their trunks, seen through a narrow lens (10°)
 // from `distance` away, fog off so nothing far is hidden: a part's pixel size decides its detail.
-std::string grove(float distance) {
+std::string grove(float distance, bool ground = false, bool trees = true) {
     std::string objects;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < (trees ? 5 : 0); ++i) {
         const std::string x = std::to_string(4 + 4 * i); // all in one square of ground
         objects += R"(,{"name": "Crown)" + x + R"(", "position": [)" + x + R"(, 3, 10], "scale": [3, 3, 3],
            "components": [{"type": "MeshRenderer", "mesh": "sphere", "color": [0.3, 0.6, 0.3]}]},
@@ -161,6 +197,10 @@ std::string grove(float distance) {
                    x + R"(", "position": [)" + x + R"(, 1, 9.6], "scale": [1.6, 0.04, 0.04],
            "components": [{"type": "MeshRenderer", "mesh": "box", "color": [0.9, 0.9, 0.9]}]})";
     }
+    // A ground far larger than a square, in the trees' square: cut into tiles when merged.
+    if (ground)
+        objects += R"(,{"name": "Ground", "position": [12, 0, 10], "scale": [900, 1, 900],
+           "components": [{"type": "MeshRenderer", "mesh": "plane", "material": "Grass", "castShadows": false}]})";
     return R"({"objects": [
       {"name": "RenderSettings", "components": [{"type": "RenderSettings", "skybox": "SkyDay", "fog": "Off"}]},
       {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light", "kind": "Directional", "shadows": false}]},
@@ -188,12 +228,13 @@ TEST_F(StaticBatches, FarBatchesDrawFewerFacetsForTheSamePicture) {
         int triangles; // per tree
         bool coarse;   // below full detail
         int changed;   // at most this share of the grove's pixels changes (1 / changed)
+        int loose;     // per tree before the merge (loose parts leave out their specks too)
     };
     const Case cases[] = {
-        {"near", 70, sphere + cylinder + box, false, 100},
-        {"slats a speck", 300, sphere + cylinder, true, 10},
+        {"near", 70, sphere + cylinder + box, false, 100, sphere + cylinder + box},
+        {"slats a speck", 300, sphere + cylinder, true, 10, sphere + cylinder},
         // Each pixel of a crown 5 across shows another facet: a few of them turn to the light.
-        {"crowns a few pixels", 650, coarseSphere + coarseCylinder, true, 4},
+        {"crowns a few pixels", 650, coarseSphere + coarseCylinder, true, 4, sphere + cylinder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -204,7 +245,7 @@ TEST_F(StaticBatches, FarBatchesDrawFewerFacetsForTheSamePicture) {
         ASSERT_EQ(merged.rc, 0);
         ASSERT_TRUE(merged.errors.empty()) << merged.errors.front();
         ASSERT_EQ(merged.stats.batches, 1);
-        EXPECT_EQ(loose.stats.triangles, 5 * (sphere + cylinder + box)) << "a tree is out of view";
+        EXPECT_EQ(loose.stats.triangles, 5 * c.loose) << "a tree is out of view";
         EXPECT_EQ(merged.stats.coarseBatches, c.coarse ? 1 : 0);
         EXPECT_EQ(merged.stats.triangles, 5 * c.triangles);
         int differ = 0, covered = 0;
@@ -216,6 +257,54 @@ TEST_F(StaticBatches, FarBatchesDrawFewerFacetsForTheSamePicture) {
             }
         EXPECT_GT(covered, 60) << "the grove is not in the picture";
         EXPECT_LE(differ, covered / c.changed) << differ << " of " << covered << " pixels changed";
+    }
+}
+
+// A square that also holds a ground reaching far beyond it takes its detail level from its own
+// parts, not from the ground's tiles around the camera: the slats far away are left out there
+// too, and the tiles are drawn as they are.
+TEST_F(StaticBatches, AGroundInTheSquareLeavesItsFarPartsAtTheirOwnDetail) {
+    const int sphere = trianglesOf(buildPrimitive(Primitive::Sphere));
+    const int cylinder = trianglesOf(buildPrimitive(Primitive::Cylinder));
+    scenes["Ground"] = grove(300, true, false);
+    scenes["Grove"] = grove(300, true);
+    RenderRun ground = run("Ground", 8, 320, 180);
+    RenderRun merged = run("Grove", 8, 320, 180);
+    ASSERT_EQ(ground.rc, 0);
+    ASSERT_EQ(merged.rc, 0);
+    ASSERT_TRUE(merged.errors.empty()) << merged.errors.front();
+    ASSERT_EQ(merged.stats.batches, 1);
+    EXPECT_GT(ground.stats.triangles, 0) << "the ground is not drawn";
+    EXPECT_EQ(merged.stats.coarseBatches, 1);
+    EXPECT_EQ(merged.stats.triangles, ground.stats.triangles + 5 * (sphere + cylinder))
+        << "the slats are still drawn";
+}
+
+// Loose parts, which move, are left out as the batches' parts are: a slat under half a pixel
+// thick where it stands is not drawn, the crown beside it is.
+TEST_F(StaticBatches, LooseSpecksAreLeftOutLikeTheBatchesOnes) {
+    struct Case {
+        const char* what;
+        float distance;
+        int instances; // of the moving tree's crown, trunk and slat
+    };
+    const Case cases[] = {{"near", 70, 3}, {"slat a speck", 300, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scenes["Grove"] = grove(c.distance);
+        RenderRun r = run("Grove", 8, 320, 180, [&](const FrameInfo& f) {
+            // One tree sways on every frame, so it is never merged.
+            for (const char* part : {"Crown4", "Trunk4", "Slat4"}) {
+                Transform& t = SceneObject::find(part)->transform();
+                Vec3 p = t.position();
+                p.y += (f.frame % 2 ? 0.001f : -0.001f);
+                t.setPosition(p);
+            }
+        });
+        ASSERT_EQ(r.rc, 0);
+        ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+        EXPECT_EQ(r.stats.batches, 1) << "the trees that keep still are not merged";
+        EXPECT_EQ(r.stats.instances, c.instances);
     }
 }
 
