@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <span>
 #include <unordered_map>
 
 namespace ws {
@@ -72,10 +73,8 @@ struct PhysicsModule::Impl : TransformWatch {
     // what a pass reads together side by side: with many cars in the world none of them stays
     // in the cache from one frame to the next, so every line read is a miss.
     struct alignas(64) ColliderRec {
-        // What a sync's shape check and a ray's test read.
-        Collider* c = nullptr;
-        SceneObject* obj = nullptr; // the collider's object (for its layer)
-        Entry* entry = nullptr;     // where it lives in the world
+        // The first line holds what a sync's shape check and a ray's test read.
+        SceneObject* obj = nullptr; // the collider's object (its transform, its layer)
         uint64_t id = 0;
         // The collider's pose stamp when its scale was last compared: an unchanged stamp means
         // an unchanged pose, so it is not looked at again.
@@ -84,15 +83,22 @@ struct PhysicsModule::Impl : TransformWatch {
         // capsule's axis and half segment.
         Vec3 half{0};
         float radius = 0, halfSegment = 0;
-        int axis = 1;
-        ShapeSig sig;
+        Vec3 scale{1};             // sig.scale
+        Collider::Shape kind = {}; // sig.kind
+        int8_t axis = 1;
+        bool trigger = false; // sig.trigger
         bool shapeDirty = true;
-        bool atBodyOrigin = false;  // a compound child on the body's own object, not offset
+        bool atBodyOrigin = false; // a compound child on the body's own object, not offset
+        // For a compound child: the pose relative to the body (the compound holds the same), the
+        // second line a ray's test reads.
+        btTransform childLocal;
+        // The rest is read when the collider is placed, moved or reshaped.
+        Collider* c = nullptr;
+        Entry* entry = nullptr; // where it lives in the world
+        ShapeSig sig;
         RigidBody* owner = nullptr; // at the last placement
-        // The rest is read when the collider moved or its shape changed.
-        int child = -1;          // index in the owner's compound, or -1 when it is standalone
-        uint64_t childStamp = 0; // for a compound child: the pose stamp when childLocal was made
-        btTransform childLocal;  // for a compound child: the pose relative to the body
+        int child = -1;             // index in the owner's compound, or -1 when it is standalone
+        uint64_t childStamp = 0;    // for a compound child: the pose stamp when childLocal was made
         std::unique_ptr<btCollisionShape> shape; // null when the collider has no usable shape
         std::unique_ptr<btTriangleMesh> mesh;
     };
@@ -105,42 +111,56 @@ struct PhysicsModule::Impl : TransformWatch {
     };
 
     struct alignas(64) Entry {
-        // The first two lines hold what every sync reads of an object.
-        RigidBody* body = nullptr;     // the body this object is or follows, or null (static)
+        // The first two lines hold what a sync and a ray read of an object.
         const Transform* tf = nullptr; // whose pose it takes: the body's, or its collider's
         btRigidBody* rb = nullptr;
-        ColliderRec* single = nullptr;      // the one collider of a standalone object
-        std::vector<ColliderRec*> children; // the compound's children of a main object
-        uint32_t order = 0;                 // its place in entryList
-        uint32_t slot = 0;                  // its slot in the ray index
-        // Last pose pushed into or read from the world, to see when game code moved the object.
-        Vec3 pos{0};
-        Quat rot{1, 0, 0, 0};
+        std::unique_ptr<btCollisionObject> co; // a btRigidBody for main objects
+        ColliderRec* single = nullptr;         // the one collider of a standalone object
+        ColliderRec* onlyChild = nullptr;      // a main object's child when it has one alone
+        uint32_t order = 0;                    // its place in entryList
+        uint32_t slot = 0;                     // its slot in the ray index
         uint64_t stamp = 0; // the pose stamp of the body's (or the collider's) transform then
         // The step count when a body's pose was last pushed. A kinematic body's first push after
         // a step keeps the pose it had at that step as the library's previous pose, which a full
         // step takes its speed from.
         uint64_t pushedAt = ~0ull;
-        // Body settings applied to the world object.
-        float mass = 0;
-        RigidBodyConstraints constraints = RigidBodyConstraints::None;
+        // Last pose pushed into or read from the world, to see when game code moved the object.
+        Vec3 pos{0};
+        Quat rot{1, 0, 0, 0};
+        // A kinematic body's pose at the last step, kept at its first push after a step without
+        // dynamic bodies (prevKept) instead of being written into the library, which needs it
+        // only when a full step comes.
+        Vec3 prevPos{0};
+        Quat prevRot{1, 0, 0, 0};
+        bool prevKept = false;
+        bool poseInWorld = false; // the library's pose is the one made from pos and rot
         bool kinematic = false;
-        bool gravity = true;
-        bool settingsKnown = false;
         bool main = false; // the body's own simulated object
         bool hasPose = false;
         bool inWorld = false;
         // In the ray index: the cells it covers (x and z, inclusive), or the list of objects too
         // large for cells.
         bool indexed = false, large = false;
-        std::unique_ptr<btCollisionObject> co; // a btRigidBody for main objects
         int cell0x = 0, cell0z = 0, cell1x = -1, cell1z = -1;
+        RigidBody* body = nullptr; // the body this object is or follows, or null (static)
+        // Body settings applied to the world object.
+        float mass = 0;
+        RigidBodyConstraints constraints = RigidBodyConstraints::None;
+        bool gravity = true;
+        bool settingsKnown = false;
+        std::vector<ColliderRec*> children; // the compound's children of a main object
         uint64_t id = 0;
         int group = 0, mask = 0;
         bool needsRebuild = false; // a main object whose compound lost a child
         std::unique_ptr<btCompoundShape> compound;
         std::unique_ptr<btEmptyShape> empty;
     };
+
+    // A main object's children, read without the vector when there is one.
+    static std::span<ColliderRec* const> kids(const Entry& e) {
+        if (e.onlyChild) return {&e.onlyChild, 1};
+        return {e.children.data(), e.children.size()};
+    }
 
     // The transforms of registered colliders and bodies are watched: a sync learns from them
     // which moved and looks at nothing else. Each watched transform has a record here, its watch
@@ -211,6 +231,14 @@ struct PhysicsModule::Impl : TransformWatch {
 
     std::vector<Watched> watched;
     std::vector<uint32_t> freeWatched;
+    // For each watched transform, the objects a move of it sends to the sync (their places in
+    // entryList), made with the lists: a move is then one small read instead of the record, its
+    // lists and the records in them. kMany: more than two, walk the record.
+    static constexpr uint32_t kNone = ~0u, kMany = ~0u - 1;
+    struct WatchTargets {
+        uint32_t a = kNone, b = kNone;
+    };
+    std::vector<WatchTargets> watchTargets;
     std::vector<Transform*> movedNow; // the watch list being worked through
     // The objects the running sync looks at, one bit for each in entryList: in list order
     // without a sort.
@@ -392,6 +420,7 @@ struct PhysicsModule::Impl : TransformWatch {
     uint64_t steps = 0;
     uint64_t syncedFrame = ~0ull, syncedStep = ~0ull;
     bool dynamicsStepped = false; // the last step moved dynamic bodies after refreshing their bounds
+    bool lastStepFull = false;    // the last step was the library's full step (a dynamic body was there)
 
     Impl() {
         world.setGravity(toBt(gravity));
@@ -452,7 +481,7 @@ struct PhysicsModule::Impl : TransformWatch {
         }
     }
 
-    void queue(const Entry& e) { syncBits[e.order >> 6] |= uint64_t(1) << (e.order & 63); }
+    void queue(uint32_t order) { syncBits[order >> 6] |= uint64_t(1) << (order & 63); }
 
     // Empties the watch list onto the list of objects to look at. Every pose taken off is made
     // anew, so that its next change is reported again.
@@ -461,11 +490,18 @@ struct PhysicsModule::Impl : TransformWatch {
         for (Transform* t : movedNow) {
             t->clearMoved();
             t->poseStamp();
-            const Watched& w = watched[t->watchTag()];
+            uint32_t tag = t->watchTag();
+            if (!listsDirty && tag < watchTargets.size() && watchTargets[tag].b != kMany) {
+                const WatchTargets& to = watchTargets[tag];
+                if (to.a != kNone) queue(to.a);
+                if (to.b != kNone) queue(to.b);
+                continue;
+            }
+            const Watched& w = watched[tag];
             for (ColliderRec* r : w.colliders)
-                if (r->entry) queue(*r->entry);
+                if (r->entry) queue(r->entry->order);
             for (BodyRec* b : w.bodies)
-                if (b->entry) queue(*b->entry);
+                if (b->entry) queue(b->entry->order);
         }
         movedNow.clear();
     }
@@ -572,6 +608,7 @@ struct PhysicsModule::Impl : TransformWatch {
         Entry* e = rec.entry;
         if (e->main) {
             std::erase(e->children, &rec);
+            e->onlyChild = nullptr;
             leaveWorld(*e);
             e->needsRebuild = true;
             topologyDirty = true;
@@ -615,6 +652,19 @@ struct PhysicsModule::Impl : TransformWatch {
             if (e->main) mainList.push_back(e.get());
             if (e->body) bodyEntryList.push_back(e.get());
             if (e->single && e->single->sig.kind == Collider::Shape::Mesh) meshList.push_back(e.get());
+        }
+        watchTargets.assign(watched.size(), WatchTargets{});
+        for (size_t i = 0; i < watched.size(); ++i) {
+            WatchTargets& to = watchTargets[i];
+            auto add = [&to](const Entry* e) {
+                if (!e || e->order == to.a || e->order == to.b) return;
+                if (to.a == kNone)
+                    to.a = e->order;
+                else
+                    to.b = to.b == kNone ? e->order : kMany;
+            };
+            for (const ColliderRec* r : watched[i].colliders) add(r->entry);
+            for (const BodyRec* b : watched[i].bodies) add(b->entry);
         }
         bodiesDirty = true;
     }
@@ -718,6 +768,9 @@ struct PhysicsModule::Impl : TransformWatch {
 
     void buildShape(ColliderRec& rec) {
         rec.sig = signature(*rec.c);
+        rec.scale = rec.sig.scale;
+        rec.kind = rec.sig.kind;
+        rec.trigger = rec.sig.trigger;
         rec.scaleStamp = rec.c->transform().poseStamp();
         rec.shapeDirty = false;
         rec.shape.reset();
@@ -739,7 +792,7 @@ struct PhysicsModule::Impl : TransformWatch {
             int axis = std::clamp(s.direction, 0, 2);
             float along = scale[axis];
             float across = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
-            rec.axis = axis;
+            rec.axis = int8_t(axis);
             rec.radius = std::max(std::abs(s.dims.x) * across, 1e-4f);
             float segment = std::max(std::abs(s.dims.y) * along - 2 * rec.radius, 0.0f);
             rec.halfSegment = segment * 0.5f;
@@ -870,6 +923,7 @@ struct PhysicsModule::Impl : TransformWatch {
         e.empty.reset();
         e.needsRebuild = false;
         std::sort(e.children.begin(), e.children.end(), [](auto* x, auto* y) { return x->id < y->id; });
+        e.onlyChild = e.children.size() == 1 ? e.children[0] : nullptr;
         btCollisionShape* shape = nullptr;
         if (e.children.empty()) {
             e.empty = std::make_unique<btEmptyShape>();
@@ -905,6 +959,8 @@ struct PhysicsModule::Impl : TransformWatch {
         e.pos = b.transform().position();
         e.rot = b.transform().rotation();
         e.stamp = b.transform().poseStamp();
+        e.poseInWorld = true;
+        e.prevKept = false;
         e.settingsKnown = false;
         applySettings(e);
         enterWorld(e);
@@ -940,6 +996,7 @@ struct PhysicsModule::Impl : TransformWatch {
             // As a kinematic body it starts from where it stands; as a dynamic one, the library
             // keeps both poses the same.
             e.rb->setInterpolationWorldTransform(e.rb->getWorldTransform());
+            e.prevKept = false;
             e.kinematic = b.isKinematic;
             e.mass = mass;
             gravityDirty = true; // the library keeps gravity as a force scaled by the mass
@@ -1043,7 +1100,7 @@ struct PhysicsModule::Impl : TransformWatch {
             uint64_t stamp = t.poseStamp();
             if (stamp != rec.scaleStamp) {
                 rec.scaleStamp = stamp;
-                same = t.lossyScale() == rec.sig.scale;
+                same = t.lossyScale() == rec.scale;
             }
         }
         if (!same) rec.shapeDirty = topologyDirty = true;
@@ -1143,13 +1200,18 @@ struct PhysicsModule::Impl : TransformWatch {
         return reshaped;
     }
 
-    // Before a full step: a kinematic body not pushed since the last step stands where it stood
-    // then, so the step finds it at rest. (One pushed since keeps its pose at the last step from
-    // its first push, see syncPose.)
+    // Before a full step: the library takes a kinematic body's speed from its previous pose. A
+    // body not pushed since the last step stands where it stood then, so the step finds it at
+    // rest; one pushed since had its pose at the last step kept at its first push (syncPose).
     void keepStepPoses() {
-        for (Entry* ep : mainList)
-            if (ep->kinematic && ep->rb && ep->pushedAt != steps)
+        for (Entry* ep : mainList) {
+            if (!ep->kinematic || !ep->rb) continue;
+            if (ep->pushedAt != steps)
                 ep->rb->setInterpolationWorldTransform(ep->rb->getWorldTransform());
+            else if (ep->prevKept)
+                ep->rb->setInterpolationWorldTransform(toBt(ep->prevPos, ep->prevRot));
+            ep->prevKept = false;
+        }
     }
 
     // One world object: its colliders' shapes, its body's settings, its pose. False when a shape
@@ -1159,7 +1221,7 @@ struct PhysicsModule::Impl : TransformWatch {
         if (e.single)
             shapesHold = shapeHolds(*e.single, fields);
         else
-            for (ColliderRec* r : e.children) shapesHold = shapeHolds(*r, fields) && shapesHold;
+            for (ColliderRec* r : kids(e)) shapesHold = shapeHolds(*r, fields) && shapesHold;
         if (!shapesHold) return false;
         if (settings && e.main && settingsDiffer(e)) applySettings(e);
         syncPose(e, refreshBounds);
@@ -1179,20 +1241,29 @@ struct PhysicsModule::Impl : TransformWatch {
                 const Quat q = w.rotation;
                 if (!e.hasPose || p != e.pos || q != e.rot) {
                     // Kinematic: the transform leads; its first push after a step keeps the pose
-                    // at that step. Dynamic: game code teleported it.
+                    // at that step (after a full step the library holds it already). Dynamic:
+                    // game code teleported it.
                     btTransform t = toBt(p, q);
-                    if (e.kinematic && e.pushedAt != steps)
-                        e.rb->setInterpolationWorldTransform(e.rb->getWorldTransform());
+                    if (e.kinematic && e.pushedAt != steps) {
+                        e.prevKept = !lastStepFull && e.poseInWorld;
+                        if (e.prevKept) {
+                            e.prevPos = e.pos;
+                            e.prevRot = e.rot;
+                        } else if (!lastStepFull) {
+                            e.rb->setInterpolationWorldTransform(e.rb->getWorldTransform());
+                        }
+                    }
                     e.rb->setWorldTransform(t);
                     if (!e.kinematic) e.rb->setInterpolationWorldTransform(t);
                     e.pushedAt = steps;
+                    e.poseInWorld = true;
                     e.pos = p;
                     e.rot = q;
                     e.hasPose = true;
                     moved = true;
                 }
             }
-            for (ColliderRec* r : e.children) {
+            for (ColliderRec* r : kids(e)) {
                 if (r->atBodyOrigin) continue;
                 uint64_t childStamp = r->obj->transform().poseStamp();
                 if (!bodyStampChanged && childStamp == r->childStamp) continue;
@@ -1274,6 +1345,7 @@ struct PhysicsModule::Impl : TransformWatch {
             tr.setRotation(toQuat(t.getRotation()));
             e.pos = tr.position();
             e.rot = tr.rotation();
+            e.poseInWorld = false; // the library's own pose, which pos and rot only round
             b.velocity = toVec(e.rb->getLinearVelocity());
             b.angularVelocity = toVec(e.rb->getAngularVelocity());
         }
@@ -1378,6 +1450,7 @@ struct PhysicsModule::Impl : TransformWatch {
             dispatcher.dispatchAllCollisionPairs(world.getPairCache(), world.getDispatchInfo(), &dispatcher);
         }
         ++steps;
+        lastStepFull = dynamic;
         writeBack();
         auto events = collect();
         deliver(events);
@@ -1404,7 +1477,7 @@ struct PhysicsModule::Impl : TransformWatch {
         bool accepts(const ColliderRec& rec) const {
             int layer = rec.obj->layer();
             if (layer < 0 || layer > 31 || !(layers & (1u << layer))) return false;
-            return triggers || !rec.sig.trigger;
+            return triggers || !rec.trigger;
         }
         void offer(ColliderRec& rec, float t, const Vec3& n) const {
             if (best && (t > bestDistance || (t == bestDistance && rec.id > best->id))) return;
@@ -1418,7 +1491,7 @@ struct PhysicsModule::Impl : TransformWatch {
             float t = 0;
             Vec3 n{0};
             bool hit = false;
-            switch (rec.sig.kind) {
+            switch (rec.kind) {
             case Collider::Shape::Box: hit = rayBox(p, v, rec.half, length, t, n); break;
             case Collider::Shape::Sphere: hit = raySphere(p, v, rec.radius, length, t, n); break;
             case Collider::Shape::Capsule: hit = rayCapsule(p, v, rec, length, t, n); break;
@@ -1453,7 +1526,7 @@ struct PhysicsModule::Impl : TransformWatch {
             btCollisionObject* co = e.co.get();
             if (ColliderRec* rec = e.single) {
                 if (!accepts(*rec)) return;
-                if (rec->sig.kind != Collider::Shape::Mesh) {
+                if (rec->kind != Collider::Shape::Mesh) {
                     testPrimitive(*rec, co->getWorldTransform());
                     return;
                 }
@@ -1463,9 +1536,11 @@ struct PhysicsModule::Impl : TransformWatch {
                                                 *this);
                 return;
             }
-            for (ColliderRec* rec : e.children)
-                if (accepts(*rec))
-                    testPrimitive(*rec, co->getWorldTransform() * e.compound->getChildTransform(rec->child));
+            // The body's pose as the sync pushed it, made again from the object record rather than
+            // read from the library's object; the children's poses from their own records.
+            btTransform body = e.poseInWorld ? toBt(e.pos, e.rot) : co->getWorldTransform();
+            for (ColliderRec* rec : kids(e))
+                if (accepts(*rec)) testPrimitive(*rec, body * rec->childLocal);
         }
         // Meshes only.
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
