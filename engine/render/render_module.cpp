@@ -229,10 +229,19 @@ const Material* partMaterial(const MeshRenderer& r, const MeshPart& part) {
 
 // What a renderer's batch depends on besides where it stands; a change unmerges it.
 uint64_t lookOf(const MeshRenderer& r, bool& mergeable) {
+    // Eight bytes a step (every renderer's look is worked out every frame). Each step is a
+    // bijection of the running value for a given word and of the word for a given value, so
+    // any one change of a word, the usual change, always changes the result.
     uint64_t h = 1469598103934665603ull;
+    auto step = [&](uint64_t w) {
+        h = (h ^ w) * 1099511628211ull;
+        h ^= h >> 29;
+    };
     auto mix = [&](const void* p, size_t n) {
         auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+        size_t i = 0;
+        for (uint64_t w; i + 8 <= n; i += 8) std::memcpy(&w, b + i, 8), step(w);
+        for (; i < n; ++i) step(b[i]);
     };
     const void* ptrs[2] = {r.mesh.get(), r.material.get()};
     mix(ptrs, sizeof ptrs);
