@@ -44,6 +44,10 @@ constexpr int kMaxLamps = 8;
 constexpr size_t kLampVariants = kMaxLamps + 1; // and the lamp-free one, index 0
 constexpr int kMaxViewLamps = 64;
 constexpr uint64_t kUnknownLamps = ~0ull; // not worked out yet for this camera
+// A camera's lit batches go to the GPU (glFlush) after every this many, nearest first: a
+// software rasteriser then shades the near ones, which cover most of the picture, while this
+// thread submits the rest.
+constexpr int kFlushEvery = 25;
 
 // Detail levels of a static batch, by the size in world units of one pixel at the batch's
 // nearest point: from level k on (a pixel of at least kLodPixel[k]), parts whose middle extent is
@@ -130,6 +134,10 @@ struct Batch {
     Vec3 lo{0}, hi{0};         // the box around it all, for a tighter test against a view
     Vec3 coreLo{0}, coreHi{0}; // ... and around what is not in tiles, for the lamps and the detail level
     float coreRadius = 0;
+    // A copy of the index buffer, and each of its triangles' plane (unit normal, offset), so a
+    // camera can leave out the faces it sees from behind before they reach the GL.
+    std::vector<uint32_t> indices;
+    std::vector<Vec4> planes;
 };
 
 struct MeshProgram {
@@ -346,11 +354,18 @@ struct RenderModule::Gpu {
     struct VisibleBatch {
         float distance;
         int index, lod;
+        // Its faces turned towards the camera, in `facing` (unlit, then lit), when culled here.
+        bool culled = false;
+        GLsizei unlitFirst = 0, unlitCount = 0, litFirst = 0, litCount = 0;
         bool operator<(const VisibleBatch& o) const {
             return distance != o.distance ? distance < o.distance : index < o.index;
         }
     };
     std::vector<VisibleBatch> visibleBatches;
+    // The faces of this camera's batches that face it, uploaded once a camera into facingIbo.
+    std::vector<uint32_t> facing;
+    GLuint facingIbo = 0;
+    size_t facingCapacity = 0;
     std::vector<BakedVertex> bakeVerts;
     std::array<std::array<std::vector<uint32_t>, 4>, kLods> bakeIndices;
     std::vector<uint32_t> bakeAll;
@@ -516,6 +531,11 @@ void RenderModule::Gpu::buildSky() {
 }
 
 void RenderModule::Gpu::buildPrimitives() {
+    // The cameras' front faces of the batches: an element buffer from the start (WebGL keeps a
+    // buffer to the kind it was first bound as).
+    glBindVertexArray(0);
+    glGenBuffers(1, &facingIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, facingIbo);
     glGenBuffers(1, &instanceVbo);
     auto instanceAttribs = [&] {
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -636,6 +656,7 @@ void RenderModule::Gpu::release() {
     }
     for (auto& [t, e] : textures) glDeleteTextures(1, &e.id);
     glDeleteBuffers(1, &instanceVbo);
+    glDeleteBuffers(1, &facingIbo);
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteVertexArrays(1, &lineVao);
     glDeleteBuffers(1, &lineVbo);
@@ -929,6 +950,15 @@ void RenderModule::Gpu::rebuild(Batch& b) {
         b.tiles.push_back(t);
     }
     if (!b.tiles.empty()) lo = glm::min(lo, tileLo), hi = glm::max(hi, tileHi);
+    b.indices.assign(all.begin(), all.end());
+    b.planes.resize(all.size() / 3);
+    for (size_t t = 0; t < b.planes.size(); ++t) {
+        // Flat shading: the last corner carries the face's normal, which agrees with its winding
+        // (the cofactor matrix keeps that through mirrors too).
+        const BakedVertex& v = bakeVerts[all[3 * t + 2]];
+        const Vec3 n(v.n[0], v.n[1], v.n[2]), p(v.p[0], v.p[1], v.p[2]);
+        b.planes[t] = Vec4(n, -glm::dot(n, p));
+    }
     b.sphere = b.empty() ? Vec4(0, 0, 0, -1) : Vec4((lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f + 1e-3f);
     b.lo = lo, b.hi = hi;
     if (b.empty()) return;
@@ -1196,6 +1226,7 @@ void RenderModule::renderShadows(const FrameLight& light, ShadowView& out) {
             const Batch::Lod& l = b.lods[size_t(lod)];
             if (l.castEnd <= l.castBegin || !lf.boxVisible(b.lo, b.hi)) continue;
             glBindVertexArray(b.vao);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
             glDrawElements(GL_TRIANGLES, l.castEnd - l.castBegin, GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(size_t(l.castBegin) * sizeof(uint32_t)));
             ++stats_.drawCalls;
@@ -1460,10 +1491,11 @@ void RenderModule::drawBatches(const Mat4& viewProj) {
     auto lampsOn = [&](const Vec3& lo, const Vec3& hi) {
         return g.viewLamps.empty() ? 0 : g.lampsReaching((lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f, lo, hi);
     };
-    auto draw = [&](const Batch& b, uint64_t lamps, int lit, GLsizei first, GLsizei count) {
+    auto draw = [&](const Batch& b, uint64_t lamps, int lit, GLsizei first, GLsizei count, GLuint ibo) {
         const MeshProgram& mp = g.useLamps(g.bakedMesh, lamps, lit != 0);
         if (g.boundLit != lit) glUniform1i(mp.lit, g.boundLit = lit);
         glBindVertexArray(b.vao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
         glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
         ++stats_.drawCalls;
@@ -1473,12 +1505,16 @@ void RenderModule::drawBatches(const Mat4& viewProj) {
     // row of neighbours with the same lamps in one draw; then the unlit parts, which no lamp
     // lights.
     for (int lit : {1, 0}) {
+        int drawn = 0;
         for (const Gpu::VisibleBatch& v : g.visibleBatches) {
+            if (lit && ++drawn % kFlushEvery == 0) glFlush();
             const Batch& b = g.batches[size_t(v.index)];
             const Batch::Lod& l = b.lods[size_t(v.lod)];
-            const GLsizei first = lit ? l.litBegin : l.begin,
-                          count = lit ? l.end - l.litBegin : l.litBegin - l.begin;
-            if (count > 0) draw(b, lit ? lampsOn(b.coreLo, b.coreHi) : 0, lit, first, count);
+            GLsizei first = lit ? l.litBegin : l.begin, count = lit ? l.end - l.litBegin : l.litBegin - l.begin;
+            if (v.culled) first = lit ? v.litFirst : v.unlitFirst, count = lit ? v.litCount : v.unlitCount;
+            if (count > 0)
+                draw(b, lit ? lampsOn(b.coreLo, b.coreHi) : 0, lit, first, count,
+                     v.culled ? g.facingIbo : b.ibo);
             if (!lit) continue;
             GLsizei runFirst = 0, runEnd = 0;
             uint64_t runLamps = 0;
@@ -1487,13 +1523,13 @@ void RenderModule::drawBatches(const Mat4& viewProj) {
                 if (!view.boxVisible(t.lo, t.hi)) continue;
                 const uint64_t lamps = lampsOn(t.lo, t.hi);
                 if (runEnd > runFirst && (t.first != runEnd || lamps != runLamps)) {
-                    draw(b, runLamps, 1, runFirst, runEnd - runFirst);
+                    draw(b, runLamps, 1, runFirst, runEnd - runFirst, b.ibo);
                     runFirst = runEnd;
                 }
                 if (runEnd == runFirst) runFirst = t.first, runLamps = lamps;
                 runEnd = t.first + t.count;
             }
-            if (runEnd > runFirst) draw(b, runLamps, 1, runFirst, runEnd - runFirst);
+            if (runEnd > runFirst) draw(b, runLamps, 1, runFirst, runEnd - runFirst, b.ibo);
         }
     }
 }
@@ -1602,6 +1638,36 @@ void RenderModule::drawCamera(Camera& c, const FrameLight& light, const ShadowVi
     }
     std::sort(g.visibleBatches.begin(), g.visibleBatches.end());
     stats_.batches += int(g.visibleBatches.size());
+    // A perspective view sees a face from behind when it stands behind the face's plane: the GL
+    // would cull it, but on the software rasteriser only after shading its corners and setting
+    // it up on this thread. So the batches' faces turned away are left out here, by a margin
+    // that keeps every face the camera stands near the plane of (the GL decides those).
+    if (!c.orthographic && g.facingIbo) {
+        g.facing.clear();
+        const Vec4 eye(camPos, 1.0f);
+        constexpr float kBehind = -0.01f;
+        auto keep = [&](const Batch& b, GLsizei begin, GLsizei end, GLsizei& first, GLsizei& count) {
+            first = GLsizei(g.facing.size());
+            const uint32_t* idx = b.indices.data();
+            const Vec4* planes = b.planes.data();
+            for (GLsizei i = begin; i < end; i += 3)
+                if (glm::dot(planes[size_t(i) / 3], eye) > kBehind)
+                    g.facing.insert(g.facing.end(), idx + i, idx + i + 3);
+            count = GLsizei(g.facing.size()) - first;
+            stats_.backFaces += (end - begin - count) / 3;
+        };
+        for (Gpu::VisibleBatch& v : g.visibleBatches) {
+            const Batch& b = g.batches[size_t(v.index)];
+            const Batch::Lod& l = b.lods[size_t(v.lod)];
+            keep(b, l.begin, l.litBegin, v.unlitFirst, v.unlitCount);
+            keep(b, l.litBegin, l.end, v.litFirst, v.litCount);
+            v.culled = true;
+        }
+        glBindVertexArray(0); // the element buffer binding belongs to the bound vertex array
+        if (!g.facing.empty())
+            gl::upload(GL_ELEMENT_ARRAY_BUFFER, g.facingIbo, g.facingCapacity, g.facing.data(),
+                       g.facing.size() * sizeof(uint32_t));
+    }
     g.materialSlots.clear();
     collect(
         renderers_, g.loose, g.worlds, g.items, g.unsorted, g.owners, g.materialSlots, false, camPos,

@@ -56,6 +56,7 @@ public:
         int drawCalls = 0;
         int instances = 0;
         int triangles = 0;
+        int backFaces = 0;           // batches' triangles left out as turned away from a camera
         int batches = 0;             // static batches drawn (merged renderers that keep still)
         int coarseBatches = 0;       // ... of them at a lower detail level (far away)
         int staticShadowRedraws = 0; // 1 when the static casters' shadow map was redrawn

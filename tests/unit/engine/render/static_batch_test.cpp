@@ -36,6 +36,11 @@ TEST_F(StaticBatches, MergedPartsLookAsTheyDidDrawnOneByOne) {
     EXPECT_GT(loose.stats.instances, 4);
     EXPECT_GT(merged.stats.batches, 0);
     EXPECT_EQ(merged.stats.instances, 0) << "a part that keeps still was left out of the batches";
+    // The batches' faces turned away from the camera are left out before the GL, which would
+    // cull them: every triangle is either drawn or one of those.
+    EXPECT_EQ(loose.stats.backFaces, 0);
+    EXPECT_GT(merged.stats.backFaces, merged.stats.triangles / 4);
+    EXPECT_EQ(merged.stats.triangles + merged.stats.backFaces, loose.stats.triangles);
     // The same picture, but for rounding at a few edge pixels.
     int differ = 0;
     for (int y = 0; y < 180; ++y)
@@ -247,7 +252,7 @@ TEST_F(StaticBatches, FarBatchesDrawFewerFacetsForTheSamePicture) {
         ASSERT_EQ(merged.stats.batches, 1);
         EXPECT_EQ(loose.stats.triangles, 5 * c.loose) << "a tree is out of view";
         EXPECT_EQ(merged.stats.coarseBatches, c.coarse ? 1 : 0);
-        EXPECT_EQ(merged.stats.triangles, 5 * c.triangles);
+        EXPECT_EQ(merged.stats.triangles + merged.stats.backFaces, 5 * c.triangles);
         int differ = 0, covered = 0;
         for (int y = 0; y < 180; ++y)
             for (int x = 0; x < 320; ++x) {
@@ -276,7 +281,8 @@ TEST_F(StaticBatches, AGroundInTheSquareLeavesItsFarPartsAtTheirOwnDetail) {
     ASSERT_EQ(merged.stats.batches, 1);
     EXPECT_GT(ground.stats.triangles, 0) << "the ground is not drawn";
     EXPECT_EQ(merged.stats.coarseBatches, 1);
-    EXPECT_EQ(merged.stats.triangles, ground.stats.triangles + 5 * (sphere + cylinder))
+    EXPECT_EQ(merged.stats.triangles + merged.stats.backFaces,
+              ground.stats.triangles + ground.stats.backFaces + 5 * (sphere + cylinder))
         << "the slats are still drawn";
 }
 
