@@ -112,4 +112,37 @@ void BM_PhysicsFirstStepOfNewBodies(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsFirstStepOfNewBodies)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// N kinematic cars leaving the world at once (a scene unloaded): every body and collider is
+// taken out; the cost per car should not grow with the number of cars.
+void BM_PhysicsTeardownOfBodies(benchmark::State& state) {
+    ws::Log::setStderrEnabled(false);
+    ws::registerEngineTypes();
+    const int cars = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<ws::Engine>();
+        ws::installEngineModules(*engine, true);
+        auto* physics = engine->module<ws::PhysicsModule>();
+        std::vector<ws::SceneObject*> made;
+        for (int i = 0; i < cars; ++i) {
+            auto& o = ws::SceneObject::create("Car");
+            o.transform().setPosition(ws::Vec3(float(i % 40) * 6.0f, 0, float(i / 40) * 6.0f));
+            o.addComponent<ws::RigidBody>().isKinematic = true;
+            o.addComponent<ws::BoxCollider>().size = ws::Vec3(2, 2, 4);
+            made.push_back(&o);
+        }
+        physics->fixedStep(0.02f);
+        state.ResumeTiming();
+        for (auto* o : made) o->setActive(false);
+        physics->fixedStep(0.02f);
+        state.PauseTiming();
+        benchmark::DoNotOptimize(physics->worldObjectCount());
+        engine.reset();
+        state.ResumeTiming();
+    }
+    ws::Log::setStderrEnabled(true);
+    state.SetItemsProcessed(state.iterations() * cars);
+}
+BENCHMARK(BM_PhysicsTeardownOfBodies)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 } // namespace

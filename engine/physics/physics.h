@@ -48,7 +48,8 @@ class RigidBody;
 // Collider shape fields and body settings read as plain values; a write that changes one is
 // counted, so the physics step looks at those fields only after such a write somewhere (a world
 // of a thousand cars would otherwise read every collider and body at every step to find that
-// nothing changed). Assign the whole value: `box.size = Vec3(2, 1, 4)`, `body.isKinematic = true`.
+// nothing changed). Assign the whole value: `box.size = Vec3(2, 1, 4)`, `body.isKinematic = true`;
+// where a template wants the value's own type (glm's vector operators, std::max), read `.get()`.
 enum class PhysicsFieldKind { Shape, Setting };
 namespace physics_detail {
 inline std::atomic<uint64_t> fieldWrites[2] = {};

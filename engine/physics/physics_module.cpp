@@ -107,7 +107,8 @@ struct PhysicsModule::Impl : TransformWatch {
         RigidBody* b = nullptr;
         uint64_t id = 0;
         Entry* entry = nullptr;
-        std::vector<ColliderRec*> want; // place(): the solid colliders it should hold, in id order
+        std::vector<ColliderRec*> want;  // place(): the solid colliders it should hold, in id order
+        std::vector<ColliderRec*> owned; // the colliders it owns as of the last placement
     };
 
     struct alignas(64) Entry {
@@ -568,6 +569,7 @@ struct PhysicsModule::Impl : TransformWatch {
         ColliderRec* rec = it->second;
         endPairsOf(*rec);
         detach(*rec);
+        setOwner(*rec, nullptr);
         unwatch(c.transform(), rec, nullptr);
         colliderByPtr.erase(it);
         colliders.erase(rec->id);
@@ -577,23 +579,39 @@ struct PhysicsModule::Impl : TransformWatch {
     void addBody(RigidBody& b) {
         if (bodyByPtr.count(&b)) return;
         uint64_t id = nextId++;
-        BodyRec& br = bodies[id] = BodyRec{&b, id, nullptr, {}};
+        BodyRec& br = bodies[id] = BodyRec{&b, id, nullptr, {}, {}};
         bodyByPtr[&b] = id;
         watchedOf(b.transform()).bodies.push_back(&br);
         topologyDirty = listsDirty = true;
+    }
+
+    // A collider's owner, kept in the owner's list as well.
+    void setOwner(ColliderRec& rec, RigidBody* owner) {
+        if (rec.owner == owner) return;
+        if (rec.owner)
+            if (auto bi = bodyByPtr.find(rec.owner); bi != bodyByPtr.end())
+                std::erase(bodies[bi->second].owned, &rec);
+        if (owner)
+            if (auto bi = bodyByPtr.find(owner); bi != bodyByPtr.end())
+                bodies[bi->second].owned.push_back(&rec);
+        rec.owner = owner;
     }
 
     void removeBody(RigidBody& b) {
         auto it = bodyByPtr.find(&b);
         if (it == bodyByPtr.end()) return;
         // Nothing may point at the body once it is gone: its colliders become unowned until the
-        // next placement finds them a new owner (or none).
-        for (auto& [id, rec] : colliders)
-            if (rec->owner == &b) {
-                detach(*rec);
-                rec->owner = nullptr;
-            }
+        // next placement finds them a new owner (or none). They are taken from its own list, in
+        // id order, rather than from a look at every collider (tearing down a road of a thousand
+        // cars would take a million looks).
         BodyRec& br = bodies[it->second];
+        std::vector<ColliderRec*> owned = std::move(br.owned);
+        br.owned.clear();
+        std::sort(owned.begin(), owned.end(), [](auto* x, auto* y) { return x->id < y->id; });
+        for (ColliderRec* rec : owned) {
+            detach(*rec);
+            rec->owner = nullptr;
+        }
         if (br.entry) destroyEntry(br.entry);
         unwatch(b.transform(), nullptr, &br);
         bodies.erase(it->second);
@@ -1033,7 +1051,7 @@ struct PhysicsModule::Impl : TransformWatch {
             }
             if (rec.entry && (owner != rec.owner || rec.entry->main == isStandalone(owner, rec.sig)))
                 detach(rec);
-            rec.owner = owner;
+            setOwner(rec, owner);
         }
         // Each body's solid colliders in one pass over the colliders (in id order), not one pass
         // per body: a scene of a thousand cars would take a million looks.

@@ -357,6 +357,22 @@ TEST_F(PhysicsTest, ARayHitsTheBodysObjectForAChildColliderAndIgnoresTheCollider
     ASSERT_TRUE(Physics::raycast(Vec3(0, 0, -5), Vec3(0, 0, 1), 10, hit));
     EXPECT_EQ(hit.object, &shell);
     EXPECT_EQ(hit.body, nullptr);
+    // Back on its body, and off it again after a second collider came and the first went.
+    car.getComponent<RigidBody>()->setEnabled(true);
+    steps(1);
+    ASSERT_TRUE(Physics::raycast(Vec3(0, 0, -5), Vec3(0, 0, 1), 10, hit));
+    EXPECT_EQ(hit.object, &car);
+    SceneObject& bumper = make("Bumper", Kind::Static, Vec3(0, 0, -2.5f), Vec3(2, 1, 1), &car);
+    shell.getComponent<BoxCollider>()->setEnabled(false);
+    steps(1);
+    ASSERT_TRUE(Physics::raycast(Vec3(0, 0, -5), Vec3(0, 0, 1), 10, hit));
+    EXPECT_EQ(hit.object, &car);
+    EXPECT_NEAR(hit.distance, 2.0f, 1e-3f);
+    car.getComponent<RigidBody>()->setEnabled(false);
+    steps(1);
+    ASSERT_TRUE(Physics::raycast(Vec3(0, 0, -5), Vec3(0, 0, 1), 10, hit));
+    EXPECT_EQ(hit.object, &bumper);
+    EXPECT_EQ(hit.body, nullptr);
 }
 
 TEST_F(PhysicsTest, RayCastsSeeObjectsMovedSinceTheLastStep) {
