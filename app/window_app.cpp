@@ -98,7 +98,7 @@ public:
         }
         logInfo("frame log: writing {}", path);
         std::fprintf(file_, "frame,ms,submit_ms,place_ms,shadow_ms,cameras_ms,ui_ms,scene,cameras,draw_calls,"
-                            "batches,coarse_batches,triangles,"
+                            "batches,coarse_batches,triangles,back_faces,"
                             "instances,batch_rebuilds,static_shadow_redraws,shadow_casters,ui_quads,x,y,z\n");
     }
     ~FrameLog() {
@@ -112,11 +112,11 @@ public:
         const RenderModule* r = engine_.module<RenderModule>();
         const RenderModule::Stats st = r ? r->stats() : RenderModule::Stats{};
         std::fprintf(file_,
-                     "%d,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%s,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.1f,%.1f,%.1f\n",
+                     "%d,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%s,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.1f,%.1f,%.1f\n",
                      f.frame, f.milliseconds, st.submitMs, st.placeMs, st.shadowMs, st.camerasMs, st.uiMs,
                      engine_.activeSceneName().c_str(), st.cameras, st.drawCalls, st.batches, st.coarseBatches,
-                     st.triangles, st.instances, st.batchRebuilds, st.staticShadowRedraws, st.shadowCasters,
-                     st.uiQuads, st.eye.x, st.eye.y, st.eye.z);
+                     st.triangles, st.backFaces, st.instances, st.batchRebuilds, st.staticShadowRedraws,
+                     st.shadowCasters, st.uiQuads, st.eye.x, st.eye.y, st.eye.z);
     }
 
 private:

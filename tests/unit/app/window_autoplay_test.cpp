@@ -91,7 +91,7 @@ TEST_F(WindowAutoplay, APlanThatEndsBeforeTheShotFailsWithoutAPicture) {
 
 // The frame log has a line per displayed frame, boot and menus included, each with the scene it
 // showed and what the renderer drew: the level's frames draw batches and triangles with the camera
-// somewhere; the boot's draw none.
+// somewhere, leaving out the batches' faces turned away; the boot's draw none.
 TEST_F(WindowAutoplay, TheFrameLogHasALinePerFrameWithWhatTheRendererDid) {
     const fs::path log = dir / "frames.csv";
     GameRun r = autoplay({"--frames", "130", "--shot-at", "60", "--set", "debug.frame_log=" + log.string()});
@@ -107,9 +107,9 @@ TEST_F(WindowAutoplay, TheFrameLogHasALinePerFrameWithWhatTheRendererDid) {
         return size_t(it - columns.begin());
     };
     const size_t frame = column("frame"), ms = column("ms"), scene = column("scene"),
-                 triangles = column("triangles"), batches = column("batches");
+                 triangles = column("triangles"), batches = column("batches"), backFaces = column("back_faces");
     int rows = 0;
-    std::map<std::string, int> drawnInScene;
+    std::map<std::string, int> drawnInScene, turnedAwayInScene;
     while (std::getline(in, line)) {
         std::vector<std::string> f;
         for (std::stringstream ss(line); std::getline(ss, line, ',');) f.push_back(line);
@@ -117,10 +117,12 @@ TEST_F(WindowAutoplay, TheFrameLogHasALinePerFrameWithWhatTheRendererDid) {
         EXPECT_EQ(std::stoi(f[frame]), rows);
         EXPECT_GT(std::stod(f[ms]), 0.0);
         if (std::stoi(f[triangles]) > 0 && std::stoi(f[batches]) > 0) ++drawnInScene[f[scene]];
+        if (std::stoi(f[backFaces]) > 0) ++turnedAwayInScene[f[scene]];
         ++rows;
     }
     EXPECT_EQ(rows, 130);
     EXPECT_GT(drawnInScene["GamePlay"], 10) << "the level's frames drew no batches";
+    EXPECT_GT(turnedAwayInScene["GamePlay"], 10) << "the level's frames left out no faces turned away";
     EXPECT_EQ(drawnInScene.count("Loading"), 0u);
 }
 
