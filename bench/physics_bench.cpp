@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -83,6 +84,19 @@ void BM_Raycasts100Of10Units(benchmark::State& state) {
 }
 BENCHMARK(BM_Raycasts100Of10Units)->Unit(benchmark::kMicrosecond);
 
+// N kinematic 2 x 2 x 4 cars parked 6 units apart in rows of 40, each a body with one box.
+std::vector<ws::SceneObject*> addParkedCars(int cars) {
+    std::vector<ws::SceneObject*> made;
+    for (int i = 0; i < cars; ++i) {
+        auto& o = ws::SceneObject::create("Car");
+        o.transform().setPosition(ws::Vec3(float(i % 40) * 6.0f, 0, float(i / 40) * 6.0f));
+        o.addComponent<ws::RigidBody>().isKinematic = true;
+        o.addComponent<ws::BoxCollider>().size = ws::Vec3(2, 2, 4);
+        made.push_back(&o);
+    }
+    return made;
+}
+
 // The first step after N kinematic cars came into the world, which builds a world object for
 // each: the cost per car should not grow with the number of cars.
 void BM_PhysicsFirstStepOfNewBodies(benchmark::State& state) {
@@ -94,12 +108,7 @@ void BM_PhysicsFirstStepOfNewBodies(benchmark::State& state) {
         auto engine = std::make_unique<ws::Engine>();
         ws::installEngineModules(*engine, true);
         auto* physics = engine->module<ws::PhysicsModule>();
-        for (int i = 0; i < cars; ++i) {
-            auto& o = ws::SceneObject::create("Car");
-            o.transform().setPosition(ws::Vec3(float(i % 40) * 6.0f, 0, float(i / 40) * 6.0f));
-            o.addComponent<ws::RigidBody>().isKinematic = true;
-            o.addComponent<ws::BoxCollider>().size = ws::Vec3(2, 2, 4);
-        }
+        addParkedCars(cars);
         state.ResumeTiming();
         physics->fixedStep(0.02f);
         state.PauseTiming();
@@ -123,14 +132,7 @@ void BM_PhysicsTeardownOfBodies(benchmark::State& state) {
         auto engine = std::make_unique<ws::Engine>();
         ws::installEngineModules(*engine, true);
         auto* physics = engine->module<ws::PhysicsModule>();
-        std::vector<ws::SceneObject*> made;
-        for (int i = 0; i < cars; ++i) {
-            auto& o = ws::SceneObject::create("Car");
-            o.transform().setPosition(ws::Vec3(float(i % 40) * 6.0f, 0, float(i / 40) * 6.0f));
-            o.addComponent<ws::RigidBody>().isKinematic = true;
-            o.addComponent<ws::BoxCollider>().size = ws::Vec3(2, 2, 4);
-            made.push_back(&o);
-        }
+        const std::vector<ws::SceneObject*> made = addParkedCars(cars);
         physics->fixedStep(0.02f);
         state.ResumeTiming();
         for (auto* o : made) o->setActive(false);
